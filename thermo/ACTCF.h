@@ -1,0 +1,24 @@
+// Activity-coefficient front end of the speciation model: maps the solver's
+// species slots onto the Pitzer ion and neutral slots and returns plain
+// activity coefficients and the activity of water.
+#pragma once
+
+namespace brine {
+
+// Temperature (K) and pressure (bar) of the current speciation call. Written
+// by the speciation driver before it starts the solver, read by the Pitzer
+// parameter set-up.
+struct TpState {
+  double T;
+  double P;
+};
+extern thread_local TpState TP_STATE;
+
+// Activity coefficients of the solver's species. CONC holds molalities
+// (mol/kg H2O) by solver slot (index 0 = slot 1), MAXDIM >= 12 entries; CHARGE
+// and NSPEC are part of the call and not read. Writes GAMMA slots 1-8, 11 and
+// 12 (plain coefficients) and AW, the activity of water.
+void ACTCF(int MAXDIM, const double* CONC, const int* CHARGE, int NSPEC, double* GAMMA,
+           double& AW);
+
+}  // namespace brine
