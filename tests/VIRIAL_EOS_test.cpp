@@ -1,0 +1,100 @@
+#include "thermo/VIRIAL_EOS.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "thermo/PITZER_C_water.h"
+
+namespace brine {
+namespace {
+
+// Pure-CO2 constants, to check the fugacity form on published figures.
+// Single-precision literals keep their f.
+// clang-format off
+constexpr VirialEos kCo2{
+    304.19998f, 7382500, 8.31451f, 1.398f, 0.0296f,
+    {0.08992885f,     -0.49478313f,     0.047792226f},
+    {0.010380888f,    -0.028251685f,    0.094988756f},
+    {0.0005206009f,   -0.00029354097f, -0.0017726511f},
+    {-2.5110197e-05f,  8.933534e-05f,   7.889986e-05f},
+    {0,                0,              -0.016672703f}};
+// clang-format on
+constexpr VirialBracket kCo2Bracket{1.0e-8f, 1.0, 1.0e-12f, 1.0e-12f};
+
+double co2_residual(double T, double P, double V) {
+  return virial_residual(kCo2, T, P, V);
+}
+
+TEST(VirialEos, Co2VolumeCompressibilityAndFugacity) {
+  struct Case {
+    double T, P_bar, V, Z, ln_phi;
+  };
+  constexpr Case kCases[] = {
+      {298.15, 1, 0.0246611, 0.99481, -0.00518201},
+      {298.15, 100, 5.39263e-05, 0.217535, -0.740656},
+      {280, 50, 4.95232e-05, 0.106361, -0.440157},  // liquid-like root
+      {373.15, 100, 0.000232876, 0.750595, -0.24345},
+      {523.15, 500, 8.7752e-05, 1.00871, -0.141015},
+      {523.15, 1000, 5.95184e-05, 1.36832, -0.0299627},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "T=" << c.T << " P=" << c.P_bar << " bar");
+    const double P = c.P_bar * 100000;
+    const VirialRoot root = virial_volume_root(co2_residual, c.T, P, kCo2Bracket);
+    EXPECT_EQ(root.steps, 40);
+    EXPECT_NEAR(root.V / c.V, 1, 1e-5);
+    EXPECT_NEAR(P * root.V / (kCo2.R * c.T) / c.Z, 1, 1e-5);
+    EXPECT_NEAR(virial_ln_phi(kCo2, c.T, P, root.V), c.ln_phi, 1e-5 * std::abs(c.ln_phi));
+  }
+}
+
+TEST(VirialEos, WaterRootTakesAtMost38Steps) {
+  for (double T : {273.15, 298.15, 373.15, 523.15}) {
+    for (double P : {1e5, 1e7, 1e8}) {
+      SCOPED_TRACE(testing::Message() << "T=" << T << " P=" << P);
+      const VirialRoot root = virial_volume_root(EOSW, T, P, kWaterLiquidBracket);
+      EXPECT_LE(root.steps, 38);
+      EXPECT_GT(root.V, kWaterLiquidBracket.a);
+      EXPECT_LT(root.V, kWaterLiquidBracket.b);
+      EXPECT_NEAR(EOSW(T, P, root.V), 0, 1e-6);
+    }
+  }
+}
+
+// Residuals with no sign change in the bracket.
+double always_positive(double, double, double) {
+  return 1;
+}
+double sign_flips(double, double, double V) {
+  return V < 2.0e-5 ? 1 : -1;
+}
+
+TEST(VirialEos, WithoutRootEndsAtBracketEndInFinalWidth) {
+  const VirialBracket& br = kWaterLiquidBracket;
+  const VirialRoot high = virial_volume_root(always_positive, 300, 1e5, br);
+  EXPECT_EQ(high.steps, 38);
+  EXPECT_LT(br.b - high.V, br.width_tol);
+  EXPECT_LT(high.V, br.b);
+
+  // A sign change only at the midpoint of the first step, where the midpoint
+  // test fails every time: the bracket closes onto 2.0e-5 from above.
+  const VirialRoot mid = virial_volume_root(sign_flips, 300, 1e5, br);
+  EXPECT_EQ(mid.steps, 38);
+  EXPECT_LT(std::abs(mid.V - 2.0e-5), br.width_tol);
+}
+
+TEST(VirialEos, GasConstantOfTheGasPhaseCopyShiftsTheResidualSlightly) {
+  VirialEos gas = kWaterEos;
+  gas.R = 8.31451f;
+  const double T = 298.15, P = 1e5, V = 1.80609e-5;
+  const double liquid = virial_residual(kWaterEos, T, P, V);
+  const double vapour = virial_residual(gas, T, P, V);
+  EXPECT_NE(liquid, vapour);
+  EXPECT_NEAR(liquid, vapour, 1e-3);
+  EXPECT_NEAR(gas.R * gas.Tc / gas.Pc, 2.4330064e-4, 0.5e-11);
+  EXPECT_NEAR(kWaterEos.R * kWaterEos.Tc / kWaterEos.Pc, 2.4329938e-4, 0.5e-11);
+}
+
+}  // namespace
+}  // namespace brine

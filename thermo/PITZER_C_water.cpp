@@ -1,0 +1,66 @@
+#include "thermo/PITZER_C_water.h"
+
+#include <cmath>
+#include <limits>
+
+#include "thermo/VIRIAL_EOS.h"
+
+namespace brine {
+
+namespace {
+
+// Static dielectric constant of water: the value at 1000 bar and its
+// logarithmic pressure term. Single-precision literals keep their f; U7 and
+// U8 are exact.
+constexpr double U1 = 342.79f;
+constexpr double U2 = -0.0050866f;
+constexpr double U3 = 9.469e-7f;
+constexpr double U4 = -2.0525f;
+constexpr double U5 = 3115.9f;
+constexpr double U6 = -182.89f;
+constexpr double U7 = -8032.5;
+constexpr double U8 = 4214200;
+constexpr double U9 = 2.1417f;
+
+// Physical constants of the Debye-Hueckel slope, SI units, as single-precision
+// literals (they keep their f).
+constexpr double kAvogadro = 6.0221367e23f;            // 1/mol
+constexpr double kBoltzmann = 1.380658e-23f;           // J/K
+constexpr double kElementaryCharge = 1.6021774e-19f;   // C
+constexpr double kVacuumPermittivity = 8.854188e-12f;  // F/m
+constexpr double kPi = 3.1415927f;
+
+constexpr double kMolarMassWater = 18.015f;  // g/mol
+constexpr double kPaPerBar = 100000;
+
+}  // namespace
+
+double EOSW(double T, double P, double V) {
+  return virial_residual(kWaterEos, T, P, V);
+}
+
+double VM(double T, double P) {
+  return virial_volume_root(EOSW, T, P, kWaterLiquidBracket).V;
+}
+
+double ROUW(double T, double P) {
+  return kMolarMassWater / VM(T, P * kPaPerBar);
+}
+
+double D(double T, double P) {
+  const double D1000 = U1 * std::exp(U2 * T + U3 * (T * T));
+  const double Cd = U4 + U5 / (T + U6);
+  const double Bd = U7 + U8 / T + U9 * T;
+  const double ratio = (Bd + P) / (Bd + 1000);
+  if (!(ratio > 0)) return std::numeric_limits<double>::quiet_NaN();
+  return D1000 + Cd * std::log(ratio);
+}
+
+double APHI(double T, double P) {
+  const double s = std::sqrt(2 * kPi * kAvogadro * ROUW(T, P) / 1000);
+  const double e = kElementaryCharge;
+  const double q = e * e / (4 * kPi * kVacuumPermittivity * D(T, P) * kBoltzmann * T);
+  return s * std::pow(q, 1.5) / 3;
+}
+
+}  // namespace brine

@@ -1,0 +1,84 @@
+#include "thermo/VIRIAL_EOS.h"
+
+#include <cmath>
+
+namespace brine {
+
+namespace {
+
+// Reduced state of one evaluation.
+struct Reduced {
+  double Tr;
+  double Pr;
+  double Vr;
+};
+
+Reduced reduce(const VirialEos& eos, double T, double P, double V) {
+  const double Tr = T / eos.Tc;
+  const double Pr = P / eos.Pc;
+  const double Vc = eos.R * eos.Tc / eos.Pc;
+  const double Vr = V / Vc;
+  return {Tr, Pr, Vr};
+}
+
+}  // namespace
+
+double virial_term(const VirialTerm& c, double Tr) {
+  const double Tr2 = Tr * Tr;
+  const double Tr3 = Tr * Tr * Tr;
+  return c.x1 + c.x2 / Tr2 + c.x3 / Tr3;
+}
+
+double virial_residual(const VirialEos& eos, double T, double P, double V) {
+  const auto [Tr, Pr, Vr] = reduce(eos, T, P, V);
+  const double Bv = virial_term(eos.B, Tr);
+  const double Cv = virial_term(eos.C, Tr);
+  const double Dv = virial_term(eos.D, Tr);
+  const double Ev = virial_term(eos.E, Tr);
+  const double Fv = virial_term(eos.F, Tr);
+  const double Vr2 = Vr * Vr;
+  const double Vr4 = Vr2 * Vr2;
+  const double Vr5 = Vr4 * Vr;
+  const double Z = 1 + Bv / Vr + Cv / Vr2 + Dv / Vr4 + Ev / Vr5 +
+                   (Fv / Vr2) * (eos.beta + eos.gamma / Vr2) * std::exp(-eos.gamma / Vr2);
+  return Z - Pr * Vr / Tr;
+}
+
+double virial_ln_phi(const VirialEos& eos, double T, double P, double V) {
+  const auto [Tr, Pr, Vr] = reduce(eos, T, P, V);
+  const double Z = Pr * Vr / Tr;
+  const double Bv = virial_term(eos.B, Tr);
+  const double Cv = virial_term(eos.C, Tr);
+  const double Dv = virial_term(eos.D, Tr);
+  const double Ev = virial_term(eos.E, Tr);
+  const double Fv = virial_term(eos.F, Tr);
+  const double Vr2 = Vr * Vr;
+  const double Vr4 = Vr2 * Vr2;
+  const double Vr5 = Vr4 * Vr;
+  const double beta = eos.beta;
+  const double gamma = eos.gamma;
+  return Z - 1 - std::log(Z) + Bv / Vr + Cv / (2 * Vr2) + Dv / (4 * Vr4) + Ev / (5 * Vr5) +
+         (Fv / (2 * gamma)) * (beta + 1 - (beta + 1 + gamma / Vr2) * std::exp(-gamma / Vr2));
+}
+
+VirialRoot virial_volume_root(VirialResidual residual, double T, double P,
+                              const VirialBracket& bracket) {
+  double a = bracket.a;
+  double b = bracket.b;
+  int steps = 0;
+  for (;;) {
+    const double m = (a + b) / 2;
+    ++steps;
+    if (std::abs(residual(T, P, m)) < bracket.residual_tol) return {m, steps};
+    const float fa = static_cast<float>(residual(T, P, a));
+    const double fm = residual(T, P, m);
+    if (fm * fa < 0) {
+      b = m;
+    } else {
+      a = m;
+    }
+    if (b - a <= bracket.width_tol) return {(a + b) / 2, steps};
+  }
+}
+
+}  // namespace brine
