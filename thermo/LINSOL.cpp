@@ -1,0 +1,124 @@
+#include "thermo/LINSOL.h"
+
+#include <cmath>
+
+namespace brine {
+
+namespace {
+
+// Condition number that marks an exactly singular matrix.
+constexpr double kCondSingular = 1e+32;
+
+}  // namespace
+
+void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET, double& COND,
+            double* WORK, int* IPVT) {
+  for (int i = 0; i < N; ++i) X[i] = B[i];
+  DDECOM(NDIM, N, A, COND, DET, IPVT, WORK);
+  const double cond_plus_one = COND + 1.0;
+  if (cond_plus_one == COND) return;
+  DSOLVE(NDIM, N, A, X, IPVT);
+}
+
+void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
+  const auto a = [A, NDIM](int i, int j) -> double& { return A[i + NDIM * j]; };
+  const int last = N - 1;
+
+  IPVT[last] = 1;
+  if (N == 1) {
+    COND = 1.0;
+    if (a(0, 0) == 0.0) COND = kCondSingular;
+    return;
+  }
+
+  // 1-norm: largest column sum of absolute values.
+  double anorm = 0.0;
+  for (int j = 0; j < N; ++j) {
+    double t = 0.0;
+    for (int i = 0; i < N; ++i) t += std::fabs(a(i, j));
+    if (t > anorm) anorm = t;
+  }
+
+  // Gaussian elimination with partial pivoting.
+  for (int k = 0; k < last; ++k) {
+    int m = k;
+    for (int i = k + 1; i < N; ++i) {
+      if (std::fabs(a(i, k)) > std::fabs(a(m, k))) m = i;
+    }
+    IPVT[k] = m + 1;
+    if (m != k) IPVT[last] = -IPVT[last];
+    double t = a(m, k);
+    a(m, k) = a(k, k);
+    a(k, k) = t;
+    if (t == 0.0) continue;
+    for (int i = k + 1; i < N; ++i) a(i, k) = -a(i, k) / t;
+    for (int j = k + 1; j < N; ++j) {
+      t = a(m, j);
+      a(m, j) = a(k, j);
+      a(k, j) = t;
+      if (t != 0.0) {
+        for (int i = k + 1; i < N; ++i) a(i, j) = a(i, j) + a(i, k) * t;
+      }
+    }
+  }
+
+  // Condition estimate: solve (transposed U) y = e with e = +-1 chosen to
+  // make y grow.
+  for (int k = 0; k < N; ++k) {
+    double t = 0.0;
+    for (int i = 0; i < k; ++i) t = t + a(i, k) * WORK[i];
+    double e = 1.0;
+    if (t < 0.0) e = -1.0;
+    if (a(k, k) == 0.0) {
+      COND = kCondSingular;
+      return;
+    }
+    WORK[k] = -(e + t) / a(k, k);
+  }
+  // Second half with the multipliers; every term takes the entry being
+  // updated, WORK[k].
+  for (int k = last - 1; k >= 0; --k) {
+    double t = 0.0;
+    for (int i = k + 1; i < N; ++i) t = t + a(i, k) * WORK[k];
+    WORK[k] = t;
+    const int m = IPVT[k] - 1;
+    if (m != k) {
+      t = WORK[m];
+      WORK[m] = WORK[k];
+      WORK[k] = t;
+    }
+  }
+  double ynorm = 0.0;
+  for (int i = 0; i < N; ++i) ynorm += std::fabs(WORK[i]);
+  DSOLVE(NDIM, N, A, WORK, IPVT);
+  double znorm = 0.0;
+  for (int i = 0; i < N; ++i) znorm += std::fabs(WORK[i]);
+  COND = anorm * znorm / ynorm;
+  if (COND < 1.0) COND = 1.0;
+
+  DET = IPVT[last] * a(0, 0);
+  for (int j = 1; j < N; ++j) DET = DET * a(j, j);
+}
+
+void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
+  const auto a = [A, NDIM](int i, int j) { return A[i + NDIM * j]; };
+  if (N > 1) {
+    // Forward elimination.
+    for (int k = 0; k < N - 1; ++k) {
+      const int m = IPVT[k] - 1;
+      const double t = B[m];
+      B[m] = B[k];
+      B[k] = t;
+      for (int i = k + 1; i < N; ++i) B[i] = B[i] + a(i, k) * t;
+    }
+    // Back substitution.
+    for (int k = N - 1; k >= 1; --k) {
+      B[k] = B[k] / a(k, k);
+      const double t = -B[k];
+      for (int i = 0; i < k; ++i) B[i] = B[i] + a(i, k) * t;
+    }
+  }
+  B[0] = B[0] / a(0, 0);
+}
+
+}  // namespace brine
