@@ -138,12 +138,12 @@ TEST(LINSOL, ZeroColumnHandsBackRightHandSide) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(r.x[i], b[i]);
 }
 
-// A pivot of 2^-52 leaves a nonzero U but a condition estimate that adding 1
-// does not change: treated like exact singularity.
+// A relative pivot of 2^-52 leaves a nonzero U but a condition estimate
+// (about 4.5e16) that adding 1 does not change: treated like exact singularity.
 TEST(LINSOL, NearSingularHandsBackRightHandSide) {
   const double eps = std::ldexp(1.0, -52);
-  Matrix m(2, {1.0, 1.0,  //
-               1.0, 1.0 + eps});
+  Matrix m(2, {1.0, 4.0,  //
+               1.0, 4.0 * (1.0 + eps)});
   const double b[] = {1.0, 2.0};
   const Result r = Solve(m, 2, b);
   ASSERT_LT(r.cond, kCondSingular);
