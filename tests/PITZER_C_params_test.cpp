@@ -1,0 +1,240 @@
+#include "thermo/PITZER_C_params.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace brine {
+namespace {
+
+// A published value as printed: the number and half a unit of its last digit.
+struct Printed {
+  double value;
+  double half_unit;
+};
+
+Printed printed(const char* text) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  const char* dot = std::strchr(text, '.');
+  const char* mantissa_end = std::strpbrk(text, "eE");
+  if (mantissa_end == nullptr) mantissa_end = text + std::strlen(text);
+  const int decimals = dot == nullptr ? 0 : static_cast<int>(mantissa_end - dot - 1);
+  const int exponent = *mantissa_end == '\0' ? 0 : std::atoi(mantissa_end + 1);
+  return {value, 0.5 * std::pow(10.0, exponent - decimals)};
+}
+
+// Agreement with a printed value to the digits shown, with a little room for
+// the rounding of the printed figure itself.
+void expect_printed(double got, const char* text) {
+  const Printed p = printed(text);
+  EXPECT_NEAR(got, p.value, 1.01 * p.half_unit) << "published " << text;
+}
+
+using TpFunction = double (*)(double, double);
+
+struct State {
+  double T;
+  double P;
+};
+constexpr std::array<State, 3> kStates = {{{298.15, 1}, {373.15, 100}, {523.15, 500}}};
+
+struct TpCase {
+  const char* name;
+  TpFunction f;
+  std::array<const char*, 3> expected;  // at the three states above
+};
+
+void check_table(const TpCase* cases, int count) {
+  for (int i = 0; i < count; ++i) {
+    for (int s = 0; s < 3; ++s) {
+      SCOPED_TRACE(testing::Message()
+                   << cases[i].name << " at " << kStates[s].T << " K, " << kStates[s].P << " bar");
+      expect_printed(cases[i].f(kStates[s].T, kStates[s].P), cases[i].expected[s]);
+    }
+  }
+}
+
+double theta_oh_cl(double T, double) {
+  return CTHETA_OH_CL(T);
+}
+double theta_h_na(double T, double) {
+  return CTHETA_H_NA(T);
+}
+double psi_oh_cl_na(double T, double) {
+  return CPSI_OH_CL_NA(T);
+}
+double psi_h_na_cl(double T, double) {
+  return CPSI_H_NA_CL(T);
+}
+double beta1_na2co3(double T, double) {
+  return D7_BETA1_NA2CO3(T);
+}
+double beta0_nahco3(double T, double) {
+  return D7_BETA0_NAHCO3(T);
+}
+
+TEST(PitzerParams, NaClAndNaOHAtThreeStates) {
+  const TpCase cases[] = {
+      {"P_BETA0_NACL", P_BETA0_NACL, {"0.0754429", "0.100434", "0.0824093"}},
+      {"P_BETA1_NACL", P_BETA1_NACL, {"0.277031", "0.332647", "0.466660"}},
+      {"P_C_NACL", P_C_NACL, {"0.00137270", "-0.00331411", "-0.00409433"}},
+      {"P_BETA0_NAOH", P_BETA0_NAOH, {"0.0863776", "0.0846140", "0.0516602"}},
+      {"P_BETA1_NAOH", P_BETA1_NAOH, {"0.253024", "0.398485", "0.607815"}},
+      {"P_C_NAOH", P_C_NAOH, {"0.00410230", "-6.09443e-05", "-0.00123410"}},
+  };
+  check_table(cases, std::size(cases));
+}
+
+TEST(PitzerParams, MixingAndCarbonateAtThreeStates) {
+  const TpCase cases[] = {
+      {"CTHETA_OH_CL", theta_oh_cl, {"-0.0550731", "-0.0217972", "0.0161316"}},
+      {"CTHETA_H_NA", theta_h_na, {"0.0345381", "0.0372713", "0.0403865"}},
+      {"CPSI_OH_CL_NA", psi_oh_cl_na, {"-0.00425385", "-0.00338287", "-0.0123647"}},
+      {"CPSI_H_NA_CL", psi_h_na_cl, {"-0.00251105", "-0.00493326", "-0.00769415"}},
+      {"D7_BETA0_NA2CO3", D7_BETA0_NA2CO3, {"0.0362598", "0.132370", "0.138342"}},
+      {"D7_BETA1_NA2CO3", beta1_na2co3, {"1.50947", "1.60351", "2.63289"}},
+      {"D7_C_NA2CO3", D7_C_NA2CO3, {"0.00520384", "-0.0251424", "-0.0201399"}},
+      {"D7_BETA0_NAHCO3", beta0_nahco3, {"0.0280140", "0.0618292", "0.0725524"}},
+      {"D7_BETA1_NAHCO3", D7_BETA1_NAHCO3, {"0.0439386", "0.117987", "0.200847"}},
+      {"CLAMDA_CO2_NAHCO3", CLAMDA_CO2_NAHCO3, {"0.230525", "0.279916", "0.296493"}},
+  };
+  check_table(cases, std::size(cases));
+}
+
+TEST(PitzerParams, CO2AtThreeStates) {
+  const TpCase cases[] = {
+      {"CLAMDA_CO2_CO2", CLAMDA_CO2_CO2, {"0.0160062", "-0.00520389", "-0.0528348"}},
+      {"CLAMDA_CO2_NACL", CLAMDA_CO2_NACL, {"0.132954", "0.122222", "0.164274"}},
+      {"ZETA_CO2_NACL", ZETA_CO2_NACL, {"-0.0162533", "-0.0172542", "-0.0251014"}},
+  };
+  check_table(cases, std::size(cases));
+}
+
+TEST(PitzerParams, HClFormAtPublishedDensities) {
+  // Water densities (kg/m^3) the water equation of state gives at the three states.
+  constexpr std::array<double, 3> rho = {997.459, 962.404, 842.39};
+  // clang-format off
+  constexpr std::array<double, kCalhTerms> beta0 = {0.1769f,   -0.0914f, 0,         -0.0004034f, 6.2e-06f};
+  constexpr std::array<double, kCalhTerms> beta1 = {0.2973f,   16.147f,  -0.017631f, 0,          7.2e-05f};
+  constexpr std::array<double, kCalhTerms> cphi  = {0.000724f, 0,        0,         -6.072e-05f, 0};
+  // clang-format on
+  struct Case {
+    const char* name;
+    const double* h;
+    std::array<const char*, 3> expected;
+  };
+  const Case cases[] = {
+      {"beta0 HCl", beta0.data(), {"0.176858", "0.150487", "0.10463"}},
+      {"beta1 HCl", beta1.data(), {"0.29664", "0.344136", "0.338264"}},
+      {"C^phi HCl", cphi.data(), {"0.000724", "-0.00383", "-0.012938"}},
+  };
+  for (const Case& c : cases) {
+    for (int s = 0; s < 3; ++s) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << kStates[s].T << " K");
+      expect_printed(CALH_AT_DENSITY(kStates[s].T, kStates[s].P, rho[s], c.h), c.expected[s]);
+    }
+    // At the reference state every term but h1 vanishes, up to the
+    // single-precision rounding of 298.15.
+    EXPECT_NEAR(CALH_AT_DENSITY(298.15, 1, 997, c.h), c.h[0], 1e-8) << c.name;
+  }
+}
+
+// Every coefficient slot of a form reaches the result: a unit vector in slot
+// k must give exactly the k-th term, which catches swapped or dropped terms
+// that the zero-rich published vectors leave unexercised.
+TEST(PitzerParams, EachSlotCarriesItsTerm) {
+  const double T = 350;
+  const double P = 200;
+  const double lnT = std::log(T);
+
+  const std::array<double, kPpcalTerms> ppcal_terms = {1 / T,
+                                                       1,
+                                                       P,
+                                                       P * P,
+                                                       P * P * P,
+                                                       lnT,
+                                                       T,
+                                                       P * T,
+                                                       P * P * T,
+                                                       P * P * P * T,
+                                                       T * T,
+                                                       P * T * T,
+                                                       P * P * T * T,
+                                                       1 / (T - 227),
+                                                       P / (T - 227),
+                                                       P * P / (T - 227),
+                                                       P * P * P / (T - 227),
+                                                       1 / (680 - T),
+                                                       P / (680 - T),
+                                                       P * P / (680 - T),
+                                                       P * P * P / (680 - T)};
+  const std::array<double, kPp2calTerms> pp2cal_terms = {
+      1,     P,     1 / T,     P / T,         lnT,           T,
+      P * T, T * T, P * T * T, 1 / (T - 227), 1 / (647 - T), P / (647 - T)};
+  const std::array<double, kCalpTerms> calp_terms = {
+      1, T, 1 / T, lnT, 1 / (T - 263), T * T, 1 / (680 - T), 1 / (T - 227)};
+  const std::array<double, kCaluTerms> calu_terms = {
+      1, T, 1 / T, 1 / (T - 210), 1 / (647 - T), (T - 443) * (T - 443) * (T - 443) / 3};
+  const std::array<double, kCal11Terms> cal11_terms = {1,
+                                                       T,
+                                                       1 / T,
+                                                       T * T,
+                                                       1 / (630 - T),
+                                                       P,
+                                                       P * lnT,
+                                                       P / T,
+                                                       P / (630 - T),
+                                                       P * P / ((630 - T) * (630 - T)),
+                                                       T * std::log(P)};
+
+  auto check = [](const char* form, const auto& terms, auto evaluate) {
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      std::array<double, std::tuple_size_v<std::decay_t<decltype(terms)>>> unit{};
+      unit[k] = 1;
+      EXPECT_DOUBLE_EQ(evaluate(unit.data()), terms[k]) << form << " slot " << k + 1;
+    }
+  };
+  check("PPCAL", ppcal_terms, [&](const double* c) { return PPCAL(T, P, c); });
+  check("PP2CAL", pp2cal_terms, [&](const double* c) { return PP2CAL(T, P, c); });
+  check("CALP", calp_terms, [&](const double* c) { return CALP(T, c); });
+  check("CALU", calu_terms, [&](const double* c) { return CALU(T, c); });
+  check("CAL11", cal11_terms, [&](const double* c) { return CAL11(T, P, c); });
+
+  const double rho = 950;
+  const std::array<double, kCalhTerms> calh_terms = {1, std::log(rho / 997), rho - 997, T - 298.15f,
+                                                     P - 1};
+  check("CALH", calh_terms, [&](const double* c) { return CALH_AT_DENSITY(T, P, rho, c); });
+}
+
+TEST(PitzerParams, PressureTermsOfTheCarbonateParameters) {
+  // beta1 of NaCl has no pressure coefficients.
+  EXPECT_EQ(P_BETA1_NACL(400, 1), P_BETA1_NACL(400, 900));
+
+  // The corrections added to the temperature form vanish at 1 bar and grow
+  // with (P - 1) as written.
+  const double T = 410;
+  const double dP = 700 - 1;
+  struct Case {
+    const char* name;
+    TpFunction f;
+    double correction;
+  };
+  const Case cases[] = {
+      {"D7_BETA0_NA2CO3", D7_BETA0_NA2CO3, 8.75e-05f * dP - 2.66e-08f * dP * dP / 2},
+      {"D7_C_NA2CO3", D7_C_NA2CO3, -2.89e-05f * dP},
+      {"D7_BETA1_NAHCO3", D7_BETA1_NAHCO3, 0.0001634f * dP - 1.39e-07f * dP * dP / 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.f(T, 700) - c.f(T, 1), c.correction, 1e-15) << c.name;
+  }
+
+  // The cubic term of beta0 NaHCO3 vanishes at 443 K, leaving s1.
+  EXPECT_EQ(D7_BETA0_NAHCO3(443), static_cast<double>(0.0661f));
+}
+
+}  // namespace
+}  // namespace brine
