@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
+
+#include "thermo/PITZER_C_water.h"
 
 namespace brine {
 namespace {
@@ -114,33 +118,15 @@ TEST(PitzerParams, CO2AtThreeStates) {
   check_table(cases, std::size(cases));
 }
 
-TEST(PitzerParams, HClFormAtPublishedDensities) {
-  // Water densities (kg/m^3) the water equation of state gives at the three states.
-  constexpr std::array<double, 3> rho = {997.459, 962.404, 842.39};
-  // clang-format off
-  constexpr std::array<double, kCalhTerms> beta0 = {0.1769f,   -0.0914f, 0,         -0.0004034f, 6.2e-06f};
-  constexpr std::array<double, kCalhTerms> beta1 = {0.2973f,   16.147f,  -0.017631f, 0,          7.2e-05f};
-  constexpr std::array<double, kCalhTerms> cphi  = {0.000724f, 0,        0,         -6.072e-05f, 0};
-  // clang-format on
-  struct Case {
-    const char* name;
-    const double* h;
-    std::array<const char*, 3> expected;
+TEST(PitzerParams, HClAtThreeStates) {
+  // Through the water density of the liquid equation of state (997.459,
+  // 962.404 and 842.39 kg/m^3 at the three states).
+  const TpCase cases[] = {
+      {"H_BETA0_HCL", H_BETA0_HCL, {"0.176858", "0.150487", "0.10463"}},
+      {"H_BETA1_HCL", H_BETA1_HCL, {"0.29664", "0.344136", "0.338264"}},
+      {"H_C_HCL", H_C_HCL, {"0.000724", "-0.00383", "-0.012938"}},
   };
-  const Case cases[] = {
-      {"beta0 HCl", beta0.data(), {"0.176858", "0.150487", "0.10463"}},
-      {"beta1 HCl", beta1.data(), {"0.29664", "0.344136", "0.338264"}},
-      {"C^phi HCl", cphi.data(), {"0.000724", "-0.00383", "-0.012938"}},
-  };
-  for (const Case& c : cases) {
-    for (int s = 0; s < 3; ++s) {
-      SCOPED_TRACE(testing::Message() << c.name << " at " << kStates[s].T << " K");
-      expect_printed(CALH_AT_DENSITY(kStates[s].T, kStates[s].P, rho[s], c.h), c.expected[s]);
-    }
-    // At the reference state every term but h1 vanishes, up to the
-    // single-precision rounding of 298.15.
-    EXPECT_NEAR(CALH_AT_DENSITY(298.15, 1, 997, c.h), c.h[0], 1e-8) << c.name;
-  }
+  check_table(cases, std::size(cases));
 }
 
 // Every coefficient slot of a form reaches the result: a unit vector in slot
@@ -151,45 +137,24 @@ TEST(PitzerParams, EachSlotCarriesItsTerm) {
   const double P = 200;
   const double lnT = std::log(T);
 
-  const std::array<double, kPpcalTerms> ppcal_terms = {1 / T,
-                                                       1,
-                                                       P,
-                                                       P * P,
-                                                       P * P * P,
-                                                       lnT,
-                                                       T,
-                                                       P * T,
-                                                       P * P * T,
-                                                       P * P * P * T,
-                                                       T * T,
-                                                       P * T * T,
-                                                       P * P * T * T,
-                                                       1 / (T - 227),
-                                                       P / (T - 227),
-                                                       P * P / (T - 227),
-                                                       P * P * P / (T - 227),
-                                                       1 / (680 - T),
-                                                       P / (680 - T),
-                                                       P * P / (680 - T),
-                                                       P * P * P / (680 - T)};
+  // clang-format off
+  const std::array<double, kPpcalTerms> ppcal_terms = {
+      1 / T, 1, P, P * P, P * P * P, lnT,
+      T, P * T, P * P * T, P * P * P * T,
+      T * T, P * T * T, P * P * T * T,
+      1 / (T - 227), P / (T - 227), P * P / (T - 227), P * P * P / (T - 227),
+      1 / (680 - T), P / (680 - T), P * P / (680 - T), P * P * P / (680 - T)};
   const std::array<double, kPp2calTerms> pp2cal_terms = {
-      1,     P,     1 / T,     P / T,         lnT,           T,
-      P * T, T * T, P * T * T, 1 / (T - 227), 1 / (647 - T), P / (647 - T)};
+      1, P, 1 / T, P / T, lnT, T, P * T, T * T, P * T * T,
+      1 / (T - 227), 1 / (647 - T), P / (647 - T)};
   const std::array<double, kCalpTerms> calp_terms = {
       1, T, 1 / T, lnT, 1 / (T - 263), T * T, 1 / (680 - T), 1 / (T - 227)};
   const std::array<double, kCaluTerms> calu_terms = {
       1, T, 1 / T, 1 / (T - 210), 1 / (647 - T), (T - 443) * (T - 443) * (T - 443) / 3};
-  const std::array<double, kCal11Terms> cal11_terms = {1,
-                                                       T,
-                                                       1 / T,
-                                                       T * T,
-                                                       1 / (630 - T),
-                                                       P,
-                                                       P * lnT,
-                                                       P / T,
-                                                       P / (630 - T),
-                                                       P * P / ((630 - T) * (630 - T)),
-                                                       T * std::log(P)};
+  const std::array<double, kCal11Terms> cal11_terms = {
+      1, T, 1 / T, T * T, 1 / (630 - T),
+      P, P * lnT, P / T, P / (630 - T), P * P / ((630 - T) * (630 - T)), T * std::log(P)};
+  // clang-format on
 
   auto check = [](const char* form, const auto& terms, auto evaluate) {
     for (std::size_t k = 0; k < terms.size(); ++k) {
@@ -204,10 +169,10 @@ TEST(PitzerParams, EachSlotCarriesItsTerm) {
   check("CALU", calu_terms, [&](const double* c) { return CALU(T, c); });
   check("CAL11", cal11_terms, [&](const double* c) { return CAL11(T, P, c); });
 
-  const double rho = 950;
+  const double rho = ROUW(T, P) / 1000;
   const std::array<double, kCalhTerms> calh_terms = {1, std::log(rho / 997), rho - 997, T - 298.15f,
                                                      P - 1};
-  check("CALH", calh_terms, [&](const double* c) { return CALH_AT_DENSITY(T, P, rho, c); });
+  check("CALH", calh_terms, [&](const double* c) { return CALH(T, P, c); });
 }
 
 TEST(PitzerParams, PressureTermsOfTheCarbonateParameters) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "thermo/PITZER_C_water.h"
+
 namespace brine {
 
 // ---------------------------------------------------------------------------
@@ -25,7 +27,8 @@ double PP2CAL(double T, double P, const double* r) {
          (r[7] + r[8] * P) * T * T + r[9] / (T - 227) + (r[10] + r[11] * P) / (647 - T);
 }
 
-double CALH_AT_DENSITY(double T, double P, double rho, const double* h) {
+double CALH(double T, double P, const double* h) {
+  const double rho = ROUW(T, P) / 1000;
   return h[0] + h[1] * std::log(rho / 997) + h[2] * (rho - 997) + h[3] * (T - 298.15f) +
          h[4] * (P - 1);
 }
@@ -48,7 +51,7 @@ double CAL11(double T, double P, const double* c) {
 }
 
 // ---------------------------------------------------------------------------
-// NaCl and NaOH cation-anion parameters. In every table below the
+// NaCl, NaOH and HCl cation-anion parameters. In every table below the
 // single-precision literals keep their f: the value used is the 32-bit float
 // nearest to the digits shown, widened to double.
 
@@ -61,19 +64,19 @@ constexpr auto kBeta0NaCl = std::to_array<double>({
     -4.464095f,      0.011109914f,   -2.65734e-07f,    1.746007e-10f,  1.0462619e-14f,  // q6-q10
     -5.307013e-06f,  8.6340235e-10f, -4.1785962e-13f,                                   // q11-q13
     -1.579366f,      0.0022022822f,  -1.3105503e-07f, -6.3813684e-11f,                  // q14-q17
-     9.706578f,     -0.026860395f,    1.5344744e-05f, -3.2153984e-09f});                 // q18-q21
+     9.706578f,     -0.026860395f,    1.5344744e-05f, -3.2153984e-09f});                // q18-q21
 constexpr auto kBeta1NaCl = std::to_array<double>({
      119.31966f,    -0.48309326f,     0,               0,              0,               // q1-q5
      0,              0.0014068095f,   0,               0,              0,               // q6-q10
      0,              0,               0,                                                // q11-q13
     -4.2345815f,     0,               0,               0,                               // q14-q17
-     0,              0,               0,               0});                              // q18-q21
+     0,              0,               0,               0});                             // q18-q21
 constexpr auto kCphiNaCl = std::to_array<double>({
     -6.108459f,      0.40217793f,     2.2902837e-05f,  0,              0,               // q1-q5
     -0.07535465f,    0.00015317673f, -9.05509e-08f,    0,              0,               // q6-q10
     -1.5386007e-08f, 8.69266e-11f,    0,                                                // q11-q13
      0.35310414f,   -0.00043314253f,  0,               0,                               // q14-q17
-    -0.091871455f,   0.0005190478f,   0,               0});                              // q18-q21
+    -0.091871455f,   0.0005190478f,   0,               0});                             // q18-q21
 // clang-format on
 static_assert(kBeta0NaCl.size() == kPpcalTerms && kBeta1NaCl.size() == kPpcalTerms &&
               kCphiNaCl.size() == kPpcalTerms);
@@ -83,18 +86,27 @@ static_assert(kBeta0NaCl.size() == kPpcalTerms && kBeta1NaCl.size() == kPpcalTer
 constexpr auto kBeta0NaOH = std::to_array<double>({
      276.82477f,    -0.002814178f,   -7375.5444f,      0.3701254f,                      // r1-r4
     -49.35997f,      0.10945106f,     7.178873e-06f,  -4.0218507e-05f,                  // r5-r8
-    -5.8847403e-09f, 11.931122f,      2.4824963f,     -0.004821741f});                   // r9-r12
+    -5.8847403e-09f, 11.931122f,      2.4824963f,     -0.004821741f});                  // r9-r12
 constexpr auto kBeta1NaOH = std::to_array<double>({
      462.86978f,     0,              -10294.181f,      0,                               // r1-r4
     -85.96058f,      0.23905969f,     0,              -0.00010795894f,                  // r5-r8
-     0,              0,               0,               0});                              // r9-r12
+     0,              0,               0,               0});                             // r9-r12
 constexpr auto kCphiNaOH = std::to_array<double>({
     -16.686897f,     0.0004053478f,   453.6496f,      -0.051714018f,                    // r1-r4
      2.9680772f,    -0.0065161665f,  -1.0553038e-06f,  2.3765785e-06f,                  // r5-r8
-     8.9893404e-10f, -0.68923897f,   -0.08115628f,     0});                              // r9-r12
+     8.9893404e-10f, -0.68923897f,   -0.08115628f,     0});                             // r9-r12
 // clang-format on
 static_assert(kBeta0NaOH.size() == kPp2calTerms && kBeta1NaOH.size() == kPp2calTerms &&
               kCphiNaOH.size() == kPp2calTerms);
+
+// HCl beta0, beta1, C^phi: coefficients h1-h5 of the HCl density form.
+// clang-format off
+constexpr auto kBeta0HCl = std::to_array<double>({0.1769f,   -0.0914f, 0,         -0.0004034f, 6.2e-06f});
+constexpr auto kBeta1HCl = std::to_array<double>({0.2973f,   16.147f,  -0.017631f, 0,          7.2e-05f});
+constexpr auto kCphiHCl = std::to_array<double>({0.000724f, 0,        0,         -6.072e-05f, 0});
+// clang-format on
+static_assert(kBeta0HCl.size() == kCalhTerms && kBeta1HCl.size() == kCalhTerms &&
+              kCphiHCl.size() == kCalhTerms);
 
 }  // namespace
 
@@ -115,6 +127,15 @@ double P_BETA1_NAOH(double T, double P) {
 }
 double P_C_NAOH(double T, double P) {
   return PP2CAL(T, P, kCphiNaOH.data());
+}
+double H_BETA0_HCL(double T, double P) {
+  return CALH(T, P, kBeta0HCl.data());
+}
+double H_BETA1_HCL(double T, double P) {
+  return CALH(T, P, kBeta1HCl.data());
+}
+double H_C_HCL(double T, double P) {
+  return CALH(T, P, kCphiHCl.data());
 }
 
 // ---------------------------------------------------------------------------

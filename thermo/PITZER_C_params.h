@@ -31,9 +31,10 @@ double PPCAL(double T, double P, const double* q);
 //   + r10/(T - 227) + (r11 + r12 P)/(647 - T)
 double PP2CAL(double T, double P, const double* r);
 
-// HCl form at a water density rho (kg/m^3), h[0..4] = h1..h5:
+// HCl form on the density of pure water rho = ROUW(T, P)/1000 (kg/m^3),
+// h[0..4] = h1..h5:
 //   h1 + h2 ln(rho/997) + h3 (rho - 997) + h4 (T - 298.15) + h5 (P - 1)
-double CALH_AT_DENSITY(double T, double P, double rho, const double* h);
+double CALH(double T, double P, const double* h);
 
 // Temperature form P, p[0..7] = p1..p8:
 //   p1 + p2 T + p3/T + p4 ln T + p5/(T - 263) + p6 T^2 + p7/(680 - T) + p8/(T - 227)
@@ -51,13 +52,16 @@ double CALU(double T, const double* s);
 // ln P is taken even where c11 is zero, so P must be positive.
 double CAL11(double T, double P, const double* c);
 
-// NaCl and NaOH cation-anion parameters.
+// NaCl, NaOH and HCl cation-anion parameters.
 double P_BETA0_NACL(double T, double P);
 double P_BETA1_NACL(double T, double P);
 double P_C_NACL(double T, double P);
 double P_BETA0_NAOH(double T, double P);
 double P_BETA1_NAOH(double T, double P);
 double P_C_NAOH(double T, double P);
+double H_BETA0_HCL(double T, double P);
+double H_BETA1_HCL(double T, double P);
+double H_C_HCL(double T, double P);
 
 // Like-charge mixing theta and triple-ion psi of the Na-H-Cl-OH system.
 double CTHETA_OH_CL(double T);
