@@ -33,7 +33,8 @@ double PP2CAL(double T, double P, const double* r);
 
 // HCl form on the density of pure water rho = ROUW(T, P)/1000 (kg/m^3),
 // h[0..4] = h1..h5:
-//   h1 + h2 ln(rho/997) + h3 (rho - 997) + h4 (T - 298.15) + h5 (P - 1)
+//   h1 + h2 ln(rho/997) + h3 (rho - 997) + h4 (T - 298.15f) + h5 (P - 1)
+// (298.15f the single-precision constant, as in the code).
 double CALH(double T, double P, const double* h);
 
 // Temperature form P, p[0..7] = p1..p8:
