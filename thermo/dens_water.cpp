@@ -1,0 +1,26 @@
+#include "thermo/dens_water.h"
+
+#include "thermo/VIRIAL_EOS.h"
+
+namespace brine {
+
+namespace {
+
+constexpr double kMolarMassWater = 18.015f;  // g/mol
+constexpr double kCm3PerM3 = 1000000;
+
+}  // namespace
+
+double EOSW2(double T, double P, double V) {
+  return virial_residual(kWaterEos, T, P, V);
+}
+
+double VM2(double T, double P) {
+  return virial_volume_root(EOSW2, T, P, kWaterLiquidBracket).V;
+}
+
+double DENS_WATER(double T, double P) {
+  return kMolarMassWater / VM2(T, P) / kCm3PerM3;
+}
+
+}  // namespace brine
