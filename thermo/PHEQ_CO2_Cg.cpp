@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "thermo/PITZER_C_params.h"
+
 namespace brine {
 
 namespace {
@@ -28,6 +30,25 @@ static_assert(kIf97SatN.size() == 10);
 
 constexpr double kMPaToBar = 10.0;
 
+// Pa per bar: the callers hold pressure in bar, the equation of state works in Pa.
+constexpr double kPaPerBar = 100000;
+
+// Eleven-term coefficients c1-c11 of the standard chemical potential of
+// dissolved CO2 over RT and of its interaction with Na+ (lambda) and Na+-Cl-
+// (zeta). Single-precision literals keep their f.
+// clang-format off
+constexpr std::array<double, 11> kMuCo2 = {
+    28.94477f, -0.035458177f, -4770.671f, 1.0278277e-05f, 33.81261f, 0.0090403715f,
+    -0.0011493403f, -0.30740574f, -0.090730146f, 0.0009327134f, 0};
+constexpr std::array<double, 11> kLambdaCo2Na = {
+    -0.41137058f, 0.000607632f, 97.53477f, 0, 0, 0,
+    0, -0.023762247f, 0.017065624f, 0, 1.4133583e-05f};
+constexpr std::array<double, 11> kZetaCo2NaCl = {
+    0.00033638973f, -1.9829899e-05f, 0, 0, 0, 0,
+    0, 0.0021222082f, -0.005248733f, 0, 0};
+// clang-format on
+static_assert(kMuCo2.size() == 11 && kLambdaCo2Na.size() == 11 && kZetaCo2NaCl.size() == 11);
+
 }  // namespace
 
 double CPSAT(double T) {
@@ -42,6 +63,68 @@ double CPSAT(double T) {
   if (discriminant < 0.0) return nan;
   const double x = 2.0 * c / (-b + std::sqrt(discriminant));
   return kMPaToBar * (x * x * x * x);
+}
+
+double EOS_CO2(double T, double P, double V) {
+  return virial_residual(kCo2Eos, T, P, V);
+}
+
+void PHI_CO2(double T, double P, double& LNPHI) {
+  const VirialRoot root = virial_volume_root(EOS_CO2, T, P, kCo2Bracket);
+  LNPHI = virial_ln_phi(kCo2Eos, T, P, root.V);
+}
+
+void U_CO2(double T, double P, double& U) {
+  U = CAL11(T, P, kMuCo2.data());
+}
+
+void UNEW_CO2(double T, double P, double& A, double& V, double& U) {
+  // Single-precision literals keep their f.
+  A = 13.999521f - 0.013340507f * T - 558.9782f / T - 422577.3f / (T * T);
+  const double t = T - 273.15f;
+  V = 35.663f - 0.0596f * t + 0.0006308f * (t * t);
+  // 83.14471f: gas constant in cm^3 bar/(mol K).
+  U = A + V * (P - CPSAT(T)) / (83.14471f * T);
+}
+
+void GAMMA_CO2(double T, double P, double M, double& G) {
+  const double lambda = CAL11(T, P, kLambdaCo2Na.data());
+  G = 2 * M * lambda;
+  const double zeta = CAL11(T, P, kZetaCo2NaCl.data());
+  G = M * M * zeta + G;
+}
+
+void GAMMA_CO2_C(double T, double P, double M, double& G) {
+  // lambda(Ca++, CO2) and lambda(CaHCO3+, CO2) without their (P - 75) terms.
+  // Literals with f are single precision, the others double.
+  const double lnP = std::log(P);
+  G = M * (0.001169219 * T * lnP + (0.008479439 * T - 6.8137317f) - 6.716511f / (T - 210) +
+           517.21408 / (P + 100) + 1.3230021f - 0.001169756 * T - 10.5650328 / (T - 210) -
+           103.85163 / (P + 100) - 9.67235e-05 * T * lnP);
+}
+
+double CKSCO2(double T, double P) {
+  double A = 0;
+  double V = 0;
+  double U = 0;
+  UNEW_CO2(T, P, A, V, U);
+  double lnphi = 0;
+  PHI_CO2(T, P * kPaPerBar, lnphi);
+  const float Psat = static_cast<float>(CPSAT(T));
+  return (P - Psat) / std::exp(U - lnphi);
+}
+
+void SOLU_CO2(double T, double P, double mNa, double mCa, double& S) {
+  double U = 0;
+  U_CO2(T, P, U);
+  double lnphi = 0;
+  PHI_CO2(T, P * kPaPerBar, lnphi);
+  double G1 = 0;
+  GAMMA_CO2(T, P, mNa, G1);
+  double G2 = 0;
+  GAMMA_CO2_C(T, P, mCa, G2);
+  const float Psat = static_cast<float>(CPSAT(T));
+  S = (P - Psat) / std::exp(U - lnphi + G1 + G2);
 }
 
 }  // namespace brine
