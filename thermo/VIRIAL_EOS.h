@@ -32,13 +32,13 @@ struct VirialEos {
   double Tc;     // reducing temperature, K
   double Pc;     // reducing pressure, Pa
   double R;      // gas constant, J/(mol K)
-  double beta;   // exponential-term constants
-  double gamma;  //
+  double beta;   // exponential-term constant
+  double gamma;  // exponential-term constant (decay in 1/Vr^2)
   VirialTerm B;  // coefficient of 1/Vr
   VirialTerm C;  // coefficient of 1/Vr^2
   VirialTerm D;  // coefficient of 1/Vr^4
   VirialTerm E;  // coefficient of 1/Vr^5
-  VirialTerm F;  // amplitude of the exponential term (1/Vr^2)
+  VirialTerm F;  // coefficient of the exponential term, times 1/Vr^2
 };
 
 // Liquid-water constants (the water EOS of the activity model and of the HKF
