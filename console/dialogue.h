@@ -1,0 +1,56 @@
+// The menu dialogue both console programs run: banner, model menu, input
+// prompt and results table. What differs between the programs is described by
+// a Dialogue record.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string_view>
+
+namespace brine {
+
+// Most numbers one input prompt reads.
+inline constexpr int kMaxInputs = 4;
+// Lines of the banner between its two rules of asterisks.
+inline constexpr int kBannerTextLines = 7;
+
+// Continuation lines of the banner that describe the two models, the same in
+// both programs.
+inline constexpr std::string_view kFirstModelNote =
+    "  bar; closed-form model, equilibrium constants from T and water density";
+inline constexpr std::string_view kSecondModelNote =
+    "  1000 bar; speciation model, Pitzer activities and HKF carbonate species";
+
+// A model of the menu: computes pH from the values read at the input prompt,
+// in the order of the prompt. A model that cannot give a result leaves pH as it
+// was.
+using Model = void (*)(const double* inputs, double& pH);
+
+// What a menu number other than 1, 2 and 3 does (3 always ends the run).
+enum class OtherChoices { kShowLastResults, kStop };
+
+struct Dialogue {
+  std::string_view program;  // name that opens every error report
+  int banner_rule;           // asterisks in the rules framing the banner
+  std::array<std::string_view, kBannerTextLines> banner_text;
+  std::string_view input_prompt;
+  int input_count;
+  std::array<std::string_view, kMaxInputs> input_names;  // as error reports name them
+  std::array<std::string_view, kMaxInputs> input_headers;
+  int results_rule;  // asterisks and hyphens in the rules of the results table
+  std::string_view stop_hint;
+  OtherChoices other_choices;
+  Model first_model;
+  Model second_model;
+};
+
+// Writes a free-format line: one blank, `text` and a line end; an empty text
+// gives an empty line.
+void write_free_format_line(std::ostream& out, std::string_view text);
+
+// Runs the dialogue until the user ends it and returns the exit status: 0 when
+// the user ends the run from the menu, 1 when input is malformed or ends (after
+// one line on `err` naming the program and the fault; `out` is flushed first).
+int run_dialogue(const Dialogue& dialogue, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace brine
