@@ -3,6 +3,10 @@
 // activity coefficients and the activity of water.
 #pragma once
 
+#include <array>
+
+#include "thermo/PITZER_C.h"
+
 namespace brine {
 
 // Temperature (K) and pressure (bar) of the current speciation call. Written
@@ -18,7 +22,14 @@ extern thread_local TpState TP_STATE;
 // (mol/kg H2O) by solver slot (index 0 = slot 1), MAXDIM >= 12 entries; CHARGE
 // and NSPEC are part of the call and not read. Writes GAMMA slots 1-8, 11 and
 // 12 (plain coefficients) and AW, the activity of water.
-void ACTCF(int MAXDIM, const double* CONC, const int* CHARGE, int NSPEC, double* GAMMA,
-           double& AW);
+void ACTCF(int MAXDIM, const double* CONC, const int* CHARGE, int NSPEC, double* GAMMA, double& AW);
+
+// Pitzer molalities (mol/kg H2O) and natural logarithms of the activity
+// coefficients by ion and neutral slot, as the last ACTCF call left them;
+// slots without a species stay zero.
+extern thread_local std::array<double, kNumIonSlots> MION;
+extern thread_local std::array<double, kNumNeutralSlots> MNEUT;
+extern thread_local std::array<double, kNumIonSlots> LNGION;
+extern thread_local std::array<double, kNumNeutralSlots> LNGNEUT;
 
 }  // namespace brine

@@ -1,0 +1,62 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "thermo/ACTCF.h"
+#include "thermo/PITZER_C.h"
+#include "thermo/chemical_system.h"
+
+namespace brine {
+namespace {
+
+// A CO2-saturated 1 mol/kg NaCl brine at 373.15 K, 100 bar as the solver sees
+// it: the calcium species sit at the solver's floor and count as present.
+std::array<double, MAXDIM> co2_brine() {
+  std::array<double, MAXDIM> conc{};
+  conc[kSlotH] = 6e-4;
+  conc[kSlotOH] = 1e-9;
+  conc[kSlotHCO3] = 6e-4;
+  conc[kSlotCO3] = 1e-10;
+  conc[kSlotCO2aq] = 0.6;
+  conc[kSlotCa] = 1e-14;
+  conc[kSlotCaHCO3] = 1e-14;
+  conc[kSlotCaCO3aq] = 1e-14;
+  conc[kSlotCalcite] = 1e-14;
+  conc[kSlotCO2gas] = 0.4;
+  conc[kSlotNa] = 1.0;
+  conc[kSlotCl] = 1.0;
+  return conc;
+}
+
+// One activity update: parameter set-up and Pitzer equations.
+void BM_ACTCF(benchmark::State& state) {
+  TP_STATE = {373.15, 100.0};
+  const std::array<double, MAXDIM> conc = co2_brine();
+  std::array<double, MAXDIM> gamma{};
+  double aw = 0.0;
+  for (auto _ : state) {
+    ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
+    benchmark::DoNotOptimize(gamma.data());
+    benchmark::DoNotOptimize(aw);
+  }
+}
+BENCHMARK(BM_ACTCF);
+
+// The Pitzer equations alone on the tables one ACTCF call has filled; the
+// difference to BM_ACTCF is the parameter evaluation of the set-up.
+void BM_PITZER(benchmark::State& state) {
+  TP_STATE = {373.15, 100.0};
+  const std::array<double, MAXDIM> conc = co2_brine();
+  std::array<double, MAXDIM> gamma{};
+  double aw = 0.0;
+  ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
+  for (auto _ : state) {
+    PITZER(MION.data(), MNEUT.data(), LNGION.data(), LNGNEUT.data(), aw);
+    benchmark::DoNotOptimize(LNGION.data());
+    benchmark::DoNotOptimize(aw);
+  }
+}
+BENCHMARK(BM_PITZER);
+
+}  // namespace
+}  // namespace brine

@@ -1,0 +1,360 @@
+#include "thermo/PITZER_C.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "thermo/ACTCF.h"
+#include "thermo/PITZER_C_params.h"
+
+namespace brine {
+namespace {
+
+// Empties every parameter table and sets the slot counts of the speciation
+// model, so that a test fills only the entries it needs.
+void clear_record() {
+  PZDATA.CAPAR.fill(0.0);
+  PZDATA.THETA_TAB.fill(0.0);
+  PZDATA.PSI_TAB.fill(0.0);
+  PZDATA.LAMDA_ION.fill(0.0);
+  PZDATA.LAMDA_NN.fill(0.0);
+  PZDATA.ZETA_TAB.fill(0.0);
+  PZDATA.NCAT = kModelNcat;
+  PZDATA.NANLAST = kModelNanlast;
+  PZDATA.NNEUT = kModelNneut;
+}
+
+void set_pair(int i, int j) {
+  PZDATA.IPAIR = i;
+  PZDATA.JPAIR = j;
+}
+
+double& capar(int k, int c, int a) {
+  return PZDATA.CAPAR[capar_index(k, c, a)];
+}
+
+// Central difference of f with respect to the ionic strength held in PZDATA.
+template <typename F>
+double d_dI(F f, double I) {
+  const double h = 1e-5 * I;
+  PZDATA.IONSTR = I + h;
+  const double up = f();
+  PZDATA.IONSTR = I - h;
+  const double down = f();
+  PZDATA.IONSTR = I;
+  return (up - down) / (2.0 * h);
+}
+
+TEST(PitzerPairs, TwoTwoPairs) {
+  struct Case {
+    int c, a;
+    bool twotwo;
+  };
+  constexpr Case cases[] = {{kIonCa, kIonCO3, true},
+                            {kIonNa, kIonCO3, false},
+                            {kIonCa, kIonCl, false},
+                            {kIonNa, kIonCl, false},
+                            {kIonCaHCO3, kIonCO3, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.c << "-" << k.a);
+    set_pair(k.c, k.a);
+    EXPECT_EQ(TWOTWO(), k.twotwo);
+  }
+}
+
+TEST(PitzerPairs, VirialCoefficientsOfOneOnePairIgnoreBeta2) {
+  clear_record();
+  PZDATA.IONSTR = 0.7;
+  set_pair(kIonNa, kIonCl);
+  capar(kParBeta0, kIonNa, kIonCl) = 0.0754;
+  capar(kParBeta1, kIonNa, kIonCl) = 0.277;
+  const double bphi = BMXPHI();
+  const double b = B_MX();
+  const double bprime = BPRIME_MX();
+  capar(kParBeta2, kIonNa, kIonCl) = -5.0;
+  EXPECT_EQ(BMXPHI(), bphi);
+  EXPECT_EQ(B_MX(), b);
+  EXPECT_EQ(BPRIME_MX(), bprime);
+  // Closed forms at x = 2 sqrt(I).
+  const double x = 2.0 * std::sqrt(0.7);
+  EXPECT_NEAR(bphi, 0.0754 + 0.277 * std::exp(-x), 1e-15);
+  EXPECT_NEAR(b, 0.0754 + 0.277 * 2.0 * (1.0 - (1.0 + x) * std::exp(-x)) / (x * x), 1e-15);
+}
+
+TEST(PitzerPairs, BPrimeIsDerivativeOfB) {
+  clear_record();
+  capar(kParBeta0, kIonNa, kIonCl) = 0.0754;
+  capar(kParBeta1, kIonNa, kIonCl) = 0.277;
+  capar(kParBeta0, kIonCa, kIonCO3) = 0.2;
+  capar(kParBeta1, kIonCa, kIonCO3) = 3.2;
+  capar(kParBeta2, kIonCa, kIonCO3) = -50.0;
+  for (const auto& [c, a] : {std::pair{kIonNa, kIonCl}, std::pair{kIonCa, kIonCO3}}) {
+    for (double I : {0.01, 0.5, 4.0}) {
+      SCOPED_TRACE(testing::Message() << c << "-" << a << " I=" << I);
+      set_pair(c, a);
+      PZDATA.IONSTR = I;
+      const double bprime = BPRIME_MX();
+      EXPECT_NEAR(bprime, d_dI(B_MX, I), 1e-7 * std::max(1.0, std::abs(bprime)));
+      // The osmotic form is B + I B'.
+      EXPECT_NEAR(BMXPHI(), B_MX() + I * bprime, 1e-12);
+    }
+  }
+}
+
+TEST(PitzerPairs, ThirdVirialCoefficient) {
+  clear_record();
+  capar(kParCphi, kIonNa, kIonCl) = 0.0014;
+  capar(kParCphi, kIonNa, kIonCO3) = 0.0052;
+  set_pair(kIonNa, kIonCl);
+  EXPECT_DOUBLE_EQ(CMX(), 0.0007);
+  set_pair(kIonNa, kIonCO3);
+  EXPECT_DOUBLE_EQ(CMX(), 0.0052 / (2.0 * std::sqrt(2.0)));
+}
+
+TEST(PitzerJ, PublishedValues) {
+  struct Case {
+    double x, J, tol;
+  };
+  constexpr Case cases[] = {
+      {0.1, 0.00360273, 5e-9}, {1.0, 0.1164372, 5e-8}, {10.0, 2.063284, 5e-7},
+      {100.0, 24.23862, 5e-6}, {1e-8, 2.3e-10, 5e-11},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "x=" << k.x);
+    EXPECT_NEAR(JAY(k.x), k.J, k.tol);
+  }
+  EXPECT_NEAR(JAY_PRIME(1.0), 0.1605270, 5e-8);
+  EXPECT_NEAR(JAY_PRIME(10.0), 2.342068, 5e-7);
+}
+
+TEST(PitzerJ, SeriesAgreeAtTheirSeam) {
+  const double above = std::nextafter(1.0, 2.0);
+  EXPECT_NEAR(JAY(1.0), JAY(above), 1e-7);
+  EXPECT_NEAR(JAY_PRIME(1.0), JAY_PRIME(above), 1e-7);
+}
+
+TEST(PitzerJ, JayPrimeIsXTimesDerivative) {
+  for (double x : {0.01, 0.3, 0.9, 1.5, 10.0, 100.0}) {
+    SCOPED_TRACE(testing::Message() << "x=" << x);
+    const double h = 1e-5 * x;
+    const double dJ = (JAY(x + h) - JAY(x - h)) / (2.0 * h);
+    EXPECT_NEAR(JAY_PRIME(x), x * dJ, 1e-8 * std::max(1.0, JAY_PRIME(x)));
+  }
+}
+
+TEST(PitzerMixing, EthetaVanishesForEqualCharges) {
+  clear_record();
+  PZDATA.IONSTR = 1.3;
+  PZDATA.APHI_VALUE = 0.39;
+  struct Case {
+    int i, j;
+    bool zero;
+  };
+  constexpr Case cases[] = {
+      {kIonH, kIonNa, true},    {kIonOH, kIonCl, true},   {kIonNa, kIonCaHCO3, true},
+      {kIonCa, kIonNa, false},  {kIonCa, kIonH, false},   {kIonCa, kIonCaHCO3, false},
+      {kIonCO3, kIonOH, false}, {kIonCO3, kIonCl, false}, {kIonCO3, kIonHCO3, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.i << "-" << k.j);
+    set_pair(k.i, k.j);
+    if (k.zero) {
+      EXPECT_EQ(ETHETA(), 0.0);
+      EXPECT_EQ(ETHETA_PRIME(), 0.0);
+    } else {
+      EXPECT_NE(ETHETA(), 0.0);
+      EXPECT_NE(ETHETA_PRIME(), 0.0);
+    }
+  }
+}
+
+TEST(PitzerMixing, EthetaPrimeIsDerivativeOfEtheta) {
+  clear_record();
+  PZDATA.APHI_VALUE = 0.46;
+  for (const auto& [i, j] : {std::pair{kIonCa, kIonNa}, std::pair{kIonCO3, kIonCl}}) {
+    for (double I : {0.001, 0.2, 3.0}) {
+      SCOPED_TRACE(testing::Message() << i << "-" << j << " I=" << I);
+      set_pair(i, j);
+      PZDATA.IONSTR = I;
+      const double etheta_prime = ETHETA_PRIME();
+      EXPECT_NEAR(etheta_prime, d_dI(ETHETA, I), 1e-6 * std::abs(etheta_prime));
+    }
+  }
+}
+
+TEST(PitzerMixing, PhiAddsThetaToEtheta) {
+  clear_record();
+  PZDATA.IONSTR = 0.8;
+  PZDATA.APHI_VALUE = 0.39;
+  PZDATA.THETA_TAB[theta_index(kIonH, kIonNa)] = 0.0345;
+  PZDATA.THETA_TAB[theta_index(kIonH, kIonCa)] = 0.0969;
+  set_pair(kIonH, kIonNa);
+  EXPECT_EQ(PHI(), 0.0345);
+  EXPECT_EQ(PHI_PHI(), 0.0345);
+  set_pair(kIonH, kIonCa);
+  const double etheta = ETHETA();
+  EXPECT_NE(etheta, 0.0);
+  EXPECT_DOUBLE_EQ(PHI(), 0.0969 + etheta);
+}
+
+// NaCl-only brine at 298.15 K, 1 bar with the NaCl parameters.
+class PitzerNaCl : public testing::Test {
+ protected:
+  void SetUp() override {
+    clear_record();
+    TP_STATE = {298.15, 1.0};
+    capar(kParBeta0, kIonNa, kIonCl) = P_BETA0_NACL(298.15, 1.0);
+    capar(kParBeta1, kIonNa, kIonCl) = P_BETA1_NACL(298.15, 1.0);
+    capar(kParCphi, kIonNa, kIonCl) = P_C_NACL(298.15, 1.0);
+    mion.fill(0.0);
+    mneut.fill(0.0);
+  }
+  void run(double m) {
+    mion[kIonNa - 1] = m;
+    mion[kIonCl - 1] = m;
+    PITZER(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
+  }
+  std::array<double, kNumIonSlots> mion{};
+  std::array<double, kNumNeutralSlots> mneut{};
+  std::array<double, kNumIonSlots> lngion{};
+  std::array<double, kNumNeutralSlots> lngneut{};
+  double aw = 0.0;
+};
+
+TEST_F(PitzerNaCl, PublishedActivityAndOsmoticCoefficients) {
+  struct Case {
+    double m, lng, phi;
+  };
+  constexpr Case cases[] = {
+      {0.1, -0.25147, 0.93252}, {1.0, -0.41975, 0.93634}, {3.0, -0.33766, 1.04441}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "m=" << k.m);
+    run(k.m);
+    EXPECT_NEAR(lngion[kIonNa - 1], k.lng, 5e-6);
+    EXPECT_EQ(lngion[kIonCl - 1], lngion[kIonNa - 1]);
+    EXPECT_NEAR(PZDATA.OSMCOEF, k.phi, 5e-6);
+    EXPECT_DOUBLE_EQ(PZDATA.IONSTR, k.m);
+  }
+  run(1.0);
+  EXPECT_NEAR(aw, 0.966826, 5e-7);
+}
+
+TEST_F(PitzerNaCl, PresenceThresholdIsStrict) {
+  mion[kIonCa - 1] = 1e-40;
+  mion[kIonCO3 - 1] = 1.0000001e-40;
+  run(1.0);
+  EXPECT_FALSE(PZDATA.IONPRES[kIonCa - 1]);
+  EXPECT_TRUE(PZDATA.IONPRES[kIonCO3 - 1]);
+  EXPECT_FALSE(PZDATA.IONPRES[kIonH - 1]);
+  EXPECT_TRUE(PZDATA.IONPRES[kIonNa - 1]);
+}
+
+TEST_F(PitzerNaCl, AbsentIonsGetTheirTraceLimit) {
+  run(1.0);
+  const std::array<double, kNumIonSlots> absent = lngion;
+  for (int i : {kIonH, kIonCa, kIonCaHCO3, kIonOH, kIonHCO3, kIonCO3}) mion[i - 1] = 1e-20;
+  run(1.0);
+  for (int i : {kIonH, kIonCa, kIonCaHCO3, kIonOH, kIonHCO3, kIonCO3}) {
+    SCOPED_TRACE(testing::Message() << "slot " << i);
+    EXPECT_TRUE(std::isfinite(absent[i - 1]));
+    EXPECT_NEAR(absent[i - 1], lngion[i - 1], 1e-12);
+  }
+  // Unequal charges bring the unsymmetrical mixing terms in.
+  EXPECT_NE(absent[kIonCa - 1], 4.0 * absent[kIonH - 1]);
+}
+
+TEST_F(PitzerNaCl, NeutralsEnterTheSumOfMolalities) {
+  run(1.0);
+  const double ln_aw = std::log(aw);
+  const double phi_sum = PZDATA.OSMCOEF * 2.0;
+  mneut[kNeutCO2 - 1] = 0.5;
+  run(1.0);
+  // Without lambda the neutral only adds its molality to sum(m) phi.
+  EXPECT_NEAR(PZDATA.OSMCOEF * 2.5, phi_sum + 0.5, 1e-13);
+  EXPECT_NEAR(std::log(aw), ln_aw - 0.5 / 55.50837, 1e-13);
+  EXPECT_EQ(lngneut[kNeutCO2 - 1], 0.0);
+
+  // The neutral-neutral lambda acts on the neutral's own molality; the ion
+  // lambda on each present ion.
+  PZDATA.LAMDA_NN[lamda_nn_index(kNeutCO2, kNeutCO2)] = 0.01;
+  PZDATA.LAMDA_ION[lamda_ion_index(kIonNa, kNeutCO2)] = 0.1;
+  PZDATA.LAMDA_ION[lamda_ion_index(kIonCa, kNeutCO2)] = 0.7;
+  run(1.0);
+  EXPECT_NEAR(lngneut[kNeutCO2 - 1], 2.0 * 0.5 * 0.01 + 2.0 * 1.0 * 0.1, 1e-15);
+  EXPECT_EQ(lngneut[kNeutCaCO3 - 1], 0.0);
+}
+
+// Brine with every ion and neutral of the model present, parameters from the
+// full set-up at 373.15 K, 100 bar. The Pitzer equations derive from one
+// excess Gibbs energy, so sum_i m_i d(ln gamma_i)/dm_k equals
+// d[sum(m) (phi - 1)]/dm_k for every species k (Gibbs-Duhem); this ties the
+// unsymmetrical mixing terms of Ca++ and CO3-- in F, ln gamma and Phi^phi
+// together.
+TEST(PitzerMixedBrine, GibbsDuhemHoldsWithCalciumAndCarbonate) {
+  TP_STATE = {373.15, 100.0};
+  std::array<double, kNumIonSlots> mion{};
+  std::array<double, kNumNeutralSlots> mneut{};
+  std::array<double, kNumIonSlots> lngion{};
+  std::array<double, kNumNeutralSlots> lngneut{};
+  double aw = 0.0;
+  mion[kIonH - 1] = 1e-3;
+  mion[kIonNa - 1] = 1.5;
+  mion[kIonCa - 1] = 0.05;
+  mion[kIonCaHCO3 - 1] = 0.02;
+  mion[kIonOH - 1] = 2e-3;
+  mion[kIonCl - 1] = 1.4;
+  mion[kIonHCO3 - 1] = 0.1;
+  mion[kIonCO3 - 1] = 0.07;
+  mneut[kNeutCO2 - 1] = 0.3;
+  mneut[kNeutCaCO3 - 1] = 0.01;
+  clear_record();
+  PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
+  // The osmotic sum carries no neutral-neutral term, so the identity holds
+  // only without it.
+  PZDATA.LAMDA_NN.fill(0.0);
+
+  constexpr std::array<int, 8> ions = {kIonH,  kIonNa, kIonCa,   kIonCaHCO3,
+                                       kIonOH, kIonCl, kIonHCO3, kIonCO3};
+  constexpr std::array<int, 2> neutrals = {kNeutCO2, kNeutCaCO3};
+  struct Eval {
+    double weighted_lng;  // sum_i m_i ln gamma_i at the base molalities
+    double excess;        // sum(m) (phi - 1)
+  };
+  const std::array<double, kNumIonSlots> mion0 = mion;
+  const std::array<double, kNumNeutralSlots> mneut0 = mneut;
+  const auto evaluate = [&]() {
+    PITZER(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
+    Eval e{0.0, 0.0};
+    double sum_m = 0.0;
+    for (int i : ions) {
+      e.weighted_lng += mion0[i - 1] * lngion[i - 1];
+      sum_m += mion[i - 1];
+    }
+    for (int n : neutrals) {
+      e.weighted_lng += mneut0[n - 1] * lngneut[n - 1];
+      sum_m += mneut[n - 1];
+    }
+    e.excess = sum_m * (PZDATA.OSMCOEF - 1.0);
+    return e;
+  };
+  const auto check = [&](double& m, const char* kind, int slot) {
+    SCOPED_TRACE(testing::Message() << kind << " slot " << slot);
+    const double m0 = m;
+    const double h = 1e-5 * m0;
+    m = m0 + h;
+    const Eval up = evaluate();
+    m = m0 - h;
+    const Eval down = evaluate();
+    m = m0;
+    const double lhs = (up.weighted_lng - down.weighted_lng) / (2.0 * h);
+    const double rhs = (up.excess - down.excess) / (2.0 * h);
+    EXPECT_NEAR(lhs, rhs, 1e-7 * std::max(1.0, std::abs(rhs)));
+  };
+  for (int i : ions) check(mion[i - 1], "ion", i);
+  for (int n : neutrals) check(mneut[n - 1], "neutral", n);
+}
+
+}  // namespace
+}  // namespace brine

@@ -1,0 +1,177 @@
+// Pitzer ion-interaction model: the shared record of parameters and working
+// values, the pair functions of the ionic strength (B, B', B^phi, C, E-theta,
+// E-theta', Phi, Phi^phi and the J integral), the Pitzer equations and their
+// parameter set-up. Molalities in mol/kg H2O throughout.
+#pragma once
+
+#include <array>
+
+namespace brine {
+
+// Ion slots 1..40: cations 1..20, anions 21..40. Neutral slots 1..20.
+inline constexpr int kNumIonSlots = 40;
+inline constexpr int kNumCationSlots = 20;
+inline constexpr int kFirstAnionSlot = 21;
+inline constexpr int kNumAnionSlots = kNumIonSlots - kNumCationSlots;
+inline constexpr int kNumNeutralSlots = 20;
+// Cation-anion parameters per pair: beta(0), beta(1), beta(2), C^phi.
+inline constexpr int kNumPairParams = 4;
+inline constexpr int kParBeta0 = 1;
+inline constexpr int kParBeta1 = 2;
+inline constexpr int kParBeta2 = 3;
+inline constexpr int kParCphi = 4;
+// Chebyshev series of J(x): terms k = 0..20 per range, two ranges; Clenshaw
+// sums k = 0..22.
+inline constexpr int kChebTerms = 21;
+inline constexpr int kChebRanges = 2;
+inline constexpr int kChebSums = 23;
+// Molality (mol/kg) at or below which an ion slot counts as absent.
+inline constexpr double kPresenceThreshold = 1e-40;
+
+// Ion and neutral slots of the species of the speciation model, and the slot
+// counts that go with them.
+inline constexpr int kIonH = 1;
+inline constexpr int kIonNa = 2;
+inline constexpr int kIonCa = 3;
+inline constexpr int kIonCaHCO3 = 4;
+inline constexpr int kIonOH = 21;
+inline constexpr int kIonCl = 22;
+inline constexpr int kIonHCO3 = 23;
+inline constexpr int kIonCO3 = 24;
+inline constexpr int kNeutCO2 = 1;
+inline constexpr int kNeutCaCO3 = 2;
+inline constexpr int kModelNcat = kIonCaHCO3;
+inline constexpr int kModelNanlast = kIonCO3;
+inline constexpr int kModelNneut = kNeutCaCO3;
+
+// Storage positions of the 1-based table subscripts (column-major).
+constexpr int capar_index(int k, int c, int a) {
+  return (k - 1) + kNumPairParams * ((c - 1) + kNumCationSlots * (a - kFirstAnionSlot));
+}
+constexpr int theta_index(int i, int j) {
+  return (i - 1) + kNumIonSlots * (j - 1);
+}
+constexpr int psi_index(int i, int j, int k) {
+  return (i - 1) + kNumIonSlots * ((j - 1) + kNumIonSlots * (k - 1));
+}
+constexpr int lamda_ion_index(int i, int n) {
+  return (i - 1) + kNumIonSlots * (n - 1);
+}
+constexpr int lamda_nn_index(int n, int n2) {
+  return (n - 1) + kNumNeutralSlots * (n2 - 1);
+}
+constexpr int zeta_index(int c, int a, int n) {
+  return (c - 1) + kNumCationSlots * ((a - kFirstAnionSlot) + kNumAnionSlots * (n - 1));
+}
+constexpr int cheb_a_index(int k, int L) {
+  return k + kChebTerms * (L - 1);
+}
+
+// The shared Pitzer record: slot counts, constant data, parameter tables
+// (zero unless the set-up fills an entry) and the working values of the last
+// evaluation.
+struct PzData {
+  int NCAT;     // cations occupy ion slots 1..NCAT
+  int NANLAST;  // anions occupy ion slots 21..NANLAST
+  int NNEUT;    // neutrals occupy neutral slots 1..NNEUT
+
+  static constexpr double BDH = 1.2;         // Debye-Hueckel b, (kg/mol)^1/2
+  static constexpr double ALPHA = 2.0;       // alpha1 of every pair that is not 2-2
+  static constexpr double ALPHA1_22 = 1.4;   // alpha1 of a 2-2 pair
+  static constexpr double ALPHA2_22 = 12.0;  // alpha2 of a 2-2 pair
+
+  // Ion charges: H+, Na+, Ca++, CaHCO3+ in slots 1-4; OH-, Cl-, HCO3-, CO3--
+  // in slots 21-24.
+  // clang-format off
+  static constexpr std::array<double, kNumIonSlots> ZION = {
+      1, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+     -1, -1, -1, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // clang-format on
+
+  // Chebyshev expansion of the electrostatic mixing integral J(x) (Harvie,
+  // 1981): column L = 1 serves x <= 1, column L = 2 serves x > 1.
+  // clang-format off
+  static constexpr std::array<double, kChebTerms * kChebRanges> CHEB_A = {
+      // x <= 1
+      1.925154014814667, -0.060076477753119, -0.029779077456514,
+     -0.007299499690937, 0.000388260636404, 0.000636874599598,
+      3.6583601823e-05, -4.5036975204e-05, -4.53789571e-06,
+      2.937706971e-06, 3.96566462e-07, -2.02099617e-07,
+     -2.5267769e-08, 1.352261e-08, 1.229405e-09,
+     -8.21969e-10, -5.0847e-11, 4.6333e-11,
+      1.943e-12, -2.563e-12, -1.0991e-11,
+      // x > 1
+      0.628023320520852, 0.462762985338493, 0.150044637187895,
+     -0.028796057604906, -0.036552745910311, -0.001668087945272,
+      0.006519840398744, 0.001130378079086, -0.000887171310131,
+     -0.000242107641309, 8.7294451594e-05, 3.4682122751e-05,
+     -4.583768938e-06, -3.548684306e-06, -2.5045388e-07,
+      2.16991779e-07, 8.077957e-08, 4.558555e-09,
+     -6.944757e-09, -2.849257e-09, 2.37816e-10};
+  // clang-format on
+
+  // Parameter tables, indexed through the *_index helpers above.
+  std::array<double, kNumPairParams * kNumCationSlots * kNumAnionSlots> CAPAR;
+  std::array<double, kNumIonSlots * kNumIonSlots> THETA_TAB;               // symmetric
+  std::array<double, kNumIonSlots * kNumIonSlots * kNumIonSlots> PSI_TAB;  // symmetric in i, j
+  std::array<double, kNumIonSlots * kNumNeutralSlots> LAMDA_ION;
+  std::array<double, kNumNeutralSlots * kNumNeutralSlots> LAMDA_NN;
+  std::array<double, kNumCationSlots * kNumAnionSlots * kNumNeutralSlots> ZETA_TAB;
+
+  // Clenshaw sums and their derivative sums of the last J-series evaluation.
+  std::array<double, kChebSums> CHEB_B;
+  std::array<double, kChebSums> CHEB_D;
+
+  double IONSTR;                           // ionic strength I, mol/kg
+  double APHI_VALUE;                       // Debye-Hueckel slope A_phi of the current evaluation
+  int IPAIR;                               // pair evaluated by the pair functions: the cation of a
+  int JPAIR;                               // cation-anion pair first, or two slots of like sign
+  std::array<bool, kNumIonSlots> IONPRES;  // ion slot present (molality > 1e-40)
+  double OSMCOEF;                          // osmotic coefficient of the last evaluation
+};
+static_assert(PzData::ZION.size() == 40);
+static_assert(PzData::CHEB_A.size() == 42);
+
+extern constinit thread_local PzData PZDATA;
+
+// True when (IPAIR, JPAIR) is a 2-2 pair: | |z_c z_a| - 4 | < 1.
+bool TWOTWO();
+
+// Second virial coefficients of the cation-anion pair (IPAIR, JPAIR) at I =
+// IONSTR: B^phi, B (kg/mol) and B' = dB/dI (kg^2/mol^2). I > 0.
+double BMXPHI();
+double B_MX();
+double BPRIME_MX();
+
+// Third virial coefficient C_MX = C^phi / (2 sqrt|z_c z_a|) of the pair.
+double CMX();
+
+// Unsymmetrical mixing term E-theta of the like-sign pair (IPAIR, JPAIR) and
+// its derivative with respect to I; both zero for ions of equal charge. I > 0.
+double ETHETA();
+double ETHETA_PRIME();
+
+// The electrostatic mixing integral J(x) and x dJ/dx, x > 0.
+double JAY(double x);
+double JAY_PRIME(double x);
+
+// Clenshaw sums of the J series at x into CHEB_B(0..20) and CHEB_D(0..20).
+void BDK(double x);
+
+// Mixing terms of the like-sign pair: Phi = theta + E-theta and
+// Phi^phi = theta + E-theta + I E-theta'.
+double PHI();
+double PHI_PHI();
+
+// Pitzer equations at the temperature and pressure of TP_STATE for ion
+// molalities MION (40 slots) and neutral molalities MNEUT (20 slots), with the
+// parameter tables of PZDATA: ln gamma of the ion slots 1..NCAT and
+// 21..NANLAST into LNGION, of the neutral slots 1..NNEUT into LNGNEUT, and the
+// activity of water into AW.
+void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW);
+
+// Fills the parameter tables of PZDATA for the temperature (K) and pressure
+// (bar) of TP_STATE and evaluates the Pitzer equations (arguments as PITZER).
+void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW);
+
+}  // namespace brine
