@@ -6,11 +6,11 @@
 
 namespace brine {
 
-thread_local TpState TP_STATE{};
-thread_local std::array<double, kNumIonSlots> MION{};
-thread_local std::array<double, kNumNeutralSlots> MNEUT{};
-thread_local std::array<double, kNumIonSlots> LNGION{};
-thread_local std::array<double, kNumNeutralSlots> LNGNEUT{};
+constinit thread_local TpState TP_STATE{};
+constinit thread_local std::array<double, kNumIonSlots> MION{};
+constinit thread_local std::array<double, kNumNeutralSlots> MNEUT{};
+constinit thread_local std::array<double, kNumIonSlots> LNGION{};
+constinit thread_local std::array<double, kNumNeutralSlots> LNGNEUT{};
 
 namespace {
 

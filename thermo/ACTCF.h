@@ -11,12 +11,13 @@ namespace brine {
 
 // Temperature (K) and pressure (bar) of the current speciation call. Written
 // by the speciation driver before it starts the solver, read by the Pitzer
-// parameter set-up.
+// parameter set-up. The records of this module are constant-initialised
+// (constinit), so every module reads them directly, without a TLS wrapper.
 struct TpState {
   double T;
   double P;
 };
-extern thread_local TpState TP_STATE;
+extern constinit thread_local TpState TP_STATE;
 
 // Activity coefficients of the solver's species. CONC holds molalities
 // (mol/kg H2O) by solver slot (index 0 = slot 1), MAXDIM >= 12 entries; CHARGE
@@ -27,9 +28,9 @@ void ACTCF(int MAXDIM, const double* CONC, const int* CHARGE, int NSPEC, double*
 // Pitzer molalities (mol/kg H2O) and natural logarithms of the activity
 // coefficients by ion and neutral slot, as the last ACTCF call left them;
 // slots without a species stay zero.
-extern thread_local std::array<double, kNumIonSlots> MION;
-extern thread_local std::array<double, kNumNeutralSlots> MNEUT;
-extern thread_local std::array<double, kNumIonSlots> LNGION;
-extern thread_local std::array<double, kNumNeutralSlots> LNGNEUT;
+extern constinit thread_local std::array<double, kNumIonSlots> MION;
+extern constinit thread_local std::array<double, kNumNeutralSlots> MNEUT;
+extern constinit thread_local std::array<double, kNumIonSlots> LNGION;
+extern constinit thread_local std::array<double, kNumNeutralSlots> LNGNEUT;
 
 }  // namespace brine
