@@ -1,0 +1,230 @@
+#include "thermo/EQBRM-g.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "thermo/chemical_system.h"
+
+namespace brine {
+namespace {
+
+constexpr double kFloor = 1e-14;
+
+// Activity model fixed at GAMMA = 1 and AW = 1, writing the slots ACTCF writes.
+void UnitActivity(int, const double*, const int*, int, double* GAMMA, double& AW) {
+  for (int s = kSlotH; s <= kSlotCaCO3aq; ++s) GAMMA[s] = 1.0;
+  GAMMA[kSlotNa] = 1.0;
+  GAMMA[kSlotCl] = 1.0;
+  AW = 1.0;
+}
+
+// The chemical system at the start values, with test constants for log K.
+struct System {
+  std::array<double, MAXDIM> conc{};
+  std::array<double, MAXDIM> gamma{};
+  std::array<double, MAXDIM> total{};
+  std::array<double, MAXDIM> logk{-6.35, -10.33, -14, -1.1, -3.2, -8.48, -0.47};
+  double aw = -1.0;
+
+  System(double carbon, double calcium) {
+    for (int s = 0; s < NSPEC; ++s) conc[s] = kConcStart[s];
+    total[kBalCarbon] = carbon;
+    total[kBalCalcium] = calcium;
+  }
+  template <class Activity>
+  void Solve(Activity&& activity) {
+    EQBRMA(activity, NSPEC, NREAC, STOICH.data(), total.data(), MBAL.data(), logk.data(),
+           CHARGE.data(), conc.data(), gamma.data(), aw);
+  }
+  double Balance(const int* row_weights, int ld_step) const {
+    double sum = 0.0;
+    for (int s = 0; s < NSPEC; ++s) sum += row_weights[ld_step * s] * conc[s];
+    return sum;
+  }
+};
+
+struct Expected {
+  int slot;
+  double value;
+  double tol;  // half a unit in the last digit shown; 0 for exact values
+};
+
+struct WorkedCase {
+  double carbon;
+  double calcium;
+  std::vector<Expected> expected;
+};
+
+// Worked cases of the unit-activity model, three significant digits.
+TEST(EQBRMA, WorkedCasesWithUnitActivity) {
+  const WorkedCase cases[] = {
+      // No carbon, no calcium: water dissociation and charge balance only;
+      // both phases end at the floor.
+      {0.0,
+       0.0,
+       {{kSlotH, 1.00e-7, 0.005e-7},
+        {kSlotOH, 1.00e-7, 0.005e-7},
+        {kSlotCalcite, kFloor, 0.0},
+        {kSlotCO2gas, kFloor, 0.0}}},
+      // Below CO2 saturation: no gas.
+      {0.1,
+       0.0,
+       {{kSlotCO2gas, kFloor, 0.0},
+        {kSlotCO2aq, 0.0998, 0.00005},
+        {kSlotH, 2.11e-4, 0.005e-4},
+        {kSlotHCO3, 2.11e-4, 0.005e-4}}},
+      // Above it: the gas phase forms and CO2(aq) sits at 10^-0.47.
+      {0.5,
+       0.0,
+       {{kSlotCO2aq, 0.339, 0.0005},
+        {kSlotCO2gas, 0.161, 0.0005},
+        {kSlotH, 3.89e-4, 0.005e-4},
+        {kSlotHCO3, 3.89e-4, 0.005e-4}}},
+      // With calcium: calcite stays absent.
+      {0.5,
+       0.01,
+       {{kSlotCalcite, kFloor, 0.0},
+        {kSlotCa, 0.00814, 0.000005},
+        {kSlotCaHCO3, 0.00186, 0.000005},
+        {kSlotHCO3, 0.0181, 0.00005},
+        {kSlotH, 8.34e-6, 0.005e-6},
+        {kSlotCO2gas, 0.141, 0.0005}}},
+  };
+  for (const WorkedCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "TOTAL = (" << c.carbon << ", " << c.calcium << ")");
+    System sys(c.carbon, c.calcium);
+    sys.Solve(UnitActivity);
+    for (const Expected& e : c.expected) {
+      SCOPED_TRACE(testing::Message() << "slot " << e.slot + 1);
+      EXPECT_NEAR(sys.conc[e.slot], e.value, e.tol);
+    }
+    // The balances hold up to the floored trace species (order 1e-13).
+    EXPECT_NEAR(sys.Balance(CHARGE.data(), 1), 0.0, 1e-12);
+    EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCarbon, 0)], MAXDIM), c.carbon, 1e-12);
+    EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCalcium, 0)], MAXDIM), c.calcium, 1e-12);
+    EXPECT_EQ(sys.conc[kSlotNa], 0.0);  // spectators untouched
+    EXPECT_EQ(sys.gamma[kSlotCalcite], 1.0);
+    EXPECT_EQ(sys.gamma[kSlotCO2gas], 1.0);
+    EXPECT_EQ(sys.aw, 1.0);
+    EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kConverged);
+    EXPECT_EQ(EQBRMA_STATS.passes, 1);
+    EXPECT_GT(EQBRMA_STATS.steps, 0);
+  }
+}
+
+// Brine without carbon: the first full step drives the phase amounts
+// negative; they are replaced by exactly the floor and then stay out of the
+// system. Trace species settle at the floor or near 1e-13.
+TEST(EQBRMA, FloorReplacesNegativeMolality) {
+  System sys(0.0, 0.0);
+  sys.Solve(UnitActivity);
+  EXPECT_EQ(sys.conc[kSlotCalcite], kFloor);
+  EXPECT_EQ(sys.conc[kSlotCO2gas], kFloor);
+  for (int s = kSlotHCO3; s <= kSlotCaCO3aq; ++s) {
+    SCOPED_TRACE(s + 1);
+    EXPECT_GE(sys.conc[s], kFloor);
+    EXPECT_LT(sys.conc[s], 1e-12);
+  }
+}
+
+// A phase at exactly the floor whose solution is supersaturated stays in the
+// system and grows again.
+TEST(EQBRMA, SupersaturatedPhaseAtFloorGrowsAgain) {
+  System sys(0.5, 0.0);
+  sys.conc[kSlotCO2gas] = kFloor;
+  sys.Solve(UnitActivity);
+  EXPECT_NEAR(sys.conc[kSlotCO2gas], 0.161, 0.0005);
+  EXPECT_NEAR(sys.conc[kSlotCO2aq], 0.339, 0.0005);
+}
+
+// Calcium in excess of what the solution holds precipitates calcite while the
+// CO2 gas stays absent (the 9 x 9 system without the gas slot): every present
+// species and phase then satisfies its mass-action equation.
+TEST(EQBRMA, CalcitePrecipitatesWithoutGas) {
+  System sys(0.5, 0.5);
+  sys.Solve(UnitActivity);
+  EXPECT_EQ(sys.conc[kSlotCO2gas], kFloor);
+  EXPECT_GT(sys.logk[kReacCO2gas] - std::log10(sys.conc[kSlotCO2aq]), 0.0);
+  EXPECT_NEAR(sys.conc[kSlotCalcite], 0.4999, 0.0001);
+  for (int r = kReacHCO3; r <= kReacCalcite; ++r) {
+    SCOPED_TRACE(r + 1);
+    double log_q = 0.0;
+    for (int s = 0; s < NSPEC; ++s) log_q += STOICH[colmajor(r, s)] * std::log10(sys.conc[s]);
+    EXPECT_NEAR(log_q, sys.logk[r], 1e-3);
+  }
+  EXPECT_NEAR(sys.Balance(CHARGE.data(), 1), 0.0, 1e-12);
+  EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCalcium, 0)], MAXDIM), 0.5, 1e-12);
+}
+
+// Activity coefficients that never settle end the solve after the 999th
+// activity call, with the coefficients of that call in place.
+TEST(EQBRMA, PassCapEndsAfter999ActivityCalls) {
+  int calls = 0;
+  const auto oscillating = [&calls](int, const double*, const int*, int, double* GAMMA,
+                                    double& AW) {
+    ++calls;
+    const double gamma = calls % 2 ? 0.9 : 0.8;
+    for (int s = kSlotH; s <= kSlotCaCO3aq; ++s) GAMMA[s] = gamma;
+    AW = 0.99;
+  };
+  System sys(0.1, 0.0);
+  sys.Solve(oscillating);
+  EXPECT_EQ(calls, 999);
+  EXPECT_EQ(sys.gamma[kSlotH], 0.9);
+  EXPECT_EQ(sys.gamma[kSlotCalcite], 1.0);
+  EXPECT_EQ(sys.aw, 0.99);
+  EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kPassCap);
+  EXPECT_EQ(EQBRMA_STATS.passes, 999);
+}
+
+// Negative totals admit no positive solution: Newton steps keep hitting the
+// floor, and the 100th step of the pass ends the solve after 99 solves.
+TEST(EQBRMA, StepCapEndsAfter99NewtonSteps) {
+  System sys(-1.0, -1.0);
+  sys.Solve(UnitActivity);
+  EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kStepCap);
+  EXPECT_EQ(EQBRMA_STATS.passes, 1);
+  EXPECT_EQ(EQBRMA_STATS.steps, 99);
+  for (int s = 0; s < NSPEC; ++s) EXPECT_GE(sys.conc[s], kFloor);
+}
+
+// Activity coefficients other than 1 shift the mass-action equations by
+// log10 GAMMA, and the two reactions that consume water by log10 AW.
+void SaltyActivity(int, const double*, const int*, int, double* GAMMA, double& AW) {
+  UnitActivity(0, nullptr, nullptr, 0, GAMMA, AW);
+  GAMMA[kSlotH] = 0.5;
+  GAMMA[kSlotOH] = 0.5;
+  GAMMA[kSlotHCO3] = 0.6;
+  GAMMA[kSlotCO3] = 0.2;
+  GAMMA[kSlotCO2aq] = 1.2;
+  AW = 0.9;
+}
+
+TEST(EQBRMA, ActivityEntersMassAction) {
+  // Without carbon, the water reaction alone: m(H+) = m(OH-) = sqrt(0.9e-14) / 0.5.
+  System pure(0.0, 0.0);
+  pure.Solve(SaltyActivity);
+  const double expected = std::sqrt(0.9e-14) / 0.5;
+  EXPECT_NEAR(pure.conc[kSlotH], expected, 1e-3 * expected);
+  EXPECT_NEAR(pure.conc[kSlotOH], expected, 1e-3 * expected);
+  // The coefficients change once, from the 1 set at entry: a second pass
+  // confirms them.
+  EXPECT_EQ(EQBRMA_STATS.passes, 2);
+
+  System sys(0.1, 0.0);
+  sys.Solve(SaltyActivity);
+  for (int r : {kReacHCO3, kReacCO3, kReacWater}) {
+    SCOPED_TRACE(r + 1);
+    double log_q = 0.0;
+    for (int s = 0; s < NSPEC; ++s)
+      log_q += STOICH[colmajor(r, s)] * std::log10(sys.conc[s] * sys.gamma[s]);
+    const double log_aw = r == kReacCO3 ? 0.0 : std::log10(0.9);
+    EXPECT_NEAR(log_q, sys.logk[r] + log_aw, 1e-3);
+  }
+}
+
+}  // namespace
+}  // namespace brine

@@ -1,0 +1,201 @@
+// Equilibrium Newton solver of the speciation model: molalities of the ten
+// unknowns of the chemical system (chemical_system.h) from the charge balance,
+// the mass balances and the mass-action equations, with activity coefficients
+// held fixed during each Newton series and refreshed between series.
+//
+// Arrays are those of the chemical system, index 0 = slot 1: STOICH and MBAL
+// column-major with leading dimension MAXDIM; TOTAL by balance slot; LOGK
+// (base-10 logarithms) by reaction slot; CHARGE, CONC (mol/kg H2O) and GAMMA by
+// species slot, MAXDIM entries each.
+#pragma once
+
+#include <cmath>
+
+#include "thermo/LINSOL.h"
+#include "thermo/chemical_system.h"
+
+namespace brine {
+
+// Which counter, if any, ended the last solve.
+enum class EqbrmEnd {
+  kConverged,  // molalities and activity coefficients settled
+  kStepCap,    // the 100th Newton step of a pass was reached
+  kPassCap,    // the 1000th activity pass was reached
+};
+
+// Statistics of the last EQBRMA call of this thread.
+struct EqbrmStats {
+  int passes;  // activity-routine calls
+  int steps;   // Newton steps (linear solves), all passes together
+  EqbrmEnd end;
+};
+inline thread_local EqbrmStats EQBRMA_STATS{};
+
+// Solves the equilibrium with the activity routine `activity`, called as
+// activity(MAXDIM, CONC, CHARGE, NSPEC, GAMMA, AW) at the start of every pass;
+// it must set GAMMA slots 1-8 (and may set 11 and 12) to positive plain
+// coefficients and AW > 0. Reads CONC slots 1-12 as the start point; writes
+// CONC slots 1-10, GAMMA slots 1..NSPEC (1 at entry, then as the activity
+// routine returns them) and AW. Reports nothing; see EQBRMA_STATS.
+template <class Activity>
+void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const double* TOTAL,
+            const int* MBAL, const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA,
+            double& AW);
+
+// The production solver: EQBRMA with ACTCF as the activity routine.
+void EQBRMA(int NSPEC, int NREAC, const int* STOICH, const double* TOTAL, const int* MBAL,
+            const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA, double& AW);
+
+namespace eqbrm_detail {
+
+// Derivative factor of log10 in the Jacobian; single-precision literal, keeps
+// its f.
+inline constexpr double kLog10Factor = 0.43429f;
+// Floor for a molality a step makes zero or negative; marks a vanished phase.
+inline constexpr double kFloor = 1e-14;
+// Convergence limit in percent; single-precision literal, keeps its f.
+inline constexpr double kTolPercent = 0.1f;
+inline constexpr double kPercent = 100;
+// Counter values that end the solve.
+inline constexpr int kStepCap = 100;
+inline constexpr int kPassCap = 1000;
+
+// The phase handling works on the last two unknowns: the calcite and CO2-gas
+// amounts, whose reactions (the last two) fill the last two equation rows.
+inline constexpr int kSizeFull = kSlotCO2gas + 1;   // both phases in the system
+inline constexpr int kSizeNoGas = kSlotCO2gas;      // CO2 gas removed
+inline constexpr int kSizeNoPhases = kSlotCalcite;  // both phases removed
+static_assert(kSizeFull == NSPEC && kSlotCalcite == kSlotCO2gas - 1);
+static_assert(NBAL + kReacCalcite == kSlotCalcite && NBAL + kReacCO2gas == kSlotCO2gas);
+
+}  // namespace eqbrm_detail
+
+template <class Activity>
+void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const double* TOTAL,
+            const int* MBAL, const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA,
+            double& AW) {
+  using namespace eqbrm_detail;
+  constexpr int cal = kSlotCalcite;
+  constexpr int gas = kSlotCO2gas;
+  const int NB = NSPEC - NREAC;
+
+  double J[MAXDIM * MAXDIM];    // Jacobian; balance rows fixed for the call
+  double A[MAXDIM * MAXDIM];    // copy of J handed to the linear solver
+  double F[MAXDIM];             // residuals, target minus current value
+  double delta[MAXDIM];         // Newton step
+  double gamma_prev[MAXDIM];    // coefficients of the previous pass
+  double log_gamma[MAXDIM];     // log10 GAMMA of the current pass
+  double log_activity[MAXDIM];  // log10 CONC + log10 GAMMA of the current step
+  double WORK[MAXDIM];
+  int IPVT[MAXDIM];
+  double DET;
+  double COND;
+
+  for (int s = 0; s < NSPEC; ++s) GAMMA[s] = 1.0;
+  AW = 1.0;
+  for (int s = 0; s < NSPEC; ++s) {
+    J[colmajor(0, s)] = CHARGE[s];
+    for (int b = 0; b < NB - 1; ++b) J[colmajor(b + 1, s)] = MBAL[colmajor(b, s)];
+  }
+
+  int pass = 1;
+  int steps = 0;
+  const auto finish = [&](EqbrmEnd end) { EQBRMA_STATS = {pass - 1, steps, end}; };
+
+  for (;;) {
+    // Activity pass.
+    for (int s = 0; s < NSPEC; ++s) gamma_prev[s] = GAMMA[s];
+    activity(MAXDIM, static_cast<const double*>(CONC), CHARGE, NSPEC, GAMMA, AW);
+    ++pass;
+    if (pass == kPassCap) return finish(EqbrmEnd::kPassCap);
+    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = std::log10(GAMMA[s]);
+    const double log_aw = std::log10(AW);
+
+    int step = 0;
+    bool changed;
+    do {
+      // Newton step.
+      ++step;
+      if (step == kStepCap) return finish(EqbrmEnd::kStepCap);
+
+      // Reaction rows of J: d log10 CONC / d CONC, coefficients held fixed.
+      // A zero coefficient gives the entry 0 without the division.
+      for (int r = 0; r < NREAC; ++r) {
+        for (int s = 0; s < NSPEC; ++s) {
+          const int nu = STOICH[colmajor(r, s)];
+          J[colmajor(NB + r, s)] = nu == 0 ? 0.0 : nu * kLog10Factor / CONC[s];
+        }
+      }
+
+      double sum = 0.0;
+      for (int s = 0; s < NSPEC; ++s) sum += CHARGE[s] * CONC[s];
+      F[0] = -sum;
+      for (int b = 0; b < NB - 1; ++b) {
+        sum = 0.0;
+        for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * CONC[s];
+        F[b + 1] = TOTAL[b] - sum;
+      }
+      for (int s = 0; s < NSPEC; ++s) log_activity[s] = std::log10(CONC[s]) + log_gamma[s];
+      for (int r = 0; r < NREAC; ++r) {
+        sum = 0.0;
+        for (int s = 0; s < NSPEC; ++s) sum += STOICH[colmajor(r, s)] * log_activity[s];
+        F[NB + r] = LOGK[r] - sum;
+        if (r == kReacHCO3 || r == kReacWater) F[NB + r] += log_aw;
+      }
+
+      for (int j = 0; j < NSPEC; ++j)
+        for (int i = 0; i < NSPEC; ++i) A[colmajor(i, j)] = J[colmajor(i, j)];
+
+      // A vanished phase that the solution does not supersaturate leaves the
+      // system for this step.
+      const bool calcite_absent =
+          CONC[cal] == kFloor && LOGK[kReacCalcite] - std::log10(CONC[kSlotCO3] * GAMMA[kSlotCO3] *
+                                                                 CONC[kSlotCa] * GAMMA[kSlotCa]) >=
+                                     0.0;
+      const bool gas_absent =
+          CONC[gas] == kFloor &&
+          LOGK[kReacCO2gas] - std::log10(CONC[kSlotCO2aq] * GAMMA[kSlotCO2aq]) >= 0.0;
+
+      if (!calcite_absent && !gas_absent) {
+        LINSOL(A, F, kSizeFull, MAXDIM, delta, DET, COND, WORK, IPVT);
+      } else if (calcite_absent && !gas_absent) {
+        // Move the gas row and column into the place of calcite's.
+        for (int i = 0; i < kSizeNoPhases; ++i) {
+          A[colmajor(i, cal)] = A[colmajor(i, gas)];
+          A[colmajor(cal, i)] = A[colmajor(gas, i)];
+        }
+        A[colmajor(cal, cal)] = A[colmajor(gas, gas)];
+        F[cal] = F[gas];
+        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
+        delta[gas] = delta[cal];
+        delta[cal] = 0.0;
+      } else if (gas_absent && !calcite_absent) {
+        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
+        delta[gas] = 0.0;
+      } else {
+        LINSOL(A, F, kSizeNoPhases, MAXDIM, delta, DET, COND, WORK, IPVT);
+        delta[cal] = 0.0;
+        delta[gas] = 0.0;
+      }
+      ++steps;
+
+      // Full step; a molality made zero or negative is set to the floor.
+      changed = false;
+      for (int s = 0; s < kSizeFull; ++s) {
+        const double previous = CONC[s];
+        CONC[s] = previous + delta[s];
+        if (CONC[s] <= 0.0) CONC[s] = kFloor;
+        if (std::fabs(CONC[s] - previous) / previous * kPercent > kTolPercent) changed = true;
+      }
+    } while (changed);
+
+    changed = false;
+    for (int s = 0; s < NSPEC; ++s) {
+      if (std::fabs(GAMMA[s] - gamma_prev[s]) / gamma_prev[s] * kPercent > kTolPercent)
+        changed = true;
+    }
+    if (!changed) return finish(EqbrmEnd::kConverged);
+  }
+}
+
+}  // namespace brine
