@@ -1,0 +1,236 @@
+#include "thermo/speciation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/chemical_system.h"
+
+namespace brine {
+namespace {
+
+constexpr double kSentinel = -12345.0;
+
+double conc(const SpeciationResult& r, int slot) {
+  return r.conc[slot];
+}
+
+TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
+  const double T = 373.15;
+  const double Psat = CPSAT(T);
+
+  const SpeciationResult at_psat = solve_speciation(T, Psat, 0, 0);
+  EXPECT_NE(at_psat.status, SpeciationStatus::pressure_below_saturation);
+  EXPECT_TRUE(std::isfinite(at_psat.pH));
+
+  const double below = std::nextafter(Psat, 0.0);
+  testing::internal::CaptureStdout();
+  const SpeciationResult refused = solve_speciation(T, below, 0.1, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(refused.status, SpeciationStatus::pressure_below_saturation);
+  EXPECT_TRUE(std::isnan(refused.pH));
+  EXPECT_EQ(refused.eqbrma_calls, 0);
+
+  // Both forms print the message and leave their outputs as they were.
+  double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
+  testing::internal::CaptureStdout();
+  SPECIES_10(T, below, 1.0, pH, mH, gammaH);
+  SPECIES_10(T, below, 0.5, 1.0, pH, mH, gammaH);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " ERR , pressure is too low!\n ERR , pressure is too low!\n");
+  EXPECT_EQ(pH, kSentinel);
+  EXPECT_EQ(mH, kSentinel);
+  EXPECT_EQ(gammaH, kSentinel);
+}
+
+// At P = CPSAT(T) the single-precision Psat inside the CO2 constants leaves a
+// numerator of either sign or exactly 0; the pH must stay finite and continuous
+// with a pressure just above, and CO2 cannot dissolve.
+TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
+  for (int k = 0; k <= 50; ++k) {
+    const double T = 273.15 + 5.0 * k;
+    SCOPED_TRACE(T);
+    const double Psat = CPSAT(T);
+
+    const SpeciationResult at = solve_speciation(T, Psat, 0, 0);
+    const SpeciationResult above = solve_speciation(T, Psat * (1 + 1e-6), 0, 0);
+    ASSERT_TRUE(std::isfinite(at.pH));
+    EXPECT_NEAR(at.pH, above.pH, 0.01);
+    EXPECT_EQ(at.mCO2_gas, 0);
+
+    const double mCO2 = 0.1;
+    const SpeciationResult carb = solve_speciation(T, Psat, mCO2, 0);
+    EXPECT_TRUE(std::isfinite(carb.pH));
+    EXPECT_LE(carb.mCO2_dissolved, 1e-6);
+    EXPECT_LE(conc(carb, kSlotCO2aq), 1e-6);
+    EXPECT_NEAR(carb.mCO2_gas, mCO2 - carb.mCO2_dissolved, 1e-12);
+  }
+}
+
+TEST(SpeciationSalt, PureWaterIsNeutralAndSolvedOnce) {
+  for (const double mNaCl : {0.0, 5e-7}) {
+    SCOPED_TRACE(mNaCl);
+    const SpeciationResult r = solve_speciation(298.15, 1, 0, mNaCl);
+    EXPECT_EQ(r.status, SpeciationStatus::ok);
+    EXPECT_NEAR(r.pH, 7.00, 0.02);
+    EXPECT_EQ(r.eqbrma_calls, 1);
+    EXPECT_EQ(r.halite_iterations, 0);
+    EXPECT_EQ(r.co2_iterations, 0);
+    EXPECT_EQ(conc(r, kSlotCO2gas), 0);
+    EXPECT_EQ(r.mCO2_gas, 0);
+    EXPECT_TRUE(std::isnan(r.y_H2O));
+    EXPECT_EQ(r.mNaCl_dissolved, mNaCl < 1e-12 ? 0 : mNaCl);
+  }
+}
+
+TEST(SpeciationSalt, HaliteStage) {
+  // Undersaturated: one direct solve, all NaCl dissolved.
+  const SpeciationResult brine = solve_speciation(298.15, 1, 0, 1);
+  EXPECT_EQ(brine.eqbrma_calls, 1);
+  EXPECT_EQ(brine.mNaCl_dissolved, 1);
+  EXPECT_EQ(conc(brine, kSlotNa), conc(brine, kSlotCl));
+
+  // Above halite saturation: the direct solve, then the search settles near
+  // the solubility of halite at 25 C.
+  const SpeciationResult saturated = solve_speciation(298.15, 1, 0, 8);
+  EXPECT_GT(saturated.halite_iterations, 0);
+  EXPECT_EQ(saturated.eqbrma_calls, saturated.halite_iterations + 1);
+  EXPECT_NEAR(saturated.mNaCl_dissolved, 6.1, 0.1);
+  EXPECT_EQ(conc(saturated, kSlotNa), conc(saturated, kSlotCl));
+
+  // From 10 mol/kg on the search starts without the direct solve.
+  const SpeciationResult threshold = solve_speciation(298.15, 1, 0, 10);
+  EXPECT_GT(threshold.halite_iterations, 0);
+  EXPECT_EQ(threshold.eqbrma_calls, threshold.halite_iterations);
+  EXPECT_NEAR(threshold.mNaCl_dissolved, saturated.mNaCl_dissolved, 1e-3);
+  EXPECT_NEAR(threshold.pH, saturated.pH, 1e-3);
+}
+
+TEST(SpeciationCO2, WaterUnderOneAtmosphereOfCO2) {
+  const SpeciationResult r = solve_speciation(298.15, 1, 1, 0);
+  EXPECT_EQ(r.status, SpeciationStatus::ok);
+  EXPECT_NEAR(r.pH, 3.9, 0.05);
+  EXPECT_GT(r.co2_iterations, 0);
+  EXPECT_GT(r.mCO2_gas, 0);
+  EXPECT_GT(r.y_H2O, 0);
+  EXPECT_LT(r.y_H2O, 1);
+}
+
+TEST(SpeciationCO2, BelowFirstSolubilityAllDissolves) {
+  const double mCO2 = 0.01;  // the solubility at 298.15 K and 1 bar is about 0.03 mol/kg
+  const SpeciationResult r = solve_speciation(298.15, 1, mCO2, 0.5);
+  EXPECT_EQ(r.status, SpeciationStatus::ok);
+  EXPECT_EQ(r.co2_iterations, 0);
+  EXPECT_EQ(r.mCO2_dissolved, mCO2);
+  EXPECT_EQ(r.mCO2_gas, 0);
+  EXPECT_TRUE(std::isnan(r.y_H2O));
+  // All carbon stays in the dissolved carbonate species.
+  const double carbon = conc(r, kSlotHCO3) + conc(r, kSlotCO3) + conc(r, kSlotCO2aq);
+  EXPECT_NEAR(carbon, mCO2, 1e-9);
+}
+
+TEST(SpeciationCO2, AboveSolubilityDissolvedMatchesFinalSolubility) {
+  struct Case {
+    double T, P, mCO2, mNaCl;
+  };
+  const Case cases[] = {
+      {373.15, 100, 1, 1},
+      {298.15, 50, 2, 0},
+      {423.15, 300, 3, 3},
+      {298.15, 1, 0.5, 8},  // halite-saturated as well
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.T << " K, " << c.P << " bar, " << c.mCO2 << ", " << c.mNaCl);
+    const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
+    EXPECT_EQ(r.status, SpeciationStatus::ok);
+    const double mCa = conc(r, kSlotCa) + conc(r, kSlotCaHCO3) + conc(r, kSlotCaCO3aq);
+    double S;
+    SOLU_CO2(c.T, c.P, conc(r, kSlotNa), mCa, S);
+    EXPECT_LE(std::abs(r.mCO2_dissolved - S) / S, 1e-4);
+    EXPECT_EQ(r.mCO2_gas, c.mCO2 - r.mCO2_dissolved);
+    EXPECT_EQ(conc(r, kSlotCO2gas), r.mCO2_gas);
+    EXPECT_GT(r.y_H2O, 0);
+  }
+}
+
+// The console forms are thin wrappers: same numbers, bit for bit, and the
+// salt form is the CO2 form with no CO2. The pH is that of the molality.
+TEST(SpeciationWrapper, FormsAgreeWithTheResultRecord) {
+  struct Case {
+    double T, P, mCO2, mNaCl;
+  };
+  const Case cases[] = {
+      {298.15, 1, 0, 0}, {373.15, 100, 0, 8}, {373.15, 100, 1, 1}, {523.15, 1000, 0.5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.T << " K, " << c.P << " bar, " << c.mCO2 << ", " << c.mNaCl);
+    const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
+    double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
+    SPECIES_10(c.T, c.P, c.mCO2, c.mNaCl, pH, mH, gammaH);
+    EXPECT_EQ(pH, r.pH);
+    EXPECT_EQ(mH, conc(r, kSlotH));
+    EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+    EXPECT_EQ(pH, -std::log10(mH));
+    EXPECT_NE(gammaH, 1.0);
+    if (c.mCO2 == 0) {
+      double pH_salt = kSentinel, mH_salt = kSentinel, gammaH_salt = kSentinel;
+      SPECIES_10(c.T, c.P, c.mNaCl, pH_salt, mH_salt, gammaH_salt);
+      EXPECT_EQ(pH_salt, pH);
+      EXPECT_EQ(mH_salt, mH);
+      EXPECT_EQ(gammaH_salt, gammaH);
+    }
+  }
+}
+
+TEST(SpeciationStatusTest, NonFiniteOrNegativeInputsAreUndefined) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double T, P, mCO2, mNaCl;
+  };
+  const Case cases[] = {
+      {nan, 100, 0, 1}, {373.15, 100, nan, 1}, {373.15, 100, 0, -1}, {373.15, 100, -0.5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.T << " K, " << c.P << " bar, " << c.mCO2 << ", " << c.mNaCl);
+    EXPECT_EQ(solve_speciation(c.T, c.P, c.mCO2, c.mNaCl).status, SpeciationStatus::undefined);
+  }
+}
+
+// Every record the chain keeps between calls is per thread: concurrent calls
+// give the same numbers as serial ones.
+TEST(SpeciationThreads, ConcurrentCallsMatchSerialOnes) {
+  struct Case {
+    double T, P, mCO2, mNaCl;
+  };
+  const Case cases[] = {
+      {298.15, 1, 1, 0}, {373.15, 100, 1, 1}, {423.15, 300, 0, 8}, {523.15, 1000, 0.5, 2}};
+  constexpr int kCases = static_cast<int>(std::size(cases));
+  double serial[kCases];
+  for (int i = 0; i < kCases; ++i) {
+    serial[i] = solve_speciation(cases[i].T, cases[i].P, cases[i].mCO2, cases[i].mNaCl).pH;
+  }
+  double concurrent[kCases][3];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCases; ++i) {
+    threads.emplace_back([&, i] {
+      for (int rep = 0; rep < 3; ++rep) {
+        const Case& c = cases[(i + rep) % kCases];
+        concurrent[(i + rep) % kCases][rep] = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl).pH;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kCases; ++i) {
+    for (int rep = 0; rep < 3; ++rep) EXPECT_EQ(concurrent[i][rep], serial[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace brine

@@ -1,0 +1,240 @@
+#include "thermo/speciation.h"
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "thermo/ACTCF.h"
+#include "thermo/EQBRM-g.h"
+#include "thermo/EQCONST.h"
+#include "thermo/HKF_diss_carbonte_new.h"
+#include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/YH2O_GAS.h"
+#include "thermo/chemical_system.h"
+
+namespace brine {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Search constants of the driver (mol/kg unless stated).
+constexpr double kHaliteThreshold = 10;  // from here on no direct solve before the halite search
+constexpr double kMinNaCl = 1e-6;        // below it no halite saturation test
+constexpr double kHaliteLower = 5;
+constexpr double kHaliteUpper = 10;
+constexpr double kCO2Lower = 0;
+constexpr double kCO2Upper = 8;
+constexpr double kRelTol = 1e-4;  // relative tolerance of both searches
+constexpr int kSearchCap = 100;   // a search stops once its counter exceeds this
+constexpr double kZero = 1e-12;   // molalities below it are reported as 0
+
+// Working state of one speciation call.
+struct System {
+  std::array<double, MAXDIM> conc{};
+  std::array<double, MAXDIM> gamma{};
+  std::array<double, MAXDIM> total{};
+  std::array<double, MAXDIM> logk{};
+  double AW = 1;
+  long eqbrma_calls = 0;
+  long activity_passes = 0;
+  long newton_steps = 0;
+  unsigned caps = kCapNone;
+};
+
+void solve(System& sys) {
+  EQBRMA(NSPEC, NREAC, STOICH.data(), sys.total.data(), MBAL.data(), sys.logk.data(), CHARGE.data(),
+         sys.conc.data(), sys.gamma.data(), sys.AW);
+  const EqbrmStats& stats = EQBRMA_STATS;
+  ++sys.eqbrma_calls;
+  sys.activity_passes += stats.passes;
+  sys.newton_steps += stats.steps;
+  if (stats.end == EqbrmEnd::kStepCap) sys.caps |= kCapNewtonSteps;
+  if (stats.end == EqbrmEnd::kPassCap) sys.caps |= kCapActivityPasses;
+}
+
+// Set the Na+ and Cl- molality to m and solve; returns log10 of the ion
+// activity product of halite.
+double solve_with_salt(System& sys, double m) {
+  sys.conc[kSlotNa] = m;
+  sys.conc[kSlotCl] = m;
+  solve(sys);
+  return std::log10(sys.conc[kSlotNa] * sys.gamma[kSlotNa] * sys.conc[kSlotCl] *
+                    sys.gamma[kSlotCl]);
+}
+
+// Halite stage: a direct solve with all of mNaCl dissolved and, where the
+// brine is saturated (or mNaCl reaches the threshold), a search on the
+// dissolved NaCl whose bounds move halfway towards the midpoint. Returns the
+// iterations of the search.
+int halite_stage(System& sys, double mNaCl) {
+  const double logK_halite = sys.logk[kLogKHalite];
+  if (mNaCl < kHaliteThreshold) {
+    const double IAP = solve_with_salt(sys, mNaCl);
+    if (mNaCl < kMinNaCl || IAP <= logK_halite) return 0;
+  }
+  int counter = 0;
+  double lower = kHaliteLower;
+  double upper = kHaliteUpper;
+  while (true) {
+    const double mid = (lower + upper) / 2;
+    ++counter;
+    const double IAP = solve_with_salt(sys, mid);
+    if (std::abs(logK_halite - IAP) / logK_halite <= kRelTol) return counter;
+    if (logK_halite - IAP > 0) {
+      lower = (mid + lower) / 2;
+    } else {
+      upper = (mid + upper) / 2;
+    }
+    if (counter > kSearchCap) {
+      sys.caps |= kCapHaliteSearch;
+      return counter;
+    }
+  }
+}
+
+// log10 of the CO2 gas-to-solution constant. Where P - Psat with the
+// single-precision Psat is not positive (P at the saturation pressure), the
+// numerator of CKSCO2 is replaced by half a unit in the last place of that
+// Psat, the size of its rounding residue, so that the constant stays finite.
+double logK_CO2_gas(double T, double P) {
+  double ksco2 = CKSCO2(T, P);
+  if (!(ksco2 > 0)) {
+    const float Psat = static_cast<float>(CPSAT(T));
+    const double half_ulp =
+        0.5 * (std::nextafter(Psat, std::numeric_limits<float>::infinity()) - Psat);
+    double A, V, U, lnphi;
+    UNEW_CO2(T, P, A, V, U);
+    PHI_CO2(T, P * 100000, lnphi);
+    ksco2 = half_ulp / std::exp(U - lnphi);
+  }
+  return std::log10(ksco2) + 1;
+}
+
+bool defined_input(double x) {
+  return std::isfinite(x) && x >= 0;
+}
+
+}  // namespace
+
+SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl) {
+  TP_STATE.T = T;
+  TP_STATE.P = P;
+  const double mCaCO3 = 0;
+
+  SpeciationResult result{};
+  if (CPSAT(T) > P) {
+    result.status = SpeciationStatus::pressure_below_saturation;
+    result.pH = result.AW = kNaN;
+    result.mNaCl_dissolved = result.mCO2_dissolved = result.mCO2_gas = result.y_H2O = kNaN;
+    result.conc.fill(kNaN);
+    result.gamma.fill(kNaN);
+    return result;
+  }
+
+  System sys;
+  for (int s = 0; s < NSPEC; ++s) sys.conc[s] = kConcStart[s];
+  sys.gamma.fill(1);
+
+  auto& logk = sys.logk;
+  logk[kReacHCO3] = CLOGK1(T, P);
+  logk[kReacCO3] = CLOGK2(T, P);
+  logk[kReacWater] = CLOGKW(T, P);
+  double K1, K2, K3, K4;
+  DISS_CARBONATE(T, P, K1, K2, K3, K4);
+  logk[kReacCaHCO3] = -std::log10(K1);
+  logk[kReacCaCO3aq] = -std::log10(K2);
+  logk[kReacCalcite] = -std::log10(K3);
+  logk[kReacCO2gas] = logK_CO2_gas(T, P);
+  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
+
+  sys.total[kBalCarbon] = mCO2 + mCaCO3;
+  sys.total[kBalCalcium] = mCaCO3;
+
+  // CO2 search on the dissolved CO2, bounds moving halfway towards the
+  // midpoint; every iteration repeats the whole halite stage.
+  int counter = 0;
+  double dissolved = 0;
+  double lower = kCO2Lower;
+  double upper = kCO2Upper;
+  while (true) {
+    result.halite_iterations = halite_stage(sys, mNaCl);
+    const double mCa = sys.conc[kSlotCa] + sys.conc[kSlotCaHCO3] + sys.conc[kSlotCaCO3aq];
+    double S;
+    SOLU_CO2(T, P, sys.conc[kSlotNa], mCa, S);
+    // At the saturation pressure S can come out 0 or slightly negative: then
+    // no CO2 dissolves.
+    if (S <= 0) S = 0;
+    if (counter == 0 && mCO2 <= S) {
+      dissolved = mCO2;
+      break;
+    }
+    if (S == 0 || std::abs(dissolved - S) / S <= kRelTol) {
+      sys.conc[kSlotCO2gas] = mCO2 - dissolved;
+      break;
+    }
+    dissolved = (lower + upper) / 2;
+    sys.total[kBalCarbon] = mCaCO3 + dissolved;
+    if (dissolved - S < 0) {
+      lower = (dissolved + lower) / 2;
+    } else {
+      upper = (dissolved + upper) / 2;
+    }
+    ++counter;
+    if (counter > kSearchCap) {
+      sys.conc[kSlotCO2gas] = mCO2 - dissolved;
+      sys.caps |= kCapCO2Search;
+      break;
+    }
+  }
+
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    if (sys.conc[s] < kZero) sys.conc[s] = 0;
+  }
+
+  const double mH = sys.conc[kSlotH];
+  result.pH = mH > 0 ? -std::log10(mH) : kNaN;
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    result.conc[s] = sys.conc[s];
+    result.gamma[s] = sys.gamma[s];
+  }
+  result.AW = sys.AW;
+  result.mNaCl_dissolved = sys.conc[kSlotNa];
+  result.mCO2_dissolved = dissolved;
+  result.mCO2_gas = sys.conc[kSlotCO2gas];
+  result.y_H2O = kNaN;
+  if (result.mCO2_gas > 0) FRACTION_H2O(T, P, sys.AW, result.y_H2O);
+  result.eqbrma_calls = sys.eqbrma_calls;
+  result.activity_passes = sys.activity_passes;
+  result.newton_steps = sys.newton_steps;
+  result.co2_iterations = counter;
+  result.caps = sys.caps;
+
+  const bool inputs_defined =
+      defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
+  if (!inputs_defined || !std::isfinite(result.pH)) {
+    result.status = SpeciationStatus::undefined;
+  } else if (sys.caps != kCapNone) {
+    result.status = SpeciationStatus::iteration_cap;
+  } else {
+    result.status = SpeciationStatus::ok;
+  }
+  return result;
+}
+
+void SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                double& gammaH) {
+  const SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
+  if (r.status == SpeciationStatus::pressure_below_saturation) {
+    std::cout << " ERR , pressure is too low!\n";
+    return;
+  }
+  pH = r.pH;
+  mH = r.conc[kSlotH];
+  gammaH = r.gamma[kSlotH];
+}
+
+void SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH, double& gammaH) {
+  SPECIES_10(T, P, 0.0, mNaCl, pH, mH, gammaH);
+}
+
+}  // namespace brine

@@ -1,0 +1,80 @@
+// Speciation driver of the second pH model: sets up the twelve-species
+// system, evaluates its equilibrium constants and solves it inside two nested
+// one-dimensional searches, one that limits the dissolved NaCl to halite
+// saturation and one that limits the dissolved CO2 to its solubility (the
+// excess forming a CO2 gas phase). Units: T in K, P in bar, amounts in mol/kg
+// H2O. All working storage is local to a call; the routines can run on
+// several threads at once.
+#pragma once
+
+#include <array>
+
+#include "thermo/chemical_system.h"
+
+namespace brine {
+
+enum class SpeciationStatus {
+  ok,
+  pressure_below_saturation,  // P < CPSAT(T): nothing computed
+  iteration_cap,              // finite result, but a search or a solver counter hit its limit
+  undefined,                  // a non-finite or negative input, or a result that is not finite
+};
+
+// Which searches or solver counters reached their limits during a call; bits
+// of SpeciationResult::caps.
+enum IterationCap : unsigned {
+  kCapNone = 0,
+  kCapHaliteSearch = 1u << 0,    // halite search stopped after 101 iterations
+  kCapCO2Search = 1u << 1,       // CO2 search stopped after 101 iterations
+  kCapNewtonSteps = 1u << 2,     // an EQBRMA call ended on its Newton step counter
+  kCapActivityPasses = 1u << 3,  // an EQBRMA call ended on its activity pass counter
+};
+
+// Everything one speciation call produces. conc and gamma are indexed by the
+// species slots of the chemical system (kSlotH ... kSlotCl). Where status is
+// pressure_below_saturation every number is NaN and every count 0.
+struct SpeciationResult {
+  SpeciationStatus status;
+  // IterationCap bits; also kept when status is undefined.
+  unsigned caps;
+  // -log10 of the H+ molality; NaN where that molality is 0.
+  double pH;
+  // Final molalities (mol/kg H2O), those below 1e-12 set to 0.
+  std::array<double, kNumSpeciesSlots> conc;
+  // Activity coefficients and activity of water of the last solve.
+  std::array<double, kNumSpeciesSlots> gamma;
+  double AW;
+  // Dissolved NaCl, the final Na+ molality (mol/kg H2O).
+  double mNaCl_dissolved;
+  // Split of the added CO2 (mol/kg H2O): what the CO2 search left in solution
+  // and the CO2 gas amount.
+  double mCO2_dissolved;
+  double mCO2_gas;
+  // Mole fraction of water in the gas phase (FRACTION_H2O at the final AW);
+  // NaN where no gas phase exists.
+  double y_H2O;
+  // Work done: equilibrium solver calls, activity passes and Newton steps
+  // over all those calls, iterations of the CO2 search, and iterations of the
+  // halite search in the last CO2 iteration.
+  long eqbrma_calls;
+  long activity_passes;
+  long newton_steps;
+  int co2_iterations;
+  int halite_iterations;
+};
+
+// Speciation of an H2O-NaCl-CO2 brine with mCO2 of CO2 and mNaCl of NaCl
+// added per kg of water (mCO2 = 0 for the salt system). Prints nothing.
+SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl);
+
+// pH of an H2O-NaCl brine: pH = -log10 mH, mH the H+ molality (mol/kg) and
+// gammaH its activity coefficient. A pressure below the saturation pressure
+// of water prints " ERR , pressure is too low!" and leaves the outputs as
+// they were.
+void SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH, double& gammaH);
+
+// The same for an H2O-NaCl-CO2 brine with mCO2 mol/kg of CO2 added.
+void SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                double& gammaH);
+
+}  // namespace brine
