@@ -18,8 +18,9 @@ void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET,
 
 // Factors A in place: U on and above the diagonal; below the diagonal of
 // column k the negated multipliers of elimination step k, in the row order of
-// that step. IPVT[k - 1] (k < N) is the row exchanged with row k at step k,
-// IPVT[N - 1] the sign (+1 or -1) of the row permutation. COND estimates the
+// that step. IPVT[k - 1] (k < N) is the row number (1-based) exchanged with
+// row k at step k, k when there was no exchange; IPVT[N - 1] is the sign (+1 or
+// -1) of the row permutation. COND estimates the
 // 1-norm condition number (>= 1; 1e+32 marks exact singularity, in which case
 // DET is not set; nor is it for N = 1). DET is the determinant. WORK is
 // scratch and holds the estimate's vector z on return.

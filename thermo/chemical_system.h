@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace brine {
 
@@ -33,6 +34,8 @@ inline constexpr int NBAL = NSPEC - NREAC;
 constexpr int colmajor(int r, int c) {
   return r + MAXDIM * c;
 }
+// Length of a MAXDIM x MAXDIM table.
+inline constexpr int kTableSize = MAXDIM * MAXDIM;
 
 // Species slots (0-based index; slot number = index + 1).
 inline constexpr int kSlotH = 0;        // slot 1:  H+
@@ -75,7 +78,7 @@ inline constexpr std::array<int, MAXDIM> CHARGE = {
       1,  -1,   -1,    -2,     0,    2,      1,       0,       0,       0,    0,   0};
 // clang-format on
 
-namespace detail {
+namespace chemical_system_detail {
 
 struct TableEntry {
   int row;
@@ -83,11 +86,21 @@ struct TableEntry {
   int value;
 };
 
+// Expands a list of nonzero entries into a column-major table.
 template <std::size_t N>
-constexpr std::array<int, MAXDIM * MAXDIM> column_major(const std::array<TableEntry, N>& entries) {
-  std::array<int, MAXDIM * MAXDIM> table{};
+constexpr std::array<int, kTableSize> column_major(const std::array<TableEntry, N>& entries) {
+  std::array<int, kTableSize> table{};
   for (const TableEntry& e : entries) table[colmajor(e.row, e.slot)] = e.value;
   return table;
+}
+
+// Every listed entry is filled in (an initialiser list shorter than the array
+// would leave zero entries at the end).
+template <std::size_t N>
+constexpr bool all_nonzero(const std::array<TableEntry, N>& entries) {
+  for (const TableEntry& e : entries)
+    if (e.value == 0) return false;
+  return true;
 }
 
 // Nonzero reaction coefficients: +1 product, -1 reactant.
@@ -105,24 +118,26 @@ inline constexpr std::array<TableEntry, 17> kStoichEntries = {{
 // Slots counting towards each mass balance (each carbon slot holds one carbon
 // atom; the gas slot counts although it lies outside the liquid).
 inline constexpr std::array<TableEntry, 11> kMbalEntries = {{
-  {kBalCarbon,  kSlotHCO3, 1}, {kBalCarbon, kSlotCO3,     1}, {kBalCarbon, kSlotCO2aq,   1},
-  {kBalCarbon,  kSlotCaHCO3, 1}, {kBalCarbon, kSlotCaCO3aq, 1}, {kBalCarbon, kSlotCalcite, 1},
-  {kBalCarbon,  kSlotCO2gas, 1},
-  {kBalCalcium, kSlotCa,   1}, {kBalCalcium, kSlotCaHCO3, 1}, {kBalCalcium, kSlotCaCO3aq, 1},
+  {kBalCarbon,  kSlotHCO3,    1}, {kBalCarbon,  kSlotCO3,     1}, {kBalCarbon,  kSlotCO2aq,   1},
+  {kBalCarbon,  kSlotCaHCO3,  1}, {kBalCarbon,  kSlotCaCO3aq, 1}, {kBalCarbon,  kSlotCalcite, 1},
+  {kBalCarbon,  kSlotCO2gas,  1},
+  {kBalCalcium, kSlotCa,      1}, {kBalCalcium, kSlotCaHCO3,  1}, {kBalCalcium, kSlotCaCO3aq, 1},
   {kBalCalcium, kSlotCalcite, 1},
 }};
 // clang-format on
+static_assert(all_nonzero(kStoichEntries) && all_nonzero(kMbalEntries));
 
-}  // namespace detail
+}  // namespace chemical_system_detail
 
 // STOICH(r, s): coefficient of species slot s in reaction r, column-major,
 // leading dimension MAXDIM.
-inline constexpr std::array<int, MAXDIM* MAXDIM> STOICH =
-    detail::column_major(detail::kStoichEntries);
+inline constexpr std::array<int, kTableSize> STOICH =
+    chemical_system_detail::column_major(chemical_system_detail::kStoichEntries);
 
 // MBAL(b, s): 1 when species slot s counts towards mass balance b, else 0;
 // column-major, leading dimension MAXDIM.
-inline constexpr std::array<int, MAXDIM* MAXDIM> MBAL = detail::column_major(detail::kMbalEntries);
+inline constexpr std::array<int, kTableSize> MBAL =
+    chemical_system_detail::column_major(chemical_system_detail::kMbalEntries);
 
 // Every reaction conserves charge.
 static_assert([] {
