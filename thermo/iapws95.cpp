@@ -1,0 +1,480 @@
+#include "thermo/iapws95.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace brine {
+
+thread_local Iapws95State IAPWS95_STATE{};
+thread_local Iapws95Solve IAPWS95_SOLVE{};
+
+namespace {
+
+// Constants of the IAPWS-95 formulation. Every coefficient in this file is a
+// double-precision literal with the digits as published; none carries an f.
+constexpr double kTc = 647.096;      // critical temperature, K
+constexpr double kRhoc = 322.0;      // critical density, kg/m3
+constexpr double kR = 0.46151805;    // specific gas constant, kJ/(kg K)
+constexpr double kM = 18.015268;     // molar mass, g/mol
+constexpr double kPcBar = 220.64;    // critical pressure, bar
+constexpr double kRhocGcm3 = 0.322;  // critical density, g/cm3
+
+// Newton iteration on delta: step budget and the two convergence tolerances.
+constexpr int kNewtonSteps = 60;
+constexpr double kTolResidual = 1e-8;  // MPa
+constexpr double kTolDelta = 1e-8;
+
+// Bracketed solve that replaces a failed Newton iteration. kDeltaMax lies above
+// every density of the formulation's range (1500 kg/m3); it is doubled while
+// the pressure there is still below the one sought.
+constexpr double kDeltaMax = 1500.0 / kRhoc;
+constexpr int kMaxWidenings = 40;
+constexpr double kWalkFirstStep = 1e-6;  // relative to the distance from delta = 1
+constexpr int kMaxBracketSteps = 200;
+
+// IAPWS 1992 auxiliary equations for the saturation properties, Table 1:
+// a_j (vapour pressure), b_j (liquid density), c_j (vapour density).
+struct SaturationCoefficients {
+  double a;
+  double b;
+  double c;
+};
+// clang-format off
+constexpr std::array<SaturationCoefficients, 6> kSaturation{{
+    {-7.85951783, 1.99274064, -2.03150240},     // 1
+    {1.84408259, 1.09965342, -2.68302940},      // 2
+    {-11.7866497, -0.510839303, -5.38626492},   // 3
+    {22.6807411, -1.75493479, -17.2991605},     // 4
+    {-15.9618719, -45.5170352, -44.7586581},    // 5
+    {1.80122502, -6.74694450e5, -63.9201063},   // 6
+}};
+// clang-format on
+static_assert(kSaturation.size() == 6);
+
+// IAPWS-95 residual part, Table 2: polynomial terms i = 1..7.
+struct PolynomialTerm {
+  double d;
+  double t;
+  double n;
+};
+// clang-format off
+constexpr std::array<PolynomialTerm, 7> kPolynomial{{
+    {1, -0.5, 0.12533547935523e-1},    // 1
+    {1, 0.875, 0.78957634722828e1},    // 2
+    {1, 1, -0.87803203303561e1},       // 3
+    {2, 0.5, 0.31802509345418},        // 4
+    {2, 0.75, -0.26145533859358},      // 5
+    {3, 0.375, -0.78199751687981e-2},  // 6
+    {4, 1, 0.88089493102134e-2},       // 7
+}};
+// clang-format on
+static_assert(kPolynomial.size() == 7);
+
+// IAPWS-95 residual part, Table 2: exponential terms i = 8..51.
+struct ExponentialTerm {
+  double c;
+  double d;
+  double t;
+  double n;
+};
+// clang-format off
+constexpr std::array<ExponentialTerm, 44> kExponential{{
+    {1, 1, 4, -0.66856572307965},      // 8
+    {1, 1, 6, 0.20433810950965},       // 9
+    {1, 1, 12, -0.66212605039687e-4},  // 10
+    {1, 2, 1, -0.19232721156002},      // 11
+    {1, 2, 5, -0.25709043003438},      // 12
+    {1, 3, 4, 0.16074868486251},       // 13
+    {1, 4, 2, -0.40092828925807e-1},   // 14
+    {1, 4, 13, 0.39343422603254e-6},   // 15
+    {1, 5, 9, -0.75941377088144e-5},   // 16
+    {1, 7, 3, 0.56250979351888e-3},    // 17
+    {1, 9, 4, -0.15608652257135e-4},   // 18
+    {1, 10, 11, 0.11537996422951e-8},  // 19
+    {1, 11, 4, 0.36582165144204e-6},   // 20
+    {1, 13, 13, -0.13251180074668e-11},  // 21
+    {1, 15, 1, -0.62639586912454e-9},  // 22
+    {2, 1, 7, -0.10793600908932},      // 23
+    {2, 2, 1, 0.17611491008752e-1},    // 24
+    {2, 2, 9, 0.22132295167546},       // 25
+    {2, 2, 10, -0.40247669763528},     // 26
+    {2, 3, 10, 0.58083399985759},      // 27
+    {2, 4, 3, 0.49969146990806e-2},    // 28
+    {2, 4, 7, -0.31358700712549e-1},   // 29
+    {2, 4, 10, -0.74315929710341},     // 30
+    {2, 5, 10, 0.47807329915480},      // 31
+    {2, 6, 6, 0.20527940895948e-1},    // 32
+    {2, 6, 10, -0.13636435110343},     // 33
+    {2, 7, 10, 0.14180634400617e-1},   // 34
+    {2, 9, 1, 0.83326504880713e-2},    // 35
+    {2, 9, 2, -0.29052336009585e-1},   // 36
+    {2, 9, 3, 0.38615085574206e-1},    // 37
+    {2, 9, 4, -0.20393486513704e-1},   // 38
+    {2, 9, 8, -0.16554050063734e-2},   // 39
+    {2, 10, 6, 0.19955571979541e-2},   // 40
+    {2, 10, 9, 0.15870308324157e-3},   // 41
+    {2, 12, 8, -0.16388568342530e-4},  // 42
+    {3, 3, 16, 0.43613615723811e-1},   // 43
+    {3, 4, 22, 0.34994005463765e-1},   // 44
+    {3, 4, 23, -0.76788197844621e-1},  // 45
+    {3, 5, 23, 0.22446277332006e-1},   // 46
+    {4, 14, 10, -0.62689710414685e-4},  // 47
+    {6, 3, 50, -0.55711118565645e-9},  // 48
+    {6, 6, 44, -0.19905718354408},     // 49
+    {6, 6, 46, 0.31777497330738},      // 50
+    {6, 6, 50, -0.11841182425981},     // 51
+}};
+// clang-format on
+static_assert(kExponential.size() == 44);
+
+// IAPWS-95 residual part, Table 2: Gaussian bell-shaped terms i = 52..54.
+struct GaussianTerm {
+  double d;
+  double t;
+  double n;
+  double alpha;
+  double beta;
+  double gamma;
+  double epsilon;
+};
+// clang-format off
+constexpr std::array<GaussianTerm, 3> kGaussian{{
+    {3, 0, -0.31306260323435e2, 20, 150, 1.21, 1},  // 52
+    {3, 1, 0.31546140237781e2, 20, 150, 1.21, 1},   // 53
+    {3, 4, -0.25213154341695e4, 20, 250, 1.25, 1},  // 54
+}};
+// clang-format on
+static_assert(kGaussian.size() == 3);
+
+// IAPWS-95 residual part, Table 2: non-analytic terms i = 55..56.
+struct NonAnalyticTerm {
+  double a;
+  double b;
+  double B;
+  double n;
+  double C;
+  double D;
+  double A;
+  double beta;
+};
+// clang-format off
+constexpr std::array<NonAnalyticTerm, 2> kNonAnalytic{{
+    {3.5, 0.85, 0.2, -0.14874640856724, 28, 700, 0.32, 0.3},  // 55
+    {3.5, 0.95, 0.2, 0.31806110878444, 32, 800, 0.32, 0.3},   // 56
+}};
+// clang-format on
+static_assert(kNonAnalytic.size() == 2);
+
+// IAPWS-95 ideal-gas part, Table 1: n°3 and the Planck-Einstein terms
+// i = 4..8 (n°i, gamma°i). n°1 and n°2 do not enter the heat capacity.
+constexpr double kIdealN3 = 3.00632;
+struct PlanckEinsteinTerm {
+  double n;
+  double gamma;
+};
+// clang-format off
+constexpr std::array<PlanckEinsteinTerm, 5> kPlanckEinstein{{
+    {0.012436, 1.28728967},  // 4
+    {0.97315, 3.53734222},   // 5
+    {1.27950, 7.74073708},   // 6
+    {0.96956, 9.24437796},   // 7
+    {0.24873, 27.5075105},   // 8
+}};
+// clang-format on
+static_assert(kPlanckEinstein.size() == 5);
+
+// Derivatives of the residual Helmholtz energy phir at (delta, tau).
+struct ResidualDerivatives {
+  double phir_d;
+  double phir_dd;
+  double phir_tt;
+  double phir_dt;
+};
+
+// phir_d and phir_dd (and, with kWithTau, phir_tt and phir_dt) summed over the
+// 56 terms, group by group in index order, with the derivative formulas of the
+// IAPWS-95 release.
+template <bool kWithTau>
+ResidualDerivatives residual_derivatives(double delta, double tau) {
+  ResidualDerivatives r{};
+  for (const PolynomialTerm& k : kPolynomial) {
+    r.phir_d += k.n * k.d * std::pow(delta, k.d - 1) * std::pow(tau, k.t);
+    r.phir_dd += k.n * k.d * (k.d - 1) * std::pow(delta, k.d - 2) * std::pow(tau, k.t);
+    if constexpr (kWithTau) {
+      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2);
+      r.phir_dt += k.n * k.d * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1);
+    }
+  }
+  for (const ExponentialTerm& k : kExponential) {
+    const double delta_c = std::pow(delta, k.c);
+    const double e = std::exp(-delta_c);
+    const double tau_t = std::pow(tau, k.t);
+    r.phir_d += k.n * e * (std::pow(delta, k.d - 1) * tau_t * (k.d - k.c * delta_c));
+    r.phir_dd += k.n * e *
+                 (std::pow(delta, k.d - 2) * tau_t *
+                  ((k.d - k.c * delta_c) * (k.d - 1 - k.c * delta_c) - std::pow(k.c, 2) * delta_c));
+    if constexpr (kWithTau) {
+      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2) * e;
+      r.phir_dt +=
+          k.n * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1) * (k.d - k.c * delta_c) * e;
+    }
+  }
+  for (const GaussianTerm& k : kGaussian) {
+    const double dd = delta - k.epsilon;
+    const double dt = tau - k.gamma;
+    const double e = std::exp(-k.alpha * std::pow(dd, 2) - k.beta * std::pow(dt, 2));
+    const double tau_t = std::pow(tau, k.t);
+    const double delta_d = std::pow(delta, k.d);
+    const double g_d = k.d / delta - 2 * k.alpha * dd;
+    r.phir_d += k.n * delta_d * tau_t * e * g_d;
+    r.phir_dd += k.n * tau_t * e *
+                 (-2 * k.alpha * delta_d + 4 * std::pow(k.alpha, 2) * delta_d * std::pow(dd, 2) -
+                  4 * k.d * k.alpha * std::pow(delta, k.d - 1) * dd +
+                  k.d * (k.d - 1) * std::pow(delta, k.d - 2));
+    if constexpr (kWithTau) {
+      const double g_t = k.t / tau - 2 * k.beta * dt;
+      r.phir_tt +=
+          k.n * delta_d * tau_t * e * (std::pow(g_t, 2) - k.t / std::pow(tau, 2) - 2 * k.beta);
+      r.phir_dt += k.n * delta_d * tau_t * e * g_d * g_t;
+    }
+  }
+  for (const NonAnalyticTerm& k : kNonAnalytic) {
+    const double dm1 = delta - 1;
+    const double q = std::pow(dm1, 2);
+    const double theta = (1 - tau) + k.A * std::pow(q, 1 / (2 * k.beta));
+    const double Delta = std::pow(theta, 2) + k.B * std::pow(q, k.a);
+    const double psi = std::exp(-k.C * q - k.D * std::pow(tau - 1, 2));
+    const double psi_d = -2 * k.C * dm1 * psi;
+    const double psi_dd = (2 * k.C * q - 1) * 2 * k.C * psi;
+    const double Delta_d = dm1 * (k.A * theta * (2 / k.beta) * std::pow(q, 1 / (2 * k.beta) - 1) +
+                                  2 * k.B * k.a * std::pow(q, k.a - 1));
+    const double Delta_dd =
+        (1 / dm1) * Delta_d + q * (4 * k.B * k.a * (k.a - 1) * std::pow(q, k.a - 2) +
+                                   2 * std::pow(k.A, 2) * std::pow(1 / k.beta, 2) *
+                                       std::pow(std::pow(q, 1 / (2 * k.beta) - 1), 2) +
+                                   k.A * theta * (4 / k.beta) * (1 / (2 * k.beta) - 1) *
+                                       std::pow(q, 1 / (2 * k.beta) - 2));
+    const double Deltab = std::pow(Delta, k.b);
+    const double Deltab_d = k.b * std::pow(Delta, k.b - 1) * Delta_d;
+    const double Deltab_dd = k.b * (std::pow(Delta, k.b - 1) * Delta_dd +
+                                    (k.b - 1) * std::pow(Delta, k.b - 2) * std::pow(Delta_d, 2));
+    r.phir_d += k.n * (Deltab * (psi + delta * psi_d) + Deltab_d * delta * psi);
+    r.phir_dd += k.n * (Deltab * (2 * psi_d + delta * psi_dd) +
+                        2 * Deltab_d * (psi + delta * psi_d) + Deltab_dd * delta * psi);
+    if constexpr (kWithTau) {
+      const double psi_t = -2 * k.D * (tau - 1) * psi;
+      const double psi_tt = (2 * k.D * std::pow(tau - 1, 2) - 1) * 2 * k.D * psi;
+      const double psi_dt = 4 * k.C * k.D * dm1 * (tau - 1) * psi;
+      const double Deltab_t = -2 * theta * k.b * std::pow(Delta, k.b - 1);
+      const double Deltab_tt = 2 * k.b * std::pow(Delta, k.b - 1) +
+                               4 * std::pow(theta, 2) * k.b * (k.b - 1) * std::pow(Delta, k.b - 2);
+      const double Deltab_dt = -k.A * k.b * (2 / k.beta) * std::pow(Delta, k.b - 1) * dm1 *
+                                   std::pow(q, 1 / (2 * k.beta) - 1) -
+                               2 * theta * k.b * (k.b - 1) * std::pow(Delta, k.b - 2) * Delta_d;
+      r.phir_tt += k.n * delta * (Deltab_tt * psi + 2 * Deltab_t * psi_t + Deltab * psi_tt);
+      r.phir_dt += k.n * (Deltab * (psi_t + delta * psi_dt) + delta * Deltab_d * psi_t +
+                          Deltab_t * (psi + delta * psi_d) + Deltab_dt * delta * psi);
+    }
+  }
+  return r;
+}
+
+// The phase on which the start value of the density solve lies.
+enum class Branch { kLiquid, kVapour, kFluid };
+
+// Reduced density on the given branch of the isotherm at T (K) and p (MPa)
+// where the Newton iteration failed. f = p - p(delta) falls with delta along a
+// stable branch, so the solve keeps a bracket lo < hi with f(lo) > 0 > f(hi)
+// and takes Newton steps inside it, halving it whenever a step would leave it.
+// The bracket runs from the saturated density delta_sat of the branch to its
+// far end (0, where f = p, or kDeltaMax). Where the auxiliary saturation
+// density falls short of the root, that end walks towards delta = 1 into the
+// metastable region in doubling steps until f changes sign; a branch that turns
+// unstable first has no root at p and gives way to the whole density range.
+// The last F_IAPWS95 evaluation is at the returned delta.
+double bracketed_delta(double T, double p, Branch branch, double delta_sat) {
+  double f = 0;
+  double df = 0;
+  double lo = 0;
+  double hi = kDeltaMax;
+  if (branch != Branch::kFluid) {
+    // +1 where f must become positive (liquid: lo), -1 where negative (vapour: hi).
+    const double sign = branch == Branch::kLiquid ? 1 : -1;
+    double near = delta_sat;
+    double step = kWalkFirstStep * std::fabs(delta_sat - 1);
+    bool found = false;
+    for (int k = 0; k <= kMaxWidenings; ++k) {
+      F_IAPWS95(T, p, near, f, df);
+      if (sign * f > 0) {
+        found = true;
+        break;
+      }
+      if (!(df < 0)) break;
+      if (branch == Branch::kLiquid) {
+        hi = near;
+        near = std::fmax(near - step, 1.0);
+      } else {
+        lo = near;
+        near = std::fmin(near + step, 1.0);
+      }
+      step *= 2;
+    }
+    if (!found) {
+      lo = 0;
+      hi = kDeltaMax;
+    } else if (branch == Branch::kLiquid) {
+      lo = near;
+    } else {
+      hi = near;
+    }
+  }
+  if (!(hi < kDeltaMax)) {
+    for (int k = 0; k < kMaxWidenings; ++k) {
+      F_IAPWS95(T, p, hi, f, df);
+      if (f < 0) break;
+      hi *= 2;
+    }
+  }
+
+  double delta = 0.5 * (lo + hi);
+  double delta_prev = lo;
+  for (int k = 0; k < kMaxBracketSteps; ++k) {
+    if (delta == 1) delta = std::nextafter(delta, hi);  // singular point of the non-analytic terms
+    F_IAPWS95(T, p, delta, f, df);
+    if (std::fabs(f) < kTolResidual && std::fabs(delta - delta_prev) < kTolDelta) break;
+    if (f > 0) {
+      lo = delta;
+    } else {
+      hi = delta;
+    }
+    if (std::nextafter(lo, hi) >= hi) break;
+    delta_prev = delta;
+    const double newton = delta - f / df;
+    delta = (newton > lo && newton < hi) ? newton : 0.5 * (lo + hi);
+  }
+  return delta;
+}
+
+// Reduced density of water at T (K) and p (MPa): steps shared by PVT_IAPWS95
+// and CP_IAPWS95 (constants, saturation start, Newton iteration, and the
+// bracketed solve where the iteration fails). delta holds the caller's kept
+// result and is overwritten with the new one.
+void solve_delta(double T, double p, double& delta) {
+  Iapws95State& s = IAPWS95_STATE;
+  IAPWS95_SOLVE = Iapws95Solve{};
+  s.TC = kTc;
+  s.R = kR;
+  s.RHOC = kRhoc;
+  if (T < s.TC) H2OSATURATION(T, s.PSAT, s.RHOL, s.RHOV);
+  Branch branch = Branch::kFluid;
+  double rho0 = 0;  // kg/m3
+  if (T < s.TC && s.PSAT / 10 < p) {
+    branch = Branch::kLiquid;
+    rho0 = s.RHOL * 1000;
+  } else {
+    if (T < s.TC) branch = Branch::kVapour;
+    rho0 = p / (s.R * T) * 1000;
+  }
+  double delta0 = rho0 / s.RHOC;
+  s.TAU = s.TC / T;
+  const bool converged = DNEWT(T, p, delta0, delta);
+  if (converged && std::isfinite(delta) && delta > 0) return;
+  double delta_sat = 0;
+  if (branch == Branch::kLiquid) delta_sat = s.RHOL * 1000 / s.RHOC;
+  if (branch == Branch::kVapour) delta_sat = s.RHOV * 1000 / s.RHOC;
+  delta = bracketed_delta(T, p, branch, delta_sat);
+  IAPWS95_SOLVE.FALLBACK = true;
+}
+
+// Reduced densities kept from call to call by PVT_IAPWS95 and CP_IAPWS95.
+thread_local double pvt_delta = 0;
+thread_local double cp_delta = 0;
+
+}  // namespace
+
+void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF) {
+  Iapws95State& s = IAPWS95_STATE;
+  ++IAPWS95_SOLVE.EVALUATIONS;
+  const ResidualDerivatives r = residual_derivatives<false>(DELTA, s.TAU);
+  const double delta = DELTA;
+  const double rhoc = s.RHOC;
+  const double R = s.R;
+  F = P - (rhoc * R * T * delta + delta * delta * rhoc * R * T * r.phir_d) / 1000;
+  DF = -(rhoc * R * T + 2 * rhoc * R * T * delta * r.phir_d +
+         delta * delta * rhoc * R * T * r.phir_dd) /
+       1000;
+  s.PHIR_D = r.phir_d;
+  s.PHIR_DD = r.phir_dd;
+}
+
+bool DNEWT(double T, double P, double& DELTA0, double& DELTA) {
+  int budget = kNewtonSteps;
+  double f = 0;
+  double df = 0;
+  F_IAPWS95(T, P, DELTA0, f, df);
+  for (;;) {
+    if (std::fabs(df) + 1 == 1) {
+      std::fputs(" ERR\n", stdout);
+      return false;
+    }
+    const double delta1 = DELTA0 - f / df;
+    F_IAPWS95(T, P, delta1, f, df);
+    if (!(std::fabs(f) >= kTolResidual || std::fabs(delta1 - DELTA0) >= kTolDelta)) {
+      DELTA = delta1;
+      return true;
+    }
+    --budget;
+    DELTA0 = delta1;
+    if (budget == 0) return false;
+  }
+}
+
+void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV) {
+  const auto& k = kSaturation;
+  const double theta = 1 - T / kTc;
+  const double theta3 = theta * theta * theta;
+  const double theta4 = theta * theta * theta * theta;
+  PSAT = kPcBar * std::exp((kTc / T) * (k[0].a * theta + k[1].a * std::pow(theta, 1.5) +
+                                        k[2].a * theta3 + k[3].a * std::pow(theta, 3.5) +
+                                        k[4].a * theta4 + k[5].a * std::pow(theta, 7.5)));
+  RHOL =
+      kRhocGcm3 * (1 + k[0].b * std::pow(theta, 1.0 / 3.0) + k[1].b * std::pow(theta, 2.0 / 3.0) +
+                   k[2].b * std::pow(theta, 5.0 / 3.0) + k[3].b * std::pow(theta, 16.0 / 3.0) +
+                   k[4].b * std::pow(theta, 43.0 / 3.0) + k[5].b * std::pow(theta, 110.0 / 3.0));
+  RHOV = kRhocGcm3 *
+         std::exp(k[0].c * std::pow(theta, 2.0 / 6.0) + k[1].c * std::pow(theta, 4.0 / 6.0) +
+                  k[2].c * std::pow(theta, 8.0 / 6.0) + k[3].c * theta3 +
+                  k[4].c * std::pow(theta, 37.0 / 6.0) + k[5].c * std::pow(theta, 71.0 / 6.0));
+}
+
+void PVT_IAPWS95(double T, double P, double& RHO, double& V, double& KT) {
+  const double p = P / 10;
+  solve_delta(T, p, pvt_delta);
+  const Iapws95State& s = IAPWS95_STATE;
+  const double delta = pvt_delta;
+  RHO = delta * s.RHOC / 1000;
+  V = kM / RHO;
+  KT = (1 / (RHO * 1000 * s.R * T)) / (1 + 2 * delta * s.PHIR_D + delta * delta * s.PHIR_DD) * 100;
+}
+
+void CP_IAPWS95(double T, double P, double& CP) {
+  const double p = P / 10;
+  solve_delta(T, p, cp_delta);
+  Iapws95State& s = IAPWS95_STATE;
+  const double delta = cp_delta;
+  const double tau = s.TAU;
+  double phi0_tt = -kIdealN3 / std::pow(tau, 2);
+  for (const PlanckEinsteinTerm& k : kPlanckEinstein) {
+    const double e = std::exp(-k.gamma * tau);
+    phi0_tt -= k.n * std::pow(k.gamma, 2) * e / std::pow(1 - e, 2);
+  }
+  const ResidualDerivatives r = residual_derivatives<true>(delta, tau);
+  s.PHIR_D = r.phir_d;
+  s.PHIR_DD = r.phir_dd;
+  CP = s.R * (-std::pow(tau, 2) * (phi0_tt + r.phir_tt) +
+              std::pow(1 + delta * r.phir_d - delta * tau * r.phir_dt, 2) /
+                  (1 + 2 * delta * r.phir_d + delta * delta * r.phir_dd));
+}
+
+}  // namespace brine
