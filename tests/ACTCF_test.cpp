@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "thermo/EQBRM-g.h"
 #include "thermo/PITZER_C.h"
 #include "thermo/PITZER_C_params.h"
 #include "thermo/chemical_system.h"
@@ -205,6 +207,62 @@ TEST_F(ActcfTest, SolverSlotsMapOntoPitzerSlots) {
   EXPECT_EQ(PZDATA.NNEUT, 2);
   // CO2 is salted out by the brine.
   EXPECT_GT(gamma[kSlotCO2aq], 1.0);
+}
+
+// The production solver with the Pitzer model: the coefficients it returns are
+// finite, and the solve keeps the charge and mass balances and the water
+// reaction with those coefficients.
+TEST(EqbrmaWithActcf, BrineSolveKeepsBalances) {
+  struct Case {
+    double T, P, m_nacl, carbon;
+  };
+  constexpr Case cases[] = {
+      {298.15, 1.0, 1.0, 0.0}, {373.15, 100.0, 3.0, 0.0}, {373.15, 100.0, 1.0, 0.5}};
+  // log10 K of reactions 1-7, test constants.
+  constexpr std::array<double, MAXDIM> logk = {-6.35, -10.33, -14.0, -1.1, -3.2, -8.48, -0.47};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.T << " K, " << k.P << " bar, " << k.m_nacl
+                                    << " mol/kg NaCl, carbon " << k.carbon);
+    TP_STATE = {k.T, k.P};
+    std::array<double, MAXDIM> conc{};
+    std::copy(kConcStart.begin(), kConcStart.end(), conc.begin());
+    conc[kSlotNa] = k.m_nacl;
+    conc[kSlotCl] = k.m_nacl;
+    std::array<double, MAXDIM> total{};
+    total[kBalCarbon] = k.carbon;
+    std::array<double, MAXDIM> gamma{};
+    double aw = 0.0;
+    EQBRMA(NSPEC, NREAC, STOICH.data(), total.data(), MBAL.data(), logk.data(), CHARGE.data(),
+           conc.data(), gamma.data(), aw);
+
+    EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kConverged);
+    for (int s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotCa, kSlotCaHCO3,
+                  kSlotCaCO3aq, kSlotNa, kSlotCl}) {
+      SCOPED_TRACE(testing::Message() << "solver slot " << s + 1);
+      EXPECT_TRUE(std::isfinite(gamma[s]));
+      EXPECT_GT(gamma[s], 0.0);
+    }
+    EXPECT_EQ(gamma[kSlotCalcite], 1.0);
+    EXPECT_EQ(gamma[kSlotCO2gas], 1.0);
+    EXPECT_GT(aw, 0.0);
+    EXPECT_LT(aw, 1.0);
+
+    double charge = 0.0;
+    for (int s = 0; s < NSPEC; ++s) charge += CHARGE[s] * conc[s];
+    EXPECT_NEAR(charge, 0.0, 1e-12);
+    for (int b : {kBalCarbon, kBalCalcium}) {
+      SCOPED_TRACE(testing::Message() << "balance " << b + 1);
+      double sum = 0.0;
+      for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * conc[s];
+      EXPECT_NEAR(sum, total[b], 1e-12);
+    }
+    // Water dissociation with the brine's coefficients, to the solver's 0.1 %
+    // convergence limit.
+    const double log_q = std::log10(conc[kSlotH] * gamma[kSlotH]) +
+                         std::log10(conc[kSlotOH] * gamma[kSlotOH]) - std::log10(aw);
+    EXPECT_NEAR(log_q, logk[kReacWater], 1e-3);
+    EXPECT_NE(gamma[kSlotH], 1.0);
+  }
 }
 
 }  // namespace
