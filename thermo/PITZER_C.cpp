@@ -46,25 +46,14 @@ double b_mx(BForm form) {
     const double beta2 = capar(kParBeta2, c, a);
     const double x1 = PzData::ALPHA1_22 * sqrt_i;
     const double x2 = PzData::ALPHA2_22 * sqrt_i;
-    switch (form) {
-      case BForm::kOsmotic:
-        return beta0 + beta1 * std::exp(-x1) + beta2 * std::exp(-x2);
-      case BForm::kValue:
-        return beta0 + beta1 * g(x1) + beta2 * g(x2);
-      case BForm::kDerivative:
-        return (beta1 * g_prime(x1) + beta2 * g_prime(x2)) / I;
-    }
+    if (form == BForm::kOsmotic) return beta0 + beta1 * std::exp(-x1) + beta2 * std::exp(-x2);
+    if (form == BForm::kValue) return beta0 + beta1 * g(x1) + beta2 * g(x2);
+    return (beta1 * g_prime(x1) + beta2 * g_prime(x2)) / I;
   }
   const double x = PzData::ALPHA * sqrt_i;
-  switch (form) {
-    case BForm::kOsmotic:
-      return beta0 + beta1 * std::exp(-x);
-    case BForm::kValue:
-      return beta0 + beta1 * g(x);
-    case BForm::kDerivative:
-      return beta1 * g_prime(x) / I;
-  }
-  return 0.0;
+  if (form == BForm::kOsmotic) return beta0 + beta1 * std::exp(-x);
+  if (form == BForm::kValue) return beta0 + beta1 * g(x);
+  return beta1 * g_prime(x) / I;
 }
 
 // J(x), or x dJ/dx when `prime`: the one routine behind JAY and JAY_PRIME.
