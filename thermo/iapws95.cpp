@@ -6,8 +6,8 @@
 
 namespace brine {
 
-thread_local Iapws95State IAPWS95_STATE{};
-thread_local Iapws95Solve IAPWS95_SOLVE{};
+constinit thread_local Iapws95State IAPWS95_STATE{};
+constinit thread_local Iapws95Solve IAPWS95_SOLVE{};
 
 namespace {
 
@@ -388,8 +388,8 @@ void solve_delta(double T, double p, double& delta) {
 }
 
 // Reduced densities kept from call to call by PVT_IAPWS95 and CP_IAPWS95.
-thread_local double pvt_delta = 0;
-thread_local double cp_delta = 0;
+constinit thread_local double pvt_delta = 0;
+constinit thread_local double cp_delta = 0;
 
 }  // namespace
 

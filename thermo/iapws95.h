@@ -8,7 +8,9 @@
 namespace brine {
 
 // Working record shared by the IAPWS-95 routines. Starts at zero; every call
-// overwrites what it computes and resets nothing else.
+// overwrites what it computes and resets nothing else. The records of this
+// module are constant-initialised (constinit), so every module reads them
+// directly, without a TLS wrapper.
 struct Iapws95State {
   double PSAT;     // saturation pressure at the last T below Tc, bar
   double RHOL;     // saturated liquid density at that T, g/cm3
@@ -20,7 +22,7 @@ struct Iapws95State {
   double PHIR_D;   // d(phir)/d(delta) at the last delta evaluated
   double PHIR_DD;  // d2(phir)/d(delta)2 at the last delta evaluated
 };
-extern thread_local Iapws95State IAPWS95_STATE;
+extern constinit thread_local Iapws95State IAPWS95_STATE;
 
 // What the density solve of the last PVT_IAPWS95 or CP_IAPWS95 call did.
 struct Iapws95Solve {
@@ -30,7 +32,7 @@ struct Iapws95Solve {
   // Number of F_IAPWS95 evaluations the call made.
   int EVALUATIONS;
 };
-extern thread_local Iapws95Solve IAPWS95_SOLVE;
+extern constinit thread_local Iapws95Solve IAPWS95_SOLVE;
 
 // Density RHO (g/cm3), molar volume V = M/RHO (cm3/mol) and isothermal
 // compressibility KT (1/bar) of water at temperature T (K) and pressure P
