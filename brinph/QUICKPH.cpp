@@ -1,0 +1,52 @@
+#include "brinph/QUICKPH.h"
+
+#include <cmath>
+
+#include "thermo/iapws95.h"
+
+namespace brine {
+
+// Single-precision literals keep their f: the model was fitted with them.
+
+float quickph_log_density(double T, double P) {
+  double rho = 0;
+  double V = 0;
+  double KT = 0;
+  PVT_IAPWS95(T, P, rho, V, KT);
+  return static_cast<float>(std::log10(rho));
+}
+
+double quickph_salt_S(double T) {
+  const double tc = T - 273.16f;
+  return ((((tc * tc) * tc) * (-3.32e-07) + ((0.000624 * tc + 0.22988506f) + (tc * 3.5e-05) * tc)) +
+          ((tc * tc) * (tc * tc)) * 1.19e-09);
+}
+
+QuickphConstants quickph_constants(double T, float Lrho) {
+  const double lrho = Lrho;
+  QuickphConstants K{};
+
+  const double A = (5406 / T - 51.19) + 9.323 * std::log10(T);
+  const double k = 10.2f - 1 / quickph_salt_S(T);
+  K.logKs = (lrho + 1.7443712f) * k + A;
+  K.Ks = std::pow(10.0, K.logKs);
+
+  K.logKw = (-39840000 / T / T / T + ((-3245.2 / T - 4.098) + 223620 / T / T)) +
+            ((-1262.3 / T + 13.957) + 856410 / T / T) * lrho;
+  K.Kw = std::pow(10.0, K.logKw);
+
+  K.logKa = (3874.9f / T - 5.405f) + 14.93f * lrho;
+  K.Ka = std::pow(10.0, K.logKa);
+  return K;
+}
+
+double quickph_hydrogen_term(const QuickphConstants& K, double m) {
+  return K.Kw * K.Ka / (std::sqrt(m * K.Ks) + K.Ka);
+}
+
+void QUICKPH(double T, double P, double m, double& pH) {
+  const QuickphConstants K = quickph_constants(T, quickph_log_density(T, P));
+  pH = -std::log10(quickph_hydrogen_term(K, m)) / 2;
+}
+
+}  // namespace brine

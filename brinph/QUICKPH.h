@@ -1,0 +1,36 @@
+// Empirical pH of H2O-NaCl solutions: equilibrium constants from temperature
+// and the density of pure water, combined in one closed formula for the
+// hydrogen-ion molality.
+#pragma once
+
+namespace brine {
+
+// Equilibrium constants of the empirical model (molality scale).
+struct QuickphConstants {
+  double logKw;  // ionization of water
+  double logKs;  // salt constant of NaCl
+  double logKa;  // acid constant
+  double Kw;
+  double Ks;
+  double Ka;
+};
+
+// Lrho, the base-10 logarithm of the density of pure water (g/cm3) at T (K)
+// and P (bar) from IAPWS-95, rounded to single precision.
+float quickph_log_density(double T, double P);
+
+// S, the density coefficient of the salt constant at T (K), before k = 10.2 - 1/S.
+double quickph_salt_S(double T);
+
+// The constants at T (K) and Lrho (see quickph_log_density).
+QuickphConstants quickph_constants(double T, float Lrho);
+
+// Hydrogen-ion term H = Kw*Ka/(sqrt(m*Ks) + Ka) at NaCl molality m (mol/kg
+// H2O); the pH is -log10(H)/2.
+double quickph_hydrogen_term(const QuickphConstants& K, double m);
+
+// pH of an H2O-NaCl solution at T (K), P (bar) and NaCl molality m (mol/kg
+// H2O). A negative m gives NaN.
+void QUICKPH(double T, double P, double m, double& pH);
+
+}  // namespace brine

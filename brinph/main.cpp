@@ -1,0 +1,48 @@
+// brinph: pH of an H2O-NaCl solution at the temperature, pressure and NaCl
+// molality typed at the console, from the empirical model or the speciation
+// model.
+#include <iostream>
+
+#include "brinph/QUICKPH.h"
+#include "console/dialogue.h"
+
+namespace brine {
+namespace {
+
+// Slots of the values read at the input prompt.
+enum Input { kT, kP, kNaCl, kInputCount };
+
+void empirical_model(const double* in, double& pH) {
+  QUICKPH(in[kT], in[kP], in[kNaCl], pH);
+}
+
+// The speciation model: not part of this build yet; pH keeps its value.
+void speciation_model(const double*, double&) {
+  write_free_format_line(std::cout, "the speciation model is not available in this build");
+}
+
+constexpr Dialogue kBrinph = {
+    .program = "brinph",
+    .banner_rule = 67,
+    .banner_text = {"  There are two programs to calculate the pH of H2O_NaCl system",
+                    "  Varga's model:T-P range: 373.15-973.15 K and pressure to 4000",
+                    kFirstModelNote, "  Ormeta' model:T-P range: 273.15-523.15 K and pressure to",
+                    kSecondModelNote, "  If you want to use Varga's model,please input 1.",
+                    "  If you want to use Ormeta's model,please input 2."},
+    .input_prompt = "Please input T(K) P(bar) mNaCl(mol/kg): ",
+    .input_count = kInputCount,
+    .input_names = {"the temperature", "the pressure", "the NaCl molality"},
+    .input_headers = {"T(K)", "P(bar)", "mNaCl"},
+    .results_rule = 54,
+    .stop_hint = "If you want to stop the program,please input 3",
+    .other_choices = OtherChoices::kShowLastResults,
+    .first_model = empirical_model,
+    .second_model = speciation_model,
+};
+
+}  // namespace
+}  // namespace brine
+
+int main() {
+  return brine::run_dialogue(brine::kBrinph, std::cin, std::cout, std::cerr);
+}

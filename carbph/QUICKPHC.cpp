@@ -1,0 +1,69 @@
+#include "carbph/QUICKPHC.h"
+
+#include <cmath>
+#include <complex>
+
+namespace brine {
+
+// Single-precision literals keep their f: the model was fitted with them.
+
+double carbonic_pK1(double T) {
+  return ((11656.46f / T - 402.56787f) + 72.173f * std::log(T)) - 0.161325f * T +
+         (T * 7.5526e-05) * T;
+}
+
+double carbonic_pK2(double T) {
+  return ((5811.18f / T - 122.4994f) + 20.5263f * std::log(T)) - 0.0120897f * T;
+}
+
+CarbonateBalance quickphc_balance(double T, float Lrho, double mCO2, double mNaCl) {
+  CarbonateBalance B{};
+  B.K1 = std::pow(10.0, -carbonic_pK1(T));
+  B.K2 = std::pow(10.0, -carbonic_pK2(T));
+  B.K = quickph_constants(T, Lrho);
+  B.P1 = mCO2 * B.K1 + B.K.Kw;
+  B.P2 = (2 * mCO2) * B.K1 * B.K2;
+  B.P3 = quickph_hydrogen_term(B.K, mNaCl);
+  B.P4 = B.P2 + B.P3;
+  return B;
+}
+
+double charge_balance_roots(double a, double b, double& x1, double& x2, double& x3) {
+  const double k = std::sqrt(a);
+  const double c = b / (k * k * k);
+  const double p = -1.0 / 3;
+  const double q = -c / 2;
+  const double D = p * p * p + q * q;
+
+  std::complex<double> u;
+  std::complex<double> v;
+  if (D <= 0) {
+    // Three real roots: conjugate complex cube roots, exponent and storage in
+    // single precision.
+    const std::complex<double> w(0.33333334f, 0);
+    const std::complex<double> Z(0, static_cast<float>(-std::sqrt(-D)));
+    const std::complex<float> u_stored(std::pow(-q + Z, w));
+    const std::complex<float> v_stored(std::pow(-q - Z, w));
+    u = u_stored;
+    v = v_stored;
+  } else {
+    // One real root: real cube roots.
+    const double root_D = std::sqrt(D);
+    u = std::cbrt(-q + root_D);
+    v = std::cbrt(-q - root_D);
+  }
+  const std::complex<double> omega(-0.5, std::sqrt(3.0) / 2);
+  x1 = k * (u.real() + v.real());
+  x2 = k * (omega * u + omega * omega * v).real();
+  x3 = k * (omega * omega * u + omega * v).real();
+  return D;
+}
+
+void QUICKPHC(double T, double P, double mCO2, double mNaCl, double& x1, double& x2, double& x3,
+              double& pH) {
+  const CarbonateBalance B = quickphc_balance(T, quickph_log_density(T, P), mCO2, mNaCl);
+  charge_balance_roots(mCO2 * B.K1 + B.P3, B.P2, x1, x2, x3);
+  pH = -std::log10(x1);
+}
+
+}  // namespace brine

@@ -1,0 +1,51 @@
+// carbph: pH of an H2O-NaCl-CO2 solution at the temperature, pressure, CO2
+// molality and NaCl molality typed at the console, from the empirical model or
+// the speciation model.
+#include <iostream>
+
+#include "carbph/QUICKPHC.h"
+#include "console/dialogue.h"
+
+namespace brine {
+namespace {
+
+// Slots of the values read at the input prompt.
+enum Input { kT, kP, kCO2, kNaCl, kInputCount };
+
+void empirical_model(const double* in, double& pH) {
+  double x1 = 0;
+  double x2 = 0;
+  double x3 = 0;
+  QUICKPHC(in[kT], in[kP], in[kCO2], in[kNaCl], x1, x2, x3, pH);
+}
+
+// The speciation model: not part of this build yet; pH keeps its value.
+void speciation_model(const double*, double&) {
+  write_free_format_line(std::cout, "the speciation model is not available in this build");
+}
+
+constexpr Dialogue kCarbph = {
+    .program = "carbph",
+    .banner_rule = 69,
+    .banner_text = {"  There are two programs to calculate the pH of H2O_NaCl_CO2 system",
+                    "  Varga's model:T-P range: 373.15-973.15 K and pressure to 4000 ",
+                    kFirstModelNote, "  Ormeta' model:T-P range: 273.15-523.15 K and pressure to",
+                    kSecondModelNote, "  If you want to use Varga's model,please input 1.",
+                    "  If you want to use Ormeta's model,please input 2."},
+    .input_prompt = "Please input T(K) P(bar) mCO2(mol/kg) mNaCl(mol/kg): ",
+    .input_count = kInputCount,
+    .input_names = {"the temperature", "the pressure", "the CO2 molality", "the NaCl molality"},
+    .input_headers = {"T(K)", "P(bar)", "mCO2", "mNaCl"},
+    .results_rule = 67,
+    .stop_hint = "If you want to stop the program,input any number except 1 and 2",
+    .other_choices = OtherChoices::kStop,
+    .first_model = empirical_model,
+    .second_model = speciation_model,
+};
+
+}  // namespace
+}  // namespace brine
+
+int main() {
+  return brine::run_dialogue(brine::kCarbph, std::cin, std::cout, std::cerr);
+}
