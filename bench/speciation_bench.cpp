@@ -26,7 +26,9 @@ constexpr State kStates[] = {
     {"co2/below_solubility/348K_200bar", 348.15,  200, 0.5,  0,   false},
     {"co2/above_solubility/373K_100bar", 373.15,  100, 1,    1,   false},
     {"co2/above_solubility/473K_500bar", 473.15,  500, 2,    3,   false},
-    {"co2/above_halite_sat/523K_1000bar", 523.15, 1000, 1,   8,   false},
+    {"co2/above_solubility/523K_1000bar", 523.15, 1000, 6,   1,   false},
+    {"co2/above_halite_sat/298K_1bar",   298.15,    1, 0.5,  8,   false},
+    {"co2/above_halite_sat/473K_500bar", 473.15,  500, 3,   10,   false},
 };
 // clang-format on
 

@@ -203,6 +203,28 @@ TEST(SpeciationStatusTest, NonFiniteOrNegativeInputsAreUndefined) {
   }
 }
 
+// The status tells whether the final result comes from a search or solve
+// ended by its limit; limits reached only by trial compositions the search
+// moved away from are reported apart.
+TEST(SpeciationStatusTest, IterationCaps) {
+  // Still undersaturated at 10 mol/kg: the upper bound never moves and the
+  // halite search runs to its limit, ending at about 10 mol/kg.
+  const SpeciationResult pinned = solve_speciation(523.15, 1000, 0, 10);
+  EXPECT_EQ(pinned.status, SpeciationStatus::iteration_cap);
+  EXPECT_EQ(pinned.caps, kCapHaliteSearch);
+  EXPECT_EQ(pinned.halite_iterations, 101);
+  EXPECT_NEAR(pinned.mNaCl_dissolved, 10, 1e-9);
+  EXPECT_TRUE(std::isfinite(pinned.pH));
+
+  // The first CO2 trial (4 mol/kg dissolved) drives the halite saturation
+  // below 5 mol/kg; the final composition does not.
+  const SpeciationResult trial = solve_speciation(348.15, 200, 2, 8);
+  EXPECT_EQ(trial.status, SpeciationStatus::ok);
+  EXPECT_EQ(trial.caps, kCapNone);
+  EXPECT_EQ(trial.caps_seen, kCapHaliteSearch);
+  EXPECT_LT(trial.halite_iterations, 101);
+}
+
 // Every record the chain keeps between calls is per thread: concurrent calls
 // give the same numbers as serial ones.
 TEST(SpeciationThreads, ConcurrentCallsMatchSerialOnes) {

@@ -38,7 +38,9 @@ struct System {
   long eqbrma_calls = 0;
   long activity_passes = 0;
   long newton_steps = 0;
-  unsigned caps = kCapNone;
+  unsigned caps_seen = kCapNone;   // every limit reached during the call
+  unsigned last_solve = kCapNone;  // limit that ended the latest EQBRMA call
+  bool halite_capped = false;      // the latest halite search reached its limit
 };
 
 void solve(System& sys) {
@@ -48,8 +50,10 @@ void solve(System& sys) {
   ++sys.eqbrma_calls;
   sys.activity_passes += stats.passes;
   sys.newton_steps += stats.steps;
-  if (stats.end == EqbrmEnd::kStepCap) sys.caps |= kCapNewtonSteps;
-  if (stats.end == EqbrmEnd::kPassCap) sys.caps |= kCapActivityPasses;
+  sys.last_solve = stats.end == EqbrmEnd::kStepCap   ? kCapNewtonSteps
+                   : stats.end == EqbrmEnd::kPassCap ? kCapActivityPasses
+                                                     : kCapNone;
+  sys.caps_seen |= sys.last_solve;
 }
 
 // Set the Na+ and Cl- molality to m and solve; returns log10 of the ion
@@ -67,6 +71,7 @@ double solve_with_salt(System& sys, double m) {
 // dissolved NaCl whose bounds move halfway towards the midpoint. Returns the
 // iterations of the search.
 int halite_stage(System& sys, double mNaCl) {
+  sys.halite_capped = false;
   const double logK_halite = sys.logk[kLogKHalite];
   if (mNaCl < kHaliteThreshold) {
     const double IAP = solve_with_salt(sys, mNaCl);
@@ -86,7 +91,8 @@ int halite_stage(System& sys, double mNaCl) {
       upper = (mid + upper) / 2;
     }
     if (counter > kSearchCap) {
-      sys.caps |= kCapHaliteSearch;
+      sys.halite_capped = true;
+      sys.caps_seen |= kCapHaliteSearch;
       return counter;
     }
   }
@@ -153,6 +159,7 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   // CO2 search on the dissolved CO2, bounds moving halfway towards the
   // midpoint; every iteration repeats the whole halite stage.
   int counter = 0;
+  bool co2_capped = false;
   double dissolved = 0;
   double lower = kCO2Lower;
   double upper = kCO2Upper;
@@ -182,7 +189,8 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
     ++counter;
     if (counter > kSearchCap) {
       sys.conc[kSlotCO2gas] = mCO2 - dissolved;
-      sys.caps |= kCapCO2Search;
+      co2_capped = true;
+      sys.caps_seen |= kCapCO2Search;
       break;
     }
   }
@@ -207,13 +215,15 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   result.activity_passes = sys.activity_passes;
   result.newton_steps = sys.newton_steps;
   result.co2_iterations = counter;
-  result.caps = sys.caps;
+  result.caps = sys.last_solve | (sys.halite_capped ? kCapHaliteSearch : kCapNone) |
+                (co2_capped ? kCapCO2Search : kCapNone);
+  result.caps_seen = sys.caps_seen;
 
   const bool inputs_defined =
       defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
   if (!inputs_defined || !std::isfinite(result.pH)) {
     result.status = SpeciationStatus::undefined;
-  } else if (sys.caps != kCapNone) {
+  } else if (result.caps != kCapNone) {
     result.status = SpeciationStatus::iteration_cap;
   } else {
     result.status = SpeciationStatus::ok;

@@ -16,12 +16,12 @@ namespace brine {
 enum class SpeciationStatus {
   ok,
   pressure_below_saturation,  // P < CPSAT(T): nothing computed
-  iteration_cap,              // finite result, but a search or a solver counter hit its limit
+  iteration_cap,              // finite result, but it comes from a search or solve ended by a limit
   undefined,                  // a non-finite or negative input, or a result that is not finite
 };
 
-// Which searches or solver counters reached their limits during a call; bits
-// of SpeciationResult::caps.
+// Searches and solver counters that reached their limits; bits of
+// SpeciationResult::caps and caps_seen.
 enum IterationCap : unsigned {
   kCapNone = 0,
   kCapHaliteSearch = 1u << 0,    // halite search stopped after 101 iterations
@@ -35,8 +35,13 @@ enum IterationCap : unsigned {
 // pressure_below_saturation every number is NaN and every count 0.
 struct SpeciationResult {
   SpeciationStatus status;
-  // IterationCap bits; also kept when status is undefined.
+  // IterationCap bits. caps: the limits behind the final result (the CO2
+  // search, the halite search of the last CO2 iteration, the last EQBRMA
+  // call); they make the status iteration_cap. caps_seen: every limit reached
+  // during the call, also by trial compositions the searches moved away from
+  // (a trial CO2 amount that pins the halite search at 5 mol/kg, say).
   unsigned caps;
+  unsigned caps_seen;
   // -log10 of the H+ molality; NaN where that molality is 0.
   double pH;
   // Final molalities (mol/kg H2O), those below 1e-12 set to 0.
