@@ -175,26 +175,100 @@ TEST(PitzerParams, EachSlotCarriesItsTerm) {
   check("CALH", calh_terms, [&](const double* c) { return CALH(T, P, c); });
 }
 
+// A form evaluated with coefficient c in one slot (1-based) and zeros elsewhere.
+template <std::size_t N, typename Form>
+double only_slot(int slot, double c, Form evaluate) {
+  std::array<double, N> v{};
+  v[slot - 1] = c;
+  return evaluate(v.data());
+}
+
+// A coefficient times a power multiplies the finished power, q (T T) and not
+// (q T) T, and a power over a power divides the finished powers. With one
+// non-unit coefficient set, the other terms add exact zeros, so the form
+// must give that grouping to the last bit.
+TEST(PitzerParams, PowerTermsGroupAsWritten) {
+  // A state where the two groupings differ in the last bit for every term.
+  const double T = 300.14;
+  const double P = 421.7;
+  const double c = 0.7390851f;
+  const double T2 = T * T;
+  const double P2 = P * P;
+  const double P3 = P * P * P;
+  const double dT = T - 443;
+  const double d630 = 630 - T;
+
+  auto ppcal = [&](int slot) {
+    return only_slot<kPpcalTerms>(slot, c, [&](const double* q) { return PPCAL(T, P, q); });
+  };
+  auto pp2cal = [&](int slot) {
+    return only_slot<kPp2calTerms>(slot, c, [&](const double* r) { return PP2CAL(T, P, r); });
+  };
+  auto calp = [&](int slot) {
+    return only_slot<kCalpTerms>(slot, c, [&](const double* p) { return CALP(T, p); });
+  };
+  auto calu = [&](int slot) {
+    return only_slot<kCaluTerms>(slot, c, [&](const double* s) { return CALU(T, s); });
+  };
+  auto cal11 = [&](int slot) {
+    return only_slot<kCal11Terms>(slot, c, [&](const double* k) { return CAL11(T, P, k); });
+  };
+
+  struct Case {
+    const char* term;
+    double got;
+    double expected;
+  };
+  const Case cases[] = {
+      {"PPCAL q4 P^2", ppcal(4), c * P2},
+      {"PPCAL q5 P^3", ppcal(5), c * P3},
+      {"PPCAL q9 P^2 T", ppcal(9), c * P2 * T},
+      {"PPCAL q10 P^3 T", ppcal(10), c * P3 * T},
+      {"PPCAL q11 T^2", ppcal(11), c * T2},
+      {"PPCAL q12 P T^2", ppcal(12), c * P * T2},
+      {"PPCAL q13 P^2 T^2", ppcal(13), c * P2 * T2},
+      {"PPCAL q16 P^2/(T - 227)", ppcal(16), c * P2 / (T - 227)},
+      {"PPCAL q17 P^3/(T - 227)", ppcal(17), c * P3 / (T - 227)},
+      {"PPCAL q20 P^2/(680 - T)", ppcal(20), c * P2 / (680 - T)},
+      {"PPCAL q21 P^3/(680 - T)", ppcal(21), c * P3 / (680 - T)},
+      {"PP2CAL r8 T^2", pp2cal(8), c * T2},
+      {"PP2CAL r9 P T^2", pp2cal(9), c * P * T2},
+      {"CALP p6 T^2", calp(6), c * T2},
+      {"CALU s6 (T - 443)^3/3", calu(6), c * (dT * dT * dT) / 3},
+      {"CAL11 c4 T^2", cal11(4), c * T2},
+      {"CAL11 c10 P^2/(630 - T)^2", cal11(10), c * P2 / (d630 * d630)},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(k.got, k.expected) << k.term;
+  }
+}
+
 TEST(PitzerParams, PressureTermsOfTheCarbonateParameters) {
   // beta1 of NaCl has no pressure coefficients.
   EXPECT_EQ(P_BETA1_NACL(400, 1), P_BETA1_NACL(400, 900));
 
-  // The corrections added to the temperature form vanish at 1 bar and grow
-  // with (P - 1) as written.
-  const double T = 410;
-  const double dP = 700 - 1;
+  // The corrections are added to the temperature form, which is the value at
+  // 1 bar exactly: first the linear term in (P - 1), then the quadratic one
+  // subtracted, its coefficient times the finished square. At these
+  // pressures a square taken last would change the result in the last bit.
+  const double T = 373.15;
   struct Case {
     const char* name;
     TpFunction f;
-    double correction;
+    double P;
+    double linear_coefficient;
+    double quadratic_coefficient;
   };
   const Case cases[] = {
-      {"D7_BETA0_NA2CO3", D7_BETA0_NA2CO3, 8.75e-05f * dP - 2.66e-08f * dP * dP / 2},
-      {"D7_C_NA2CO3", D7_C_NA2CO3, -2.89e-05f * dP},
-      {"D7_BETA1_NAHCO3", D7_BETA1_NAHCO3, 0.0001634f * dP - 1.39e-07f * dP * dP / 2},
+      {"D7_BETA0_NA2CO3", D7_BETA0_NA2CO3, 385.1, 8.75e-05f, 2.66e-08f},
+      {"D7_C_NA2CO3", D7_C_NA2CO3, 385.1, -2.89e-05f, 0},
+      {"D7_BETA1_NAHCO3", D7_BETA1_NAHCO3, 672.7, 0.0001634f, 1.39e-07f},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(c.f(T, 700) - c.f(T, 1), c.correction, 1e-15) << c.name;
+    const double dP = c.P - 1;
+    EXPECT_EQ(c.f(T, c.P),
+              c.f(T, 1) + c.linear_coefficient * dP - c.quadratic_coefficient * (dP * dP) / 2)
+        << c.name;
   }
 
   // The cubic term of beta0 NaHCO3 vanishes at 443 K, leaving s1.

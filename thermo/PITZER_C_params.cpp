@@ -17,14 +17,15 @@ double PPCAL(double T, double P, const double* q) {
   const double P2 = P * P;
   const double P3 = P * P * P;
   return q[0] / T + q[1] + q[2] * P + q[3] * P2 + q[4] * P3 + q[5] * std::log(T) +
-         (q[6] + q[7] * P + q[8] * P2 + q[9] * P3) * T + (q[10] + q[11] * P + q[12] * P2) * T * T +
+         (q[6] + q[7] * P + q[8] * P2 + q[9] * P3) * T +
+         (q[10] + q[11] * P + q[12] * P2) * (T * T) +
          (q[13] + q[14] * P + q[15] * P2 + q[16] * P3) / (T - 227) +
          (q[17] + q[18] * P + q[19] * P2 + q[20] * P3) / (680 - T);
 }
 
 double PP2CAL(double T, double P, const double* r) {
   return r[0] + r[1] * P + (r[2] + r[3] * P) / T + r[4] * std::log(T) + (r[5] + r[6] * P) * T +
-         (r[7] + r[8] * P) * T * T + r[9] / (T - 227) + (r[10] + r[11] * P) / (647 - T);
+         (r[7] + r[8] * P) * (T * T) + r[9] / (T - 227) + (r[10] + r[11] * P) / (647 - T);
 }
 
 double CALH(double T, double P, const double* h) {
@@ -34,19 +35,20 @@ double CALH(double T, double P, const double* h) {
 }
 
 double CALP(double T, const double* p) {
-  return p[0] + p[1] * T + p[2] / T + p[3] * std::log(T) + p[4] / (T - 263) + p[5] * T * T +
+  return p[0] + p[1] * T + p[2] / T + p[3] * std::log(T) + p[4] / (T - 263) + p[5] * (T * T) +
          p[6] / (680 - T) + p[7] / (T - 227);
 }
 
 double CALU(double T, const double* s) {
   const double dT = T - 443;
-  return s[0] + s[1] * T + s[2] / T + s[3] / (T - 210) + s[4] / (647 - T) + s[5] * dT * dT * dT / 3;
+  return s[0] + s[1] * T + s[2] / T + s[3] / (T - 210) + s[4] / (647 - T) +
+         s[5] * (dT * dT * dT) / 3;
 }
 
 double CAL11(double T, double P, const double* c) {
   const double d630 = 630 - T;
-  return c[0] + c[1] * T + c[2] / T + c[3] * T * T + c[4] / d630 + c[5] * P +
-         c[6] * P * std::log(T) + c[7] * P / T + c[8] * P / d630 + c[9] * P * P / (d630 * d630) +
+  return c[0] + c[1] * T + c[2] / T + c[3] * (T * T) + c[4] / d630 + c[5] * P +
+         c[6] * P * std::log(T) + c[7] * P / T + c[8] * P / d630 + c[9] * (P * P) / (d630 * d630) +
          c[10] * T * std::log(P);
 }
 
@@ -185,9 +187,10 @@ double CPSI_H_NA_CL(double T) {
 }
 
 // The pressure corrections are added to the form's value: the linear term in
-// (P - 1) first, then the quadratic one.
+// (P - 1) first, then the quadratic one, its coefficient times the finished
+// square.
 double D7_BETA0_NA2CO3(double T, double P) {
-  return CALU(T, kBeta0Na2CO3.data()) + 8.75e-05f * (P - 1) - 2.66e-08f * (P - 1) * (P - 1) / 2;
+  return CALU(T, kBeta0Na2CO3.data()) + 8.75e-05f * (P - 1) - 2.66e-08f * ((P - 1) * (P - 1)) / 2;
 }
 double D7_BETA1_NA2CO3(double T) {
   return CALU(T, kBeta1Na2CO3.data());
@@ -199,7 +202,7 @@ double D7_BETA0_NAHCO3(double T) {
   return CALU(T, kBeta0NaHCO3.data());
 }
 double D7_BETA1_NAHCO3(double T, double P) {
-  return CALU(T, kBeta1NaHCO3.data()) + 0.0001634f * (P - 1) - 1.39e-07f * (P - 1) * (P - 1) / 2;
+  return CALU(T, kBeta1NaHCO3.data()) + 0.0001634f * (P - 1) - 1.39e-07f * ((P - 1) * (P - 1)) / 2;
 }
 
 double CLAMDA_CO2_NAHCO3(double T, double P) {

@@ -18,7 +18,8 @@ inline constexpr int kCal11Terms = 11;
 
 // Generic forms. Each takes a coefficient vector whose index 0 holds the
 // form's first coefficient (q1, r1, h1, p1, s1, c1); every entry is evaluated,
-// zeros included.
+// zeros included. Integer powers are repeated multiplication, and a
+// coefficient multiplies the finished power: q11 (T T), not (q11 T) T.
 
 // NaCl form, ln natural, q[0..20] = q1..q21:
 //   q1/T + q2 + q3 P + q4 P^2 + q5 P^3 + q6 ln T + (q7 + q8 P + q9 P^2 + q10 P^3) T
@@ -34,7 +35,7 @@ double PP2CAL(double T, double P, const double* r);
 // HCl form on the density of pure water rho = ROUW(T, P)/1000 (kg/m^3),
 // h[0..4] = h1..h5:
 //   h1 + h2 ln(rho/997) + h3 (rho - 997) + h4 (T - 298.15f) + h5 (P - 1)
-// (298.15f the single-precision constant, as in the code).
+// with 298.15f a single-precision constant.
 double CALH(double T, double P, const double* h);
 
 // Temperature form P, p[0..7] = p1..p8:
