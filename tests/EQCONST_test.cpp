@@ -56,6 +56,18 @@ TEST(EqConst, ReferencePressureSwitchesAtTheSinglePrecisionTemperature) {
   }
 }
 
+TEST(EqConst, LogKDividesByTheSinglePrecisionLn10) {
+  // 2.302585f = 0x1.26bb1ap+1, about 9e-8 below ln 10 in double: far more
+  // than the four units in the last place the comparison allows.
+  constexpr double kDivisor = 0x1.26bb1ap+1;
+  for (double T : {298.15, 473.15}) {
+    const double P = 500;
+    SCOPED_TRACE(testing::Message() << "T=" << T);
+    EXPECT_DOUBLE_EQ(CLOGK1(T, P), CLNK(T, P, CDV1(T), CDK1(T), CLNKS1(T)) / kDivisor);
+    EXPECT_DOUBLE_EQ(CLOGK2(T, P), CLNK(T, P, CDV2(T), CDK2(T), CLNKS2(T)) / kDivisor);
+  }
+}
+
 TEST(EqConst, PressureBelowReferenceIsCorrectedAllTheSame) {
   // At 473.15 K the saturation pressure is about 15.5 bar.
   const double T = 473.15;

@@ -30,6 +30,42 @@ TEST(HkfCarbonate, DissociationExponents) {
   }
 }
 
+TEST(HkfCarbonate, IonSumIsRoundedToSinglePrecisionTwice) {
+  // The anion's energy is rounded to single precision, Ca++ added in double
+  // and the sum rounded again. At these states rounding only the sum, or both
+  // summands, moves s by 1/64 or 1/32 cal/mol, about 1e-5 in pK.
+  struct State {
+    double T, P;
+  };
+  constexpr State kStates[] = {{323.15, 1}, {323.15, 500}, {423.15, 1}};
+  for (const State& st : kStates) {
+    const double T = st.T, P = st.P;
+    SCOPED_TRACE(testing::Message() << "T=" << T << " P=" << P);
+    const double G_Ca = DG_CA(T, P);
+    const auto pk = [&](double G_anion, double G_X) {
+      const float s = static_cast<float>(static_cast<float>(G_anion) + G_Ca);
+      return (s - G_X) * 4.18 / T / 8.314 / 2.303;
+    };
+    const double expected[4] = {
+        pk(DG_HCO3(T, P), DG_CAHCO3(T, P)), pk(DG_CO3(T, P), DG_CACO3_AQ(T, P)),
+        pk(DG_CO3(T, P), DG_CALCITE(T, P)), pk(DG_CO3(T, P), DG_ARAGONITE(T, P))};
+    double K[4];
+    DISS_CARBONATE(T, P, K[0], K[1], K[2], K[3]);
+    for (int n = 0; n < 4; ++n) {
+      SCOPED_TRACE(testing::Message() << "K" << n + 1);
+      EXPECT_NEAR(std::log10(K[n]), expected[n], 1e-12);
+    }
+  }
+}
+
+TEST(HkfCarbonate, SinglePrecisionConstantsOfTheEntropyAndVolumeTerms) {
+  // Entropy term alone: -S0 (T - 298.15f), nonzero at T = 298.15.
+  EXPECT_EQ(HKF_DFG(298.15, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), 298.15f - 298.15);
+  // At 298.15 K only the volume term is left: (P - 1) V0 / 41.8f.
+  EXPECT_DOUBLE_EQ(DG_CALCITE(298.15, 1001), -269880 + 1000 * 36.934 / 41.8f);
+  EXPECT_DOUBLE_EQ(DG_ARAGONITE(298.15, 1001), -269683 + 1000 * 34.15 / 41.8f);
+}
+
 struct Species {
   const char* name;
   double (*dg)(double T, double P);

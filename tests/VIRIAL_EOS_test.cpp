@@ -84,6 +84,36 @@ TEST(VirialEos, WithoutRootEndsAtBracketEndInFinalWidth) {
   EXPECT_LT(std::abs(mid.V - 2.0e-5), br.width_tol);
 }
 
+// Residual at the initial lower end below the single-precision range, with
+// a sign change in double: held in single precision it is zero there, the
+// product fm*fa is zero, and the bisection moves a (ending next to b) where a
+// double fa would move b.
+double underflows_at_lower_end(double, double, double V) {
+  return V == kWaterLiquidBracket.a ? 1e-50 : -1;
+}
+
+TEST(VirialEos, LowerEndResidualIsHeldInSinglePrecision) {
+  const VirialBracket& br = kWaterLiquidBracket;
+  const VirialRoot root = virial_volume_root(underflows_at_lower_end, 300, 1e5, br);
+  EXPECT_EQ(root.steps, 38);
+  EXPECT_LT(br.b - root.V, br.width_tol);
+}
+
+TEST(VirialEos, WaterConstantsAndBracketAreSinglePrecisionLiterals) {
+  // 8.314467f, 4.02f, 0.0257f, 0.08644492f, 0.00896079f, -4.931977e-6f
+  EXPECT_EQ(kWaterEos.R, 0x1.0a101ep+3);
+  EXPECT_EQ(kWaterEos.beta, 0x1.0147aep+2);
+  EXPECT_EQ(kWaterEos.gamma, 0x1.a5119cp-6);
+  EXPECT_EQ(kWaterEos.B.x1, 0x1.621412p-4);
+  EXPECT_EQ(kWaterEos.F.x3, 0x1.25a08ep-7);
+  EXPECT_EQ(kWaterEos.E.x1, -0x1.4afab8p-18);
+  // 1.0e-5f, 3.0e-5f, 1.0e-12f, 1.0e-16f
+  EXPECT_EQ(kWaterLiquidBracket.a, 0x1.4f8b58p-17);
+  EXPECT_EQ(kWaterLiquidBracket.b, 0x1.f75104p-16);
+  EXPECT_EQ(kWaterLiquidBracket.residual_tol, 0x1.197998p-40);
+  EXPECT_EQ(kWaterLiquidBracket.width_tol, 0x1.cd2b2ap-54);
+}
+
 TEST(VirialEos, GasConstantOfTheGasPhaseCopyShiftsTheResidualSlightly) {
   VirialEos gas = kWaterEos;
   gas.R = 8.31451f;

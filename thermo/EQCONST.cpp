@@ -30,8 +30,8 @@ double temperature_function(const TemperatureFunction& f, double T) {
   return f[kA] + f[kB] * T + f[kC] / T + f[kD] / (T * T) + f[kE] * std::log(T);
 }
 
-// Above this temperature the pressure correction starts from the saturation
-// pressure instead of 1 bar.
+// From this temperature on (single precision, just below 373.15 K) the
+// pressure correction starts from the saturation pressure instead of 1 bar.
 constexpr double kReferenceSwitchT = 373.15f;
 constexpr double kInvR = 0.120279044f;  // 1/R, R = 8.314 J/(mol K)
 constexpr double kLn10 = 2.302585f;     // single precision, not ln 10 in double

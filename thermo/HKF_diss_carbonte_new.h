@@ -42,7 +42,8 @@ double F2_T(double T);
 double F1_TP(double T, double P);
 double F2_TP(double T, double P);
 
-// Born function 1/eps - 1/eps(298.15 K, 1 bar) + Yr (T - 298.15), 1/cal.
+// Born function 1/eps - 1/eps(298.15 K, 1 bar) + Yr (T - 298.15),
+// dimensionless.
 double F3_TP(double T, double P);
 
 // Correction for the temperature and pressure dependence of omega through the
