@@ -12,7 +12,7 @@ struct State {
   double P;  // bar
 };
 constexpr State kLiquid{573.15, 200};
-constexpr State kVapour{673.15, 100};
+constexpr State kVapour{573.15, 10};
 constexpr State kSupercritical{873.15, 1000};
 
 void BM_QUICKPH(benchmark::State& bench, State s) {
