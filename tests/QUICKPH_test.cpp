@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace brine {
 namespace {
 
-// Density of pure water at 573.15 K and 200 bar, g/cm3.
-constexpr double kRho573K200bar = 0.734712;
-
 TEST(QUICKPH, ConstantsAt573K200bar) {
-  const QuickphConstants K =
-      quickph_constants(573.15, static_cast<float>(std::log10(kRho573K200bar)));
+  const float Lrho = quickph_log_density(573.15, 200);
+  EXPECT_NEAR(std::pow(10.0, Lrho), 0.734712, 5e-7);
+  const QuickphConstants K = quickph_constants(573.15, Lrho);
   EXPECT_NEAR(K.logKw, -11.2137, 5e-5);
   EXPECT_NEAR(K.logKs, 0.00470, 5e-6);
   EXPECT_NEAR(K.logKa, -0.64316, 5e-6);
