@@ -276,6 +276,25 @@ TEST(Iapws95, FallbackDensityNearTheCriticalPoint) {
   EXPECT_TRUE(std::isfinite(cp) && cp > 0);
 }
 
+// Where no density has the pressure asked for, the result says so (NaN)
+// instead of holding a made-up density.
+TEST(Iapws95, NoDensityWithoutARoot) {
+  struct State {
+    double T;
+    double P;
+  };
+  constexpr std::array<State, 3> kStates{{{700, 0}, {700, -5}, {300, NAN}}};
+  for (const State& s : kStates) {
+    SCOPED_TRACE(testing::Message() << "T = " << s.T << " K, P = " << s.P << " bar");
+    double rho = 1;
+    double V = 1;
+    double KT = 1;
+    PVT_IAPWS95(s.T, s.P, rho, V, KT);
+    EXPECT_TRUE(IAPWS95_SOLVE.FALLBACK);
+    EXPECT_TRUE(std::isnan(rho) && std::isnan(V) && std::isnan(KT));
+  }
+}
+
 // Every density returned over the whole range satisfies the pressure equation
 // on the phase the start rule chose and lies on a stable branch, with a fine
 // band of temperatures next to Tc where the Newton iteration fails.

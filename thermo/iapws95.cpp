@@ -285,19 +285,23 @@ enum class Branch { kLiquid, kVapour, kFluid };
 
 // Reduced density on the given branch of the isotherm at T (K) and p (MPa)
 // where the Newton iteration failed. f = p - p(delta) falls with delta along a
-// stable branch, so the solve keeps a bracket lo < hi with f(lo) > 0 > f(hi)
+// stable branch, so the solve keeps a bracket lo < hi with f(lo) >= 0 >= f(hi)
 // and takes Newton steps inside it, halving it whenever a step would leave it.
 // The bracket runs from the saturated density delta_sat of the branch to its
 // far end (0, where f = p, or kDeltaMax). Where the auxiliary saturation
 // density falls short of the root, that end walks towards delta = 1 into the
 // metastable region in doubling steps until f changes sign; a branch that turns
 // unstable first has no root at p and gives way to the whole density range.
-// The last F_IAPWS95 evaluation is at the returned delta.
+// Without a bracket (p not positive, or not a number) there is no density:
+// NaN. Otherwise the last F_IAPWS95 evaluation is at the returned delta.
 double bracketed_delta(double T, double p, Branch branch, double delta_sat) {
   double f = 0;
   double df = 0;
   double lo = 0;
   double hi = kDeltaMax;
+  double f_lo = p;
+  double f_hi = 0;
+  bool hi_evaluated = false;
   if (branch != Branch::kFluid) {
     // +1 where f must become positive (liquid: lo), -1 where negative (vapour: hi).
     const double sign = branch == Branch::kLiquid ? 1 : -1;
@@ -313,29 +317,36 @@ double bracketed_delta(double T, double p, Branch branch, double delta_sat) {
       if (!(df < 0)) break;
       if (branch == Branch::kLiquid) {
         hi = near;
+        f_hi = f;
+        hi_evaluated = true;
         near = std::fmax(near - step, 1.0);
       } else {
         lo = near;
+        f_lo = f;
         near = std::fmin(near + step, 1.0);
       }
       step *= 2;
     }
     if (!found) {
       lo = 0;
+      f_lo = p;
       hi = kDeltaMax;
+      hi_evaluated = false;
     } else if (branch == Branch::kLiquid) {
       lo = near;
+      f_lo = f;
     } else {
       hi = near;
+      f_hi = f;
+      hi_evaluated = true;
     }
   }
-  if (!(hi < kDeltaMax)) {
-    for (int k = 0; k < kMaxWidenings; ++k) {
-      F_IAPWS95(T, p, hi, f, df);
-      if (f < 0) break;
-      hi *= 2;
-    }
+  for (int k = 0; !hi_evaluated && k < kMaxWidenings; ++k) {
+    F_IAPWS95(T, p, hi, f_hi, df);
+    if (f_hi < 0) break;
+    hi *= 2;
   }
+  if (!(p > 0 && f_lo >= 0 && f_hi <= 0)) return std::nan("");
 
   double delta = 0.5 * (lo + hi);
   double delta_prev = lo;

@@ -38,7 +38,9 @@ extern constinit thread_local Iapws95Solve IAPWS95_SOLVE;
 // compressibility KT (1/bar) of water at temperature T (K) and pressure P
 // (bar). Starts the Newton iteration from the saturated liquid density when
 // T < Tc and P is above the saturation pressure, from the ideal-gas density
-// otherwise.
+// otherwise. Where the iteration fails (no convergence, or a result that is
+// not a positive number), a bracketed solve on the phase of the start value
+// gives the density and IAPWS95_SOLVE.FALLBACK is set.
 void PVT_IAPWS95(double T, double P, double& RHO, double& V, double& KT);
 
 // Saturation pressure PSAT (bar) and saturated liquid and vapour densities
@@ -49,10 +51,11 @@ void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV);
 // Newton iteration for the reduced density delta = rho/rhoc at which the
 // IAPWS-95 pressure equals P (MPa) at temperature T (K), from DELTA0. At most
 // 60 steps; converged when the residual is below 1e-8 MPa and the last step
-// below 1e-8. Writes DELTA and returns true on convergence; otherwise leaves
-// DELTA unwritten and returns false (printing " ERR" when the derivative
-// vanishes). DELTA0 ends at the last iterate taken as a new start. Needs TAU,
-// RHOC and R of IAPWS95_STATE.
+// below 1e-8 (a residual that is not a number passes this test). Writes DELTA
+// and returns true on convergence; otherwise leaves DELTA unwritten and
+// returns false, printing " ERR" when the derivative vanishes. DELTA0 ends at
+// the last iterate taken as a new start. Needs TAU, RHOC and R of
+// IAPWS95_STATE.
 bool DNEWT(double T, double P, double& DELTA0, double& DELTA);
 
 // Pressure residual F = P - p(delta, tau) (MPa) and its derivative DF with
@@ -62,7 +65,8 @@ bool DNEWT(double T, double P, double& DELTA0, double& DELTA);
 void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF);
 
 // Specific isobaric heat capacity CP (kJ/(kg K)) of water at temperature T (K)
-// and pressure P (bar), at the density of the same solve as PVT_IAPWS95.
+// and pressure P (bar), at the density of the same solve (and fallback) as
+// PVT_IAPWS95.
 void CP_IAPWS95(double T, double P, double& CP);
 
 }  // namespace brine
