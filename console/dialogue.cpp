@@ -23,17 +23,12 @@ int report_failure(const Dialogue& dialogue, const ReadResult& result, std::stri
                    std::ostream& out, std::ostream& err) {
   out.flush();
   err << dialogue.program << ": ";
-  switch (result.status) {
-    case ReadStatus::kNotANumber:
-      err << '\'' << result.token << "' is not a number";
-      break;
-    case ReadStatus::kOutOfRange:
-      err << '\'' << result.token << "' is out of range";
-      break;
-    case ReadStatus::kEndOfInput:
-    case ReadStatus::kOk:
-      err << "input ended while reading " << what;
-      break;
+  if (result.status == ReadStatus::kNotANumber) {
+    err << '\'' << result.token << "' is not a number";
+  } else if (result.status == ReadStatus::kOutOfRange) {
+    err << '\'' << result.token << "' is out of range";
+  } else {
+    err << "input ended while reading " << what;
   }
   err << '\n' << std::flush;
   return 1;
@@ -90,9 +85,7 @@ int run_dialogue(const Dialogue& dialogue, std::istream& in, std::ostream& out, 
       out.flush();
       const ReadResult read = read_free_format(in, input_values);
       if (read.status != ReadStatus::kOk) {
-        const std::string_view what =
-            read.index < dialogue.input_count ? dialogue.input_names[read.index] : "";
-        return report_failure(dialogue, read, what, out, err);
+        return report_failure(dialogue, read, dialogue.input_names[read.index], out, err);
       }
       const Model model = choice == kFirstModel ? dialogue.first_model : dialogue.second_model;
       model(inputs, pH);

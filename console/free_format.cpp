@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <type_traits>
 
 namespace brine {
 namespace {
@@ -48,14 +49,6 @@ bool is_number(std::string_view token) {
   return pos == token.size();
 }
 
-// Correctly rounded conversion of a token that passed is_number.
-double convert(const char* text, double*) {
-  return std::strtod(text, nullptr);
-}
-float convert(const char* text, float*) {
-  return std::strtof(text, nullptr);
-}
-
 template <typename Real>
 ReadStatus parse_number(std::string_view token, Real& value) {
   if (!is_number(token)) return ReadStatus::kNotANumber;
@@ -64,7 +57,13 @@ ReadStatus parse_number(std::string_view token, Real& value) {
     if (c == 'd' || c == 'D') c = 'e';
   }
   errno = 0;
-  const Real parsed = convert(text.c_str(), static_cast<Real*>(nullptr));
+  // Correctly rounded straight to the variable's type.
+  Real parsed;
+  if constexpr (std::is_same_v<Real, float>) {
+    parsed = std::strtof(text.c_str(), nullptr);
+  } else {
+    parsed = std::strtod(text.c_str(), nullptr);
+  }
   if (errno == ERANGE && std::isinf(parsed)) return ReadStatus::kOutOfRange;
   value = parsed;
   return ReadStatus::kOk;
