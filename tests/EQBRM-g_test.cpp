@@ -191,6 +191,24 @@ TEST(EQBRMA, StepCapEndsAfter99NewtonSteps) {
   for (int s = 0; s < NSPEC; ++s) EXPECT_GE(sys.conc[s], kFloor);
 }
 
+// A zero molality at entry: every reaction row's Jacobian entry in its column
+// is a division by 0 (0/0 = NaN where the coefficient is 0), and every
+// reaction residual is NaN (0 * log10 0). The first step turns all unknowns
+// into NaN; NaN relative changes do not exceed the limit, so the solve ends
+// after that one step.
+TEST(EQBRMA, ZeroMolalityAtEntryEndsAfterOneNaNStep) {
+  System sys(0.1, 0.0);
+  sys.conc[kSlotOH] = 0.0;
+  sys.Solve(UnitActivity);
+  EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kConverged);
+  EXPECT_EQ(EQBRMA_STATS.passes, 1);
+  EXPECT_EQ(EQBRMA_STATS.steps, 1);
+  for (int s = 0; s < NSPEC; ++s) {
+    SCOPED_TRACE(s + 1);
+    EXPECT_TRUE(std::isnan(sys.conc[s]));
+  }
+}
+
 // Activity coefficients other than 1 shift the mass-action equations by
 // log10 GAMMA, and the two reactions that consume water by log10 AW.
 void SaltyActivity(int, const double*, const int*, int, double* GAMMA, double& AW) {

@@ -119,12 +119,11 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
       if (step == kStepCap) return finish(EqbrmEnd::kStepCap);
 
       // Reaction rows of J: d log10 CONC / d CONC, coefficients held fixed.
-      // A zero coefficient gives the entry 0 without the division.
+      // Zero coefficients are divided as well: at a zero or NaN molality they
+      // give NaN, not 0.
       for (int r = 0; r < NREAC; ++r) {
-        for (int s = 0; s < NSPEC; ++s) {
-          const int nu = STOICH[colmajor(r, s)];
-          J[colmajor(NB + r, s)] = nu == 0 ? 0.0 : nu * kLog10Factor / CONC[s];
-        }
+        for (int s = 0; s < NSPEC; ++s)
+          J[colmajor(NB + r, s)] = STOICH[colmajor(r, s)] * kLog10Factor / CONC[s];
       }
 
       double sum = 0.0;
