@@ -37,6 +37,22 @@ TEST(CPSAT, MatchesIf97VerificationValuesInBar) {
   }
 }
 
+TEST(CPSAT, SquaresThetaBeforeTheCoefficientsMultiplyIt) {
+  // b = n3*(theta*theta) + ..., c = n6*(theta*theta) + ...: rounding
+  // (n3*theta)*theta instead moves these results by 4 to 36 units in the
+  // last place, which the verification values cannot see.
+  struct Exact {
+    double T;
+    double Psat;
+  };
+  constexpr Exact kCases[] = {
+      {298.15, 0x1.03aa68d9287d4p-5}, {373.15, 0x1.03a14937fc1ap+0}, {600, 0x1.edc5c802228c9p+6}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.T);
+    EXPECT_EQ(CPSAT(c.T), c.Psat);
+  }
+}
+
 TEST(CPSAT, NaNWhereTheEquationIsUndefinedAndFiniteElsewhere) {
   constexpr double n10 = 0.65017534844798e3;
   EXPECT_TRUE(std::isnan(CPSAT(n10)));

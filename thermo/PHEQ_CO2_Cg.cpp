@@ -57,8 +57,8 @@ double CPSAT(double T) {
   if (T == n[9]) return nan;
   const double theta = T + n[8] / (T - n[9]);
   const double a = n[0] * theta + theta * theta + n[1];
-  const double b = n[2] * theta * theta + n[3] * theta + n[4];
-  const double c = n[5] * theta * theta + n[6] * theta + n[7];
+  const double b = n[2] * (theta * theta) + n[3] * theta + n[4];
+  const double c = n[5] * (theta * theta) + n[6] * theta + n[7];
   const double discriminant = b * b - 4.0 * a * c;
   if (discriminant < 0.0) return nan;
   const double x = 2.0 * c / (-b + std::sqrt(discriminant));
