@@ -102,6 +102,26 @@ TEST(EOSWS, DiffersFromTheLiquidEquationOnlyThroughTheGasConstant) {
   EXPECT_EQ(EOSWS(T, P, V), virial_residual(liquid_with_gas_R, T, P, V));
 }
 
+TEST(PF, SquaresXBeforeTheCoefficientMultipliesIt) {
+  // A2*(x*x) on the quadratic branch and Q2*(x*x) in the blend: rounding
+  // (A2*x)*x instead moves these results in the last places.
+  struct Exact {
+    double T;
+    double P;
+    double X;
+  };
+  constexpr Exact kCases[] = {{298.15, 8, -0x1.0a36466a0227ep-4},   // quadratic
+                              {373.15, 13, 0x1.0a8b6162632a9p+1},   // quadratic
+                              {298.15, 90, 0x1.0673d0fc756ep+2},    // blend
+                              {373.15, 100, 0x1.3caf39c07e71p+2}};  // blend
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar");
+    double X = 0;
+    PF(c.T, c.P, X);
+    EXPECT_EQ(X, c.X);
+  }
+}
+
 TEST(PF, BranchesJoinWithoutAJumpAtLnP4And5) {
   for (double T : {273.15, 298.15, 373.15, 523.15}) {
     for (double x : {4.0, 5.0}) {

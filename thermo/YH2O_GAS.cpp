@@ -48,9 +48,9 @@ void PF(double T, double P, double& X) {
   if (x >= kLinearStart) {
     X = B0 + B1 * x;
   } else if (x <= kQuadraticEnd) {
-    X = A0 + A1 * x + A2 * x * x;
+    X = A0 + A1 * x + A2 * (x * x);
   } else {
-    X = Q0 + Q1 * x + Q2 * x * x + Q3 / x;
+    X = Q0 + Q1 * x + Q2 * (x * x) + Q3 / x;
   }
 }
 
