@@ -220,6 +220,12 @@ TEST(CO2Solubility, AtTheSaturationPressureTheNumeratorUsesSinglePrecisionPsat) 
     EXPECT_EQ(std::signbit(cks), std::signbit(numerator));
     EXPECT_LT(std::abs(S), 1e-6);
     EXPECT_LT(std::abs(cks), 1e-6);
+    // The pressure correction of UNEW_CO2 takes Psat in double: none is left.
+    double A = 0;
+    double V = 0;
+    double U = 0;
+    UNEW_CO2(T, Psat, A, V, U);
+    EXPECT_EQ(U, A);
   }
 }
 
