@@ -5,6 +5,7 @@
 
 #include "brinph/QUICKPH.h"
 #include "console/dialogue.h"
+#include "thermo/speciation.h"
 
 namespace brine {
 namespace {
@@ -16,9 +17,12 @@ void empirical_model(const double* in, double& pH) {
   QUICKPH(in[kT], in[kP], in[kNaCl], pH);
 }
 
-// The speciation model: not part of this build yet; pH keeps its value.
-void speciation_model(const double*, double&) {
-  write_free_format_line(std::cout, "the speciation model is not available in this build");
+// The speciation model; below the saturation pressure of water it prints its
+// message and leaves pH as it was.
+void speciation_model(const double* in, double& pH) {
+  double mH = 0;
+  double gammaH = 0;
+  SPECIES_10(in[kT], in[kP], in[kNaCl], pH, mH, gammaH);
 }
 
 constexpr Dialogue kBrinph = {
