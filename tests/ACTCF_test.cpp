@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "thermo/EQBRM-g.h"
 #include "thermo/PITZER_C.h"
@@ -25,6 +27,9 @@ double psi(int i, int j, int k) {
 }
 double lamda_ion(int i, int n) {
   return PZDATA.LAMDA_ION[lamda_ion_index(i, n)];
+}
+double lamda_nn(int n, int n2) {
+  return PZDATA.LAMDA_NN[lamda_nn_index(n, n2)];
 }
 
 // Solver molalities of a CO2-bearing brine with a little calcium.
@@ -60,36 +65,36 @@ class ActcfTest : public testing::Test {
 TEST_F(ActcfTest, CalciumParametersAtTwoStates) {
   struct Case {
     double T, P;
-    const char* row;
+    const char* name;
     double (*entry)();
     double expected, tol;
   };
-  const auto row31 = [] { return capar(kParBeta0, kIonCa, kIonOH); };
-  const auto row34 = [] { return capar(kParBeta0, kIonCa, kIonCl); };
-  const auto row35 = [] { return capar(kParBeta1, kIonCa, kIonCl); };
-  const auto row36 = [] { return capar(kParCphi, kIonCa, kIonCl); };
-  const auto row37 = [] { return psi(kIonH, kIonCa, kIonCl); };
-  const auto row38 = [] { return psi(kIonOH, kIonCl, kIonCa); };
-  const auto row39 = [] { return lamda_ion(kIonCa, kNeutCO2); };
-  const auto row40 = [] { return lamda_ion(kIonCaHCO3, kNeutCO2); };
+  const auto b0_ca_oh = [] { return capar(kParBeta0, kIonCa, kIonOH); };
+  const auto b0_ca_cl = [] { return capar(kParBeta0, kIonCa, kIonCl); };
+  const auto b1_ca_cl = [] { return capar(kParBeta1, kIonCa, kIonCl); };
+  const auto cphi_ca_cl = [] { return capar(kParCphi, kIonCa, kIonCl); };
+  const auto psi_h_ca_cl = [] { return psi(kIonH, kIonCa, kIonCl); };
+  const auto psi_oh_cl_ca = [] { return psi(kIonOH, kIonCl, kIonCa); };
+  const auto lamda_ca_co2 = [] { return lamda_ion(kIonCa, kNeutCO2); };
+  const auto lamda_cahco3_co2 = [] { return lamda_ion(kIonCaHCO3, kNeutCO2); };
   const Case cases[] = {
-      {298.15, 1.0, "31", row31, -0.109826, 1e-6},
-      {298.15, 1.0, "34", row34, 0.3053204, 1e-7},
-      {298.15, 1.0, "35", row35, 1.7081322, 1e-7},
-      {298.15, 1.0, "36", row36, 0.0023432, 1e-7},
-      {298.15, 1.0, "37", row37, -0.0119099, 1e-7},
-      {298.15, 1.0, "38", row38, -0.0378406, 1e-7},
-      {298.15, 1.0, "39", row39, 0.7591504, 1e-7},
-      {298.15, 1.0, "40", row40, -0.1738475, 1e-7},
-      {373.15, 100.0, "31", row31, -0.3699005, 1e-7},
-      {373.15, 100.0, "34", row34, 0.3032095, 1e-7},
-      {373.15, 100.0, "35", row35, 2.1524546, 1e-7},
-      {373.15, 100.0, "36", row36, -0.0074393, 1e-7},
-      {373.15, 100.0, "39", row39, 0.9854815, 1e-7},
-      {373.15, 100.0, "40", row40, 0.1352829, 1e-7},
+      {298.15, 1.0, "beta0 Ca-OH", b0_ca_oh, -0.109826, 5e-7},
+      {298.15, 1.0, "beta0 Ca-Cl", b0_ca_cl, 0.3053204, 5e-8},
+      {298.15, 1.0, "beta1 Ca-Cl", b1_ca_cl, 1.7081322, 5e-8},
+      {298.15, 1.0, "Cphi Ca-Cl", cphi_ca_cl, 0.0023432, 5e-8},
+      {298.15, 1.0, "psi H-Ca-Cl", psi_h_ca_cl, -0.0119099, 5e-8},
+      {298.15, 1.0, "psi OH-Cl-Ca", psi_oh_cl_ca, -0.0378406, 5e-8},
+      {298.15, 1.0, "lambda Ca-CO2", lamda_ca_co2, 0.7591504, 5e-8},
+      {298.15, 1.0, "lambda CaHCO3-CO2", lamda_cahco3_co2, -0.1738475, 5e-8},
+      {373.15, 100.0, "beta0 Ca-OH", b0_ca_oh, -0.3699005, 5e-8},
+      {373.15, 100.0, "beta0 Ca-Cl", b0_ca_cl, 0.3032095, 5e-8},
+      {373.15, 100.0, "beta1 Ca-Cl", b1_ca_cl, 2.1524546, 5e-8},
+      {373.15, 100.0, "Cphi Ca-Cl", cphi_ca_cl, -0.0074393, 5e-8},
+      {373.15, 100.0, "lambda Ca-CO2", lamda_ca_co2, 0.9854815, 5e-8},
+      {373.15, 100.0, "lambda CaHCO3-CO2", lamda_cahco3_co2, 0.1352829, 5e-8},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "row " << k.row << " at " << k.T << " K, " << k.P << " bar");
+    SCOPED_TRACE(testing::Message() << k.name << " at " << k.T << " K, " << k.P << " bar");
     call(k.T, k.P, mixed_brine());
     EXPECT_NEAR(k.entry(), k.expected, k.tol);
   }
@@ -132,6 +137,104 @@ TEST_F(ActcfTest, SymmetricEntriesAndSinglePrecisionConstants) {
   EXPECT_EQ(capar(kParBeta0, kIonCa, kIonCO3), 0.0);
   EXPECT_EQ(capar(kParBeta0, kIonCaHCO3, kIonCl), 0.0);
   EXPECT_EQ(lamda_ion(kIonNa, kNeutCaCO3), 0.0);
+}
+
+// Each parameter function lands in its own slot, and the set-up writes no
+// entry besides the listed ones and the mirrors of the symmetric ones.
+TEST_F(ActcfTest, ParametersFillTheirSlotsAndNoOthers) {
+  constexpr double T = 373.15;
+  constexpr double P = 100.0;
+  PZDATA.CAPAR.fill(0.0);
+  PZDATA.THETA_TAB.fill(0.0);
+  PZDATA.PSI_TAB.fill(0.0);
+  PZDATA.LAMDA_ION.fill(0.0);
+  PZDATA.LAMDA_NN.fill(0.0);
+  PZDATA.ZETA_TAB.fill(0.0);
+  call(T, P, mixed_brine());
+  struct Entry {
+    const char* name;
+    double actual, expected;
+  };
+  const Entry entries[] = {
+      {"beta0 H-Cl", capar(kParBeta0, kIonH, kIonCl), H_BETA0_HCL(T, P)},
+      {"beta1 H-Cl", capar(kParBeta1, kIonH, kIonCl), H_BETA1_HCL(T, P)},
+      {"Cphi H-Cl", capar(kParCphi, kIonH, kIonCl), H_C_HCL(T, P)},
+      {"beta0 Na-OH", capar(kParBeta0, kIonNa, kIonOH), P_BETA0_NAOH(T, P)},
+      {"beta1 Na-OH", capar(kParBeta1, kIonNa, kIonOH), P_BETA1_NAOH(T, P)},
+      {"Cphi Na-OH", capar(kParCphi, kIonNa, kIonOH), P_C_NAOH(T, P)},
+      {"beta0 Na-Cl", capar(kParBeta0, kIonNa, kIonCl), P_BETA0_NACL(T, P)},
+      {"beta1 Na-Cl", capar(kParBeta1, kIonNa, kIonCl), P_BETA1_NACL(T, P)},
+      {"Cphi Na-Cl", capar(kParCphi, kIonNa, kIonCl), P_C_NACL(T, P)},
+      {"beta0 Na-HCO3", capar(kParBeta0, kIonNa, kIonHCO3), D7_BETA0_NAHCO3(T)},
+      {"beta1 Na-HCO3", capar(kParBeta1, kIonNa, kIonHCO3), D7_BETA1_NAHCO3(T, P)},
+      {"beta0 Na-CO3", capar(kParBeta0, kIonNa, kIonCO3), D7_BETA0_NA2CO3(T, P)},
+      {"beta1 Na-CO3", capar(kParBeta1, kIonNa, kIonCO3), D7_BETA1_NA2CO3(T)},
+      {"Cphi Na-CO3", capar(kParCphi, kIonNa, kIonCO3), D7_C_NA2CO3(T, P)},
+      {"theta H-Na", theta(kIonH, kIonNa), CTHETA_H_NA(T)},
+      {"theta OH-Cl", theta(kIonOH, kIonCl), CTHETA_OH_CL(T)},
+      {"psi H-Na-Cl", psi(kIonH, kIonNa, kIonCl), CPSI_H_NA_CL(T)},
+      {"psi OH-Cl-Na", psi(kIonOH, kIonCl, kIonNa), CPSI_OH_CL_NA(T)},
+      {"lambda CO2-CO2", lamda_nn(kNeutCO2, kNeutCO2), CLAMDA_CO2_CO2(T, P)},
+      {"lambda Na-CO2", lamda_ion(kIonNa, kNeutCO2), CLAMDA_CO2_NACL(T, P)},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.actual, e.expected);
+  }
+
+  struct Pair {
+    int i, j;
+  };
+  struct Triple {
+    int i, j, k;
+  };
+  constexpr Triple capar_set[] = {
+      {kParBeta0, kIonH, kIonCl},    {kParBeta1, kIonH, kIonCl},    {kParCphi, kIonH, kIonCl},
+      {kParBeta0, kIonNa, kIonOH},   {kParBeta1, kIonNa, kIonOH},   {kParCphi, kIonNa, kIonOH},
+      {kParBeta0, kIonNa, kIonCl},   {kParBeta1, kIonNa, kIonCl},   {kParCphi, kIonNa, kIonCl},
+      {kParBeta0, kIonNa, kIonHCO3}, {kParBeta1, kIonNa, kIonHCO3}, {kParBeta0, kIonNa, kIonCO3},
+      {kParBeta1, kIonNa, kIonCO3},  {kParCphi, kIonNa, kIonCO3},   {kParBeta0, kIonCa, kIonOH},
+      {kParBeta1, kIonCa, kIonOH},   {kParBeta0, kIonCa, kIonCl},   {kParBeta1, kIonCa, kIonCl},
+      {kParCphi, kIonCa, kIonCl}};
+  constexpr Pair theta_set[] = {{kIonH, kIonNa},    {kIonOH, kIonCl},  {kIonOH, kIonCO3},
+                                {kIonCl, kIonHCO3}, {kIonCl, kIonCO3}, {kIonHCO3, kIonCO3},
+                                {kIonH, kIonCa}};
+  constexpr Triple psi_set[] = {{kIonH, kIonNa, kIonCl},   {kIonOH, kIonCl, kIonNa},
+                                {kIonOH, kIonCO3, kIonNa}, {kIonCl, kIonHCO3, kIonNa},
+                                {kIonCl, kIonCO3, kIonNa}, {kIonHCO3, kIonCO3, kIonNa},
+                                {kIonH, kIonCa, kIonCl},   {kIonOH, kIonCl, kIonCa}};
+  constexpr Pair lamda_ion_set[] = {{kIonNa, kNeutCO2},
+                                    {kIonHCO3, kNeutCO2},
+                                    {kIonCO3, kNeutCO2},
+                                    {kIonCa, kNeutCO2},
+                                    {kIonCaHCO3, kNeutCO2}};
+
+  // Marks the listed positions of one table and compares them with its
+  // non-zero entries.
+  const auto expect_filled = [](const char* table, const auto& values, const auto& listed) {
+    std::vector<bool> filled(values.size(), false);
+    for (int i : listed) filled[i] = true;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      EXPECT_EQ(values[i] != 0.0, filled[i]) << table << " position " << i;
+    }
+  };
+  std::vector<int> capar_pos, theta_pos, psi_pos, lamda_ion_pos;
+  for (const Triple& t : capar_set) capar_pos.push_back(capar_index(t.i, t.j, t.k));
+  for (const Pair& p : theta_set) {
+    theta_pos.push_back(theta_index(p.i, p.j));
+    theta_pos.push_back(theta_index(p.j, p.i));
+  }
+  for (const Triple& t : psi_set) {
+    psi_pos.push_back(psi_index(t.i, t.j, t.k));
+    psi_pos.push_back(psi_index(t.j, t.i, t.k));
+  }
+  for (const Pair& p : lamda_ion_set) lamda_ion_pos.push_back(lamda_ion_index(p.i, p.j));
+  expect_filled("CAPAR", PZDATA.CAPAR, capar_pos);
+  expect_filled("THETA_TAB", PZDATA.THETA_TAB, theta_pos);
+  expect_filled("PSI_TAB", PZDATA.PSI_TAB, psi_pos);
+  expect_filled("LAMDA_ION", PZDATA.LAMDA_ION, lamda_ion_pos);
+  expect_filled("LAMDA_NN", PZDATA.LAMDA_NN, std::vector<int>{lamda_nn_index(kNeutCO2, kNeutCO2)});
+  expect_filled("ZETA_TAB", PZDATA.ZETA_TAB, std::vector<int>{});
 }
 
 TEST_F(ActcfTest, BicarbonateLambdaIsRoundedToSinglePrecision) {

@@ -197,6 +197,8 @@ TEST(PitzerMixing, PhiAddsThetaToEtheta) {
   const double etheta = ETHETA();
   EXPECT_NE(etheta, 0.0);
   EXPECT_DOUBLE_EQ(PHI(), 0.0969 + etheta);
+  // The osmotic form carries the same E-theta, to the last bit.
+  EXPECT_EQ(PHI_PHI(), 0.0969 + etheta + PZDATA.IONSTR * ETHETA_PRIME());
 }
 
 // NaCl-only brine at 298.15 K, 1 bar with the NaCl parameters.
