@@ -194,12 +194,21 @@ TEST(SpeciationStatusTest, NonFiniteOrNegativeInputsAreUndefined) {
   struct Case {
     double T, P, mCO2, mNaCl;
   };
-  const Case cases[] = {
-      {nan, 100, 0, 1}, {373.15, 100, nan, 1}, {373.15, 100, 0, -1}, {373.15, 100, -0.5, 1}};
+  const Case cases[] = {{nan, 100, 0, 1},
+                        {373.15, 100, nan, 1},
+                        {373.15, 100, 0, nan},
+                        {373.15, 100, 0, -1},
+                        {373.15, 100, -0.5, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.T << " K, " << c.P << " bar, " << c.mCO2 << ", " << c.mNaCl);
-    EXPECT_EQ(solve_speciation(c.T, c.P, c.mCO2, c.mNaCl).status, SpeciationStatus::undefined);
+    const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
+    EXPECT_EQ(r.status, SpeciationStatus::undefined);
+    // A NaCl amount that is not a number is not "at least 10 mol/kg": it is
+    // solved directly before the halite search, as any amount below that.
+    if (std::isnan(c.mNaCl)) {
+      EXPECT_EQ(r.eqbrma_calls, r.halite_iterations + 1);
+    }
   }
 }
 

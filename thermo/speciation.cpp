@@ -73,7 +73,9 @@ double solve_with_salt(System& sys, double m) {
 int halite_stage(System& sys, double mNaCl) {
   sys.halite_capped = false;
   const double logK_halite = sys.logk[kLogKHalite];
-  if (mNaCl < kHaliteThreshold) {
+  // Only an amount of at least the threshold skips the direct solve; one that
+  // is not a number takes it.
+  if (!(mNaCl >= kHaliteThreshold)) {
     const double IAP = solve_with_salt(sys, mNaCl);
     if (mNaCl < kMinNaCl || IAP <= logK_halite) return 0;
   }
