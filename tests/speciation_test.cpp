@@ -212,6 +212,17 @@ TEST(SpeciationStatusTest, NonFiniteOrNegativeInputsAreUndefined) {
   }
 }
 
+// The last of the 101 midpoints of a search whose target lies above its
+// interval: every iteration moves the lower bound halfway towards the midpoint.
+double last_midpoint_rising(double lower, double upper) {
+  double mid = 0;
+  for (int counter = 1; counter <= 101; ++counter) {
+    mid = (lower + upper) / 2;
+    lower = (mid + lower) / 2;
+  }
+  return mid;
+}
+
 // The status tells whether the final result comes from a search or solve
 // ended by its limit; limits reached only by trial compositions the search
 // moved away from are reported apart.
@@ -223,7 +234,19 @@ TEST(SpeciationStatusTest, IterationCaps) {
   EXPECT_EQ(pinned.caps, kCapHaliteSearch);
   EXPECT_EQ(pinned.halite_iterations, 101);
   EXPECT_NEAR(pinned.mNaCl_dissolved, 10, 1e-9);
+  EXPECT_EQ(pinned.mNaCl_dissolved, last_midpoint_rising(5, 10));
   EXPECT_TRUE(std::isfinite(pinned.pH));
+
+  // A solubility above 8 mol/kg (here beyond the presented pressure range):
+  // the dissolved CO2 climbs towards its upper bound, and the gas amount comes
+  // from the midpoint computed last, which no solve has used.
+  const double mCO2 = 20;
+  const SpeciationResult co2_pinned = solve_speciation(523.15, 2000, mCO2, 0);
+  EXPECT_EQ(co2_pinned.status, SpeciationStatus::iteration_cap);
+  EXPECT_EQ(co2_pinned.caps, kCapCO2Search);
+  EXPECT_EQ(co2_pinned.co2_iterations, 101);
+  EXPECT_EQ(co2_pinned.mCO2_dissolved, last_midpoint_rising(0, 8));
+  EXPECT_EQ(co2_pinned.mCO2_gas, mCO2 - co2_pinned.mCO2_dissolved);
 
   // The first CO2 trial (4 mol/kg dissolved) drives the halite saturation
   // below 5 mol/kg; the final composition does not.
