@@ -53,6 +53,7 @@ TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
 // numerator of either sign or exactly 0; the pH must stay finite and continuous
 // with a pressure just above, and CO2 cannot dissolve.
 TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
+  int mended = 0;
   for (int k = 0; k <= 50; ++k) {
     const double T = 273.15 + 5.0 * k;
     SCOPED_TRACE(T);
@@ -70,7 +71,22 @@ TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
     EXPECT_LE(carb.mCO2_dissolved, 1e-6);
     EXPECT_LE(conc(carb, kSlotCO2aq), 1e-6);
     EXPECT_NEAR(carb.mCO2_gas, mCO2 - carb.mCO2_dissolved, 1e-12);
+
+    // Where that numerator is not positive, the gas-to-solution constant is
+    // CKSCO2 with half an ulp of the single-precision Psat in its place: half
+    // of CKSCO2 one float ulp above that Psat, to the pressure dependence of
+    // the chemical potential. The solve keeps all carbon then, with a gas
+    // phase that holds the CO2(aq) activity one decade above that molality.
+    if (!(CKSCO2(T, Psat) > 0)) {
+      const float Psat_f = static_cast<float>(Psat);
+      const double one_ulp_above = std::nextafter(Psat_f, std::numeric_limits<float>::infinity());
+      const double half_ulp_ksco2 = CKSCO2(T, one_ulp_above) / 2;
+      ++mended;
+      EXPECT_EQ(carb.eqbrma_calls, 1);
+      EXPECT_NEAR(conc(carb, kSlotCO2aq) * carb.gamma[kSlotCO2aq] / (10 * half_ulp_ksco2), 1, 1e-6);
+    }
   }
+  EXPECT_GT(mended, 0);
 }
 
 TEST(SpeciationSalt, PureWaterIsNeutralAndSolvedOnce) {
