@@ -1,0 +1,90 @@
+// Result rows of the batch program and their CSV form. The first columns are
+// always T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH; the other columns are
+// the further results of the two models, empty where a model has no such
+// value. Numbers are written with 17 significant digits so that they re-read
+// exactly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "phtable/states.h"
+
+namespace brine::phtable {
+
+enum class Model { empirical, speciation };
+
+// The further result columns, in output order.
+enum class Col : std::size_t {
+  pH_activity,
+  rho_g_cm3,
+  density_fallback,
+  logKw,
+  logKs,
+  logKa,
+  logK1,
+  logK2,
+  cubic_D_positive,
+  x1_mol_kg,
+  x2_mol_kg,
+  x3_mol_kg,
+  mH_mol_kg,
+  mOH_mol_kg,
+  mHCO3_mol_kg,
+  mCO3_mol_kg,
+  mCO2aq_mol_kg,
+  mCa_mol_kg,
+  mCaHCO3_mol_kg,
+  mCaCO3aq_mol_kg,
+  calcite_mol_kg,
+  CO2gas_mol_kg,
+  mNa_mol_kg,
+  mCl_mol_kg,
+  gammaH,
+  gammaOH,
+  gammaHCO3,
+  gammaCO3,
+  gammaCO2aq,
+  gammaCa,
+  gammaCaHCO3,
+  gammaCaCO3aq,
+  gammaNa,
+  gammaCl,
+  aw,
+  NaCl_dissolved_mol_kg,
+  CO2_dissolved_mol_kg,
+  CO2_gas_mol_kg,
+  yH2O_gas,
+  solver_calls,
+  activity_passes,
+  newton_steps,
+  count
+};
+constexpr std::size_t kColCount = static_cast<std::size_t>(Col::count);
+extern const std::array<std::string_view, kColCount> kColNames;
+
+// One output row: a state with the results of one model.
+struct Row {
+  State state;
+  Model model = Model::empirical;
+  std::string_view status = "ok";  // ok, pressure_below_saturation, iteration_cap, undefined
+  std::string_view detail;         // for iteration_cap: which search or counter
+  bool in_range = false;
+  double pH = 0;
+  std::array<std::optional<double>, kColCount> values{};
+
+  void set(Col c, double x) { values[static_cast<std::size_t>(c)] = x; }
+};
+
+// The header line, with its line end.
+std::string csv_header();
+// Appends one row, with its line end.
+void append_csv_row(std::string& out, const Row& row);
+// A number with 17 significant digits (nan, inf and -inf where not finite).
+std::string format_number(double x);
+
+}  // namespace brine::phtable
