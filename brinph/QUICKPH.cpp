@@ -8,12 +8,14 @@ namespace brine {
 
 // Single-precision literals keep their f: the model was fitted with them.
 
-float quickph_log_density(double T, double P) {
-  double rho = 0;
+QuickphWater quickph_water(double T, double P) {
+  QuickphWater water{};
   double V = 0;
   double KT = 0;
-  PVT_IAPWS95(T, P, rho, V, KT);
-  return static_cast<float>(std::log10(rho));
+  PVT_IAPWS95(T, P, water.rho, V, KT);
+  water.density_fallback = IAPWS95_SOLVE.FALLBACK;
+  water.Lrho = static_cast<float>(std::log10(water.rho));
+  return water;
 }
 
 double quickph_salt_S(double T) {
@@ -44,9 +46,14 @@ double quickph_hydrogen_term(const QuickphConstants& K, double m) {
   return K.Kw * K.Ka / (std::sqrt(m * K.Ks) + K.Ka);
 }
 
-void QUICKPH(double T, double P, double m, double& pH) {
-  const QuickphConstants K = quickph_constants(T, quickph_log_density(T, P));
-  pH = -std::log10(quickph_hydrogen_term(K, m)) / 2;
+QuickphResult quickph_solve(double T, double P, double m) {
+  QuickphResult r{};
+  r.water = quickph_water(T, P);
+  r.K = quickph_constants(T, r.water.Lrho);
+  r.pH = -std::log10(quickph_hydrogen_term(r.K, m)) / 2;
+  return r;
 }
+
+void QUICKPH(double T, double P, double m, double& pH) { pH = quickph_solve(T, P, m).pH; }
 
 }  // namespace brine

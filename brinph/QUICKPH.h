@@ -15,22 +15,38 @@ struct QuickphConstants {
   double Ka;
 };
 
-// Lrho, the base-10 logarithm of the density of pure water (g/cm3) at T (K)
-// and P (bar) from IAPWS-95, rounded to single precision.
-float quickph_log_density(double T, double P);
+// Density of pure water at T (K) and P (bar) from IAPWS-95, as the empirical
+// models use it.
+struct QuickphWater {
+  double rho;             // g/cm3
+  bool density_fallback;  // the Newton solve failed and the bracketed solve gave rho
+  float Lrho;             // log10(rho), rounded to single precision
+};
+QuickphWater quickph_water(double T, double P);
 
 // S, the density coefficient of the salt constant at T (K), before k = 10.2 - 1/S.
 double quickph_salt_S(double T);
 
-// The constants at T (K) and Lrho (see quickph_log_density).
+// The constants at T (K) and Lrho (see quickph_water).
 QuickphConstants quickph_constants(double T, float Lrho);
 
 // Hydrogen-ion term H = Kw*Ka/(sqrt(m*Ks) + Ka) at NaCl molality m (mol/kg
 // H2O); the pH is -log10(H)/2.
 double quickph_hydrogen_term(const QuickphConstants& K, double m);
 
+// Everything one evaluation of the model produces.
+struct QuickphResult {
+  QuickphWater water;
+  QuickphConstants K;
+  double pH;
+};
+
+// The model at T (K), P (bar) and NaCl molality m (mol/kg H2O). A negative m
+// gives pH NaN.
+QuickphResult quickph_solve(double T, double P, double m);
+
 // pH of an H2O-NaCl solution at T (K), P (bar) and NaCl molality m (mol/kg
-// H2O). A negative m gives NaN.
+// H2O): the pH of quickph_solve.
 void QUICKPH(double T, double P, double m, double& pH);
 
 }  // namespace brine

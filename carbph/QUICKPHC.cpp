@@ -59,11 +59,22 @@ double charge_balance_roots(double a, double b, double& x1, double& x2, double& 
   return D;
 }
 
+QuickphcResult quickphc_solve(double T, double P, double mCO2, double mNaCl) {
+  QuickphcResult r{};
+  r.water = quickph_water(T, P);
+  r.B = quickphc_balance(T, r.water.Lrho, mCO2, mNaCl);
+  r.D = charge_balance_roots(mCO2 * r.B.K1 + r.B.P3, r.B.P2, r.x1, r.x2, r.x3);
+  r.pH = -std::log10(r.x1);
+  return r;
+}
+
 void QUICKPHC(double T, double P, double mCO2, double mNaCl, double& x1, double& x2, double& x3,
               double& pH) {
-  const CarbonateBalance B = quickphc_balance(T, quickph_log_density(T, P), mCO2, mNaCl);
-  charge_balance_roots(mCO2 * B.K1 + B.P3, B.P2, x1, x2, x3);
-  pH = -std::log10(x1);
+  const QuickphcResult r = quickphc_solve(T, P, mCO2, mNaCl);
+  x1 = r.x1;
+  x2 = r.x2;
+  x3 = r.x3;
+  pH = r.pH;
 }
 
 }  // namespace brine

@@ -32,6 +32,18 @@ CarbonateBalance quickphc_balance(double T, float Lrho, double mCO2, double mNaC
 // x3 the real part of the complex pair.
 double charge_balance_roots(double a, double b, double& x1, double& x2, double& x3);
 
+// Everything one evaluation of the model produces.
+struct QuickphcResult {
+  QuickphWater water;
+  CarbonateBalance B;
+  double D;  // discriminant of the scaled cubic; D > 0: one real root
+  double x1, x2, x3;
+  double pH;
+};
+
+// The model at T (K), P (bar) and the CO2 and NaCl molalities (mol/kg H2O).
+QuickphcResult quickphc_solve(double T, double P, double mCO2, double mNaCl);
+
 // pH of an H2O-NaCl-CO2 solution at T (K), P (bar) and the CO2 and NaCl
 // molalities (mol/kg H2O), with the three roots x1, x2, x3 of the charge
 // balance x^3 - (mCO2*K1 + P3)*x - P2 = 0; pH = -log10(x1). Negative

@@ -1,7 +1,13 @@
 # Runs PROGRAM with the file IN on standard input and compares its standard
-# output byte for byte with OUT. Optional: RC (expected exit status, default 0)
-# and ERR (file with the expected standard error).
-execute_process(COMMAND ${PROGRAM}
+# output byte for byte with OUT. Optional: ARGS (file with the command-line
+# arguments, separated by blanks), RC (expected exit status, default 0) and ERR
+# (file with the expected standard error).
+set(arguments "")
+if(DEFINED ARGS AND EXISTS ${ARGS})
+  file(READ ${ARGS} arguments)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+endif()
+execute_process(COMMAND ${PROGRAM} ${arguments}
                 INPUT_FILE ${IN}
                 OUTPUT_VARIABLE actual_out
                 ERROR_VARIABLE actual_err

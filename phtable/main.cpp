@@ -157,7 +157,8 @@ class Progress {
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
     for (;;) {
-      const bool stopping = cv_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stop_; });
+      const bool stopping =
+          cv_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stop_; });
       const std::size_t done = done_.load(std::memory_order_relaxed);
       const double secs =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -213,7 +214,8 @@ int main(int argc, char** argv) {
 
   const std::size_t models = (opt.empirical ? 1 : 0) + (opt.speciation ? 1 : 0);
   std::vector<Row> rows(input.states.size() * models);
-  const unsigned threads = opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads =
+      opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
 
   // The library's own diagnostics go to standard error while the states are
   // calculated, so that standard output holds nothing but the table.

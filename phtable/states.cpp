@@ -26,10 +26,18 @@ constexpr std::array<VarName, kVarCount> kVars = {{
 
 void set(State& s, Var v, double x) {
   switch (v) {
-    case Var::T: s.T_K = x; break;
-    case Var::P: s.P_bar = x; break;
-    case Var::mNaCl: s.mNaCl = x; break;
-    case Var::mCO2: s.mCO2 = x; break;
+    case Var::T:
+      s.T_K = x;
+      break;
+    case Var::P:
+      s.P_bar = x;
+      break;
+    case Var::mNaCl:
+      s.mNaCl = x;
+      break;
+    case Var::mCO2:
+      s.mCO2 = x;
+      break;
   }
 }
 
@@ -41,7 +49,14 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '\'';
+  q += s;
+  q += '\'';
+  return q;
+}
 
 // A whole field as a double: decimal or exponent notation, nan, inf.
 std::optional<double> parse_number(std::string_view s) {

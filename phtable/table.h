@@ -72,7 +72,7 @@ struct Row {
   State state;
   Model model = Model::empirical;
   std::string_view status = "ok";  // ok, pressure_below_saturation, iteration_cap, undefined
-  std::string_view detail;         // for iteration_cap: which search or counter
+  std::string detail;              // which searches or counters hit their limits
   bool in_range = false;
   double pH = 0;
   std::array<std::optional<double>, kColCount> values{};

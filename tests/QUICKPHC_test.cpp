@@ -92,7 +92,7 @@ TEST(QUICKPHC, SaltFreeRootSolvesCarbonicAcidBalance) {
 TEST(QUICKPHC, AdvertisedRangeGrid) {
   for (double T = 373.15; T <= 973.16; T += 50) {
     for (double P : {1.0, 100.0, 1000.0, 2000.0, 3000.0, 4000.0}) {
-      const float Lrho = quickph_log_density(T, P);
+      const float Lrho = quickph_water(T, P).Lrho;
       for (double mCO2 : {0.0, 1.0, 2.0, 3.0}) {
         for (double mNaCl : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0}) {
           SCOPED_TRACE(testing::Message()

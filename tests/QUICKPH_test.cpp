@@ -9,7 +9,7 @@ namespace brine {
 namespace {
 
 TEST(QUICKPH, ConstantsAt573K200bar) {
-  const float Lrho = quickph_log_density(573.15, 200);
+  const float Lrho = quickph_water(573.15, 200).Lrho;
   EXPECT_NEAR(std::pow(10.0, Lrho), 0.734712, 5e-7);
   const QuickphConstants K = quickph_constants(573.15, Lrho);
   EXPECT_NEAR(K.logKw, -11.2137, 5e-5);
@@ -42,7 +42,7 @@ TEST(QUICKPH, SaltFreeIdentityAndGrowthWithSalt) {
     SCOPED_TRACE(testing::Message() << T << " K, " << P << " bar");
     double pH = 0;
     QUICKPH(T, P, 0, pH);
-    const QuickphConstants K = quickph_constants(T, quickph_log_density(T, P));
+    const QuickphConstants K = quickph_constants(T, quickph_water(T, P).Lrho);
     EXPECT_DOUBLE_EQ(pH, -K.logKw / 2);
     double previous = pH;
     for (double m : {0.1, 1.0, 3.0, 5.0}) {

@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "brinph/QUICKPH.h"
+#include "carbph/QUICKPHC.h"
+#include "phtable/evaluate.h"
 #include "phtable/states.h"
 #include "phtable/table.h"
+#include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/speciation.h"
 
 namespace brine::phtable {
 namespace {
@@ -36,8 +41,9 @@ TEST(PhtableCsv, FaultsNameLineAndColumn) {
   const std::vector<Case> cases = {
       {"", "the input is empty: a header line is needed"},
       {"T_K,P_bar\n373,100\n", "line 1: the header has no column 'mNaCl'"},
-      {"T_K,P_bar,mNaCl,salt\n", "line 1, column 4: unknown column 'salt' (the columns are "
-                                 "T_K, P_bar, mNaCl, mCO2)"},
+      {"T_K,P_bar,mNaCl,salt\n",
+       "line 1, column 4: unknown column 'salt' (the columns are "
+       "T_K, P_bar, mNaCl, mCO2)"},
       {"T_K,P_bar,T_K,mNaCl\n", "line 1, column 3: column 'T_K' appears twice"},
       {"T_K,P_bar,mNaCl\n373,100,1\n\n373,1O0,1\n",
        "line 4, column 2 (P_bar): '1O0' is not a number"},
@@ -124,6 +130,81 @@ TEST(PhtableTable, HeaderAndRowHaveTheSameColumns) {
   const auto commas = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
   EXPECT_EQ(commas(line), commas(header));
   EXPECT_NE(line.find(",0.96999999999999997,"), std::string::npos);
+}
+
+// A row gives exactly what the console programs compute for the same state.
+TEST(PhtableModels, RowsEqualTheConsoleModels) {
+  const std::vector<State> states = {
+      {373.15, 100, 1, 0}, {573.15, 200, 3, 0}, {298.15, 1, 0, 0.5},
+      {423.15, 300, 2, 1}, {298.15, 1, 8, 0},   {473.15, 500, 3, 2},
+  };
+  for (const State& s : states) {
+    SCOPED_TRACE(::testing::Message() << s.T_K << " K, " << s.P_bar << " bar, " << s.mNaCl
+                                      << " NaCl, " << s.mCO2 << " CO2");
+    double pH = -1, mH = -1, gammaH = -1;
+    double x1 = 0, x2 = 0, x3 = 0;
+    if (s.mCO2 == 0) {
+      QUICKPH(s.T_K, s.P_bar, s.mNaCl, pH);
+    } else {
+      QUICKPHC(s.T_K, s.P_bar, s.mCO2, s.mNaCl, x1, x2, x3, pH);
+    }
+    const Row e = evaluate_empirical(s);
+    EXPECT_EQ(e.pH, pH);
+    EXPECT_EQ(e.status, "ok");
+    if (s.mCO2 != 0) {
+      EXPECT_EQ(e.values[static_cast<std::size_t>(Col::x1_mol_kg)], x1);
+    }
+
+    if (s.mCO2 == 0) {
+      SPECIES_10(s.T_K, s.P_bar, s.mNaCl, pH, mH, gammaH);
+    } else {
+      SPECIES_10(s.T_K, s.P_bar, s.mCO2, s.mNaCl, pH, mH, gammaH);
+    }
+    const Row r = evaluate_speciation(s);
+    EXPECT_EQ(r.pH, pH);
+    EXPECT_EQ(r.values[static_cast<std::size_t>(Col::mH_mol_kg)], mH);
+    EXPECT_EQ(r.values[static_cast<std::size_t>(Col::gammaH)], gammaH);
+    EXPECT_EQ(r.values[static_cast<std::size_t>(Col::pH_activity)], -std::log10(mH * gammaH));
+  }
+}
+
+TEST(PhtableModels, PressureBelowSaturationIsAStatusAndPrintsNothing) {
+  ::testing::internal::CaptureStdout();
+  const Row r = evaluate_speciation({373.15, 1.0, 1, 0.1});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(r.status, "pressure_below_saturation");
+  EXPECT_FALSE(r.in_range);
+  EXPECT_TRUE(std::isnan(r.pH));
+  for (const auto& v : r.values) EXPECT_FALSE(v.has_value());
+}
+
+TEST(PhtableModels, AdvertisedRanges) {
+  const double psat = CPSAT(373.15);
+  struct Case {
+    State s;
+    bool empirical, speciation;
+  };
+  const std::vector<Case> cases = {
+      {{373.15, psat, 0, 0}, true, true},     {{373.15, 1000, 0, 0}, true, true},
+      {{373.15, 1000.5, 0, 0}, true, false},  {{273.15, 10, 0, 0}, false, true},
+      {{523.15, 100, 0, 0}, true, true},      {{523.2, 100, 0, 0}, true, false},
+      {{973.15, 4000, 0, 0}, true, false},    {{973.2, 4000, 0, 0}, false, false},
+      {{773.15, 4000.5, 0, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.s.T_K << " K, " << c.s.P_bar << " bar");
+    EXPECT_EQ(evaluate_empirical(c.s).in_range, c.empirical);
+    EXPECT_EQ(evaluate_speciation(c.s).in_range, c.speciation);
+  }
+}
+
+TEST(PhtableModels, UndefinedInputsGetAStatus) {
+  for (const State& s :
+       {State{373.15, 100, -1, 0}, State{NAN, 100, 1, 0}, State{373.15, 100, 1, -0.5}}) {
+    SCOPED_TRACE(::testing::Message() << s.T_K << " K, " << s.mNaCl << " NaCl");
+    EXPECT_EQ(evaluate_empirical(s).status, "undefined");
+    EXPECT_EQ(evaluate_speciation(s).status, "undefined");
+  }
 }
 
 }  // namespace
