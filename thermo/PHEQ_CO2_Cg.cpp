@@ -103,15 +103,19 @@ void GAMMA_CO2_C(double T, double P, double M, double& G) {
            103.85163 / (P + 100) - 9.67235e-05 * T * lnP);
 }
 
-double CKSCO2(double T, double P) {
+double CKSCO2(double T, double P, double PCO2) {
   double A = 0;
   double V = 0;
   double U = 0;
   UNEW_CO2(T, P, A, V, U);
   double lnphi = 0;
   PHI_CO2(T, P * kPaPerBar, lnphi);
+  return PCO2 / std::exp(U - lnphi);
+}
+
+double CKSCO2(double T, double P) {
   const float Psat = static_cast<float>(CPSAT(T));
-  return (P - Psat) / std::exp(U - lnphi);
+  return CKSCO2(T, P, P - Psat);
 }
 
 void SOLU_CO2(double T, double P, double mNa, double mCa, double& S) {

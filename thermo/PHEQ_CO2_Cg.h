@@ -56,8 +56,13 @@ void GAMMA_CO2(double T, double P, double M, double& G);
 void GAMMA_CO2_C(double T, double P, double M, double& G);
 
 // Molality (mol/kg) of CO2 dissolved in pure water with unit activity
-// coefficient under a CO2 gas at T (K), P (bar), from UNEW_CO2.
+// coefficient under a CO2 gas at T (K), P (bar), from UNEW_CO2. The CO2
+// partial pressure in its numerator is P - Psat, Psat = CPSAT(T) rounded to
+// single precision.
 double CKSCO2(double T, double P);
+
+// The same with the CO2 partial pressure PCO2 (bar) in the numerator.
+double CKSCO2(double T, double P, double PCO2);
 
 // S = molality (mol/kg) of CO2 dissolved in a brine of Na+ molality mNa and
 // total calcium molality mCa under a CO2 gas at T (K), P (bar).

@@ -110,10 +110,7 @@ double logK_CO2_gas(double T, double P) {
     const float Psat = static_cast<float>(CPSAT(T));
     const double half_ulp =
         0.5 * (std::nextafter(Psat, std::numeric_limits<float>::infinity()) - Psat);
-    double A, V, U, lnphi;
-    UNEW_CO2(T, P, A, V, U);
-    PHI_CO2(T, P * 100000, lnphi);
-    ksco2 = half_ulp / std::exp(U - lnphi);
+    ksco2 = CKSCO2(T, P, half_ulp);
   }
   return std::log10(ksco2) + 1;
 }
