@@ -174,13 +174,14 @@ TEST(Iapws95, SaturationAuxiliaryEquations) {
     double T;
     double psat;  // bar
     double psat_tol;
-    double rhol;  // g/cm3, NaN: not checked
+    double rhol;  // g/cm3
     double rhov;
   };
+  // Check values of the 1992 release, Table 3.
   // clang-format off
   constexpr std::array<Case, 3> kCases{{
       {273.16, 0.00611657, 5e-9, 0.999789, 4.85426e-6},
-      {373.1243, 1.01325, 5e-6, NAN, NAN},
+      {373.1243, 1.01325, 5e-6, 0.958365, 0.597586e-3},
       {kTc, 220.64, 0, 0.322, 0.322},
   }};
   // clang-format on
@@ -191,10 +192,8 @@ TEST(Iapws95, SaturationAuxiliaryEquations) {
     double rhov = 0;
     H2OSATURATION(c.T, psat, rhol, rhov);
     EXPECT_NEAR(psat, c.psat, c.psat_tol);
-    if (!std::isnan(c.rhol)) {
-      EXPECT_NEAR(rhol, c.rhol, 5e-7);
-      EXPECT_NEAR(rhov / c.rhov, 1, 1e-6);
-    }
+    EXPECT_NEAR(rhol, c.rhol, 5e-7);
+    EXPECT_NEAR(rhov / c.rhov, 1, 1e-6);
   }
 }
 
@@ -239,6 +238,53 @@ TEST(Iapws95, NewtonIterationFailures) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(delta, -1.0);
   EXPECT_NE(delta0, start);
+}
+
+// The step budget is 60 Newton steps (61 evaluations with the start); on
+// convergence the start holds the last iterate before the returned one, from
+// which one Newton step gives the result.
+TEST(Iapws95, NewtonStepsAndStartWriteBack) {
+  prepare_state(kTc);
+  double delta0 = 96.0 / (0.46151805 * kTc) * 1000 / kRhoc;
+  double delta = -1.0;
+  IAPWS95_SOLVE.EVALUATIONS = 0;
+  EXPECT_FALSE(DNEWT(kTc, 96.0, delta0, delta));
+  EXPECT_EQ(IAPWS95_SOLVE.EVALUATIONS, 61);
+
+  prepare_state(500);
+  delta0 = 2.5;  // 805 kg/m3, short of the liquid at 10 MPa
+  IAPWS95_SOLVE.EVALUATIONS = 0;
+  ASSERT_TRUE(DNEWT(500, 10.0003858, delta0, delta));
+  EXPECT_GT(IAPWS95_SOLVE.EVALUATIONS, 2);
+  double f = 0;
+  double df = 0;
+  F_IAPWS95(500, 10.0003858, delta0, f, df);
+  EXPECT_EQ(delta0 - f / df, delta);
+  EXPECT_LT(std::fabs(delta - delta0), 1e-8);
+  EXPECT_NEAR(delta * kRhoc, 838.025, 5e-4);
+}
+
+// A residual or derivative that is not a number ends the iteration after one
+// step as converged, silently, with an undefined result.
+TEST(Iapws95, NewtonPassesNotANumberThrough) {
+  struct Case {
+    double T;  // K
+    double p;  // MPa
+  };
+  constexpr std::array<Case, 2> kCases{{{500, NAN}, {NAN, 10}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "T = " << c.T << " K, p = " << c.p << " MPa");
+    prepare_state(500);
+    double delta0 = 2.6;
+    double delta = -1.0;
+    IAPWS95_SOLVE.EVALUATIONS = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(DNEWT(c.T, c.p, delta0, delta));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(IAPWS95_SOLVE.EVALUATIONS, 2);
+    EXPECT_TRUE(std::isnan(delta));
+    EXPECT_EQ(delta0, 2.6);
+  }
 }
 
 // At Tc and 960 bar the Newton iteration runs out of steps; the density comes
