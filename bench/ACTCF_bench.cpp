@@ -28,7 +28,9 @@ std::array<double, MAXDIM> co2_brine() {
   return conc;
 }
 
-// One activity update: parameter set-up and Pitzer equations.
+// One activity update at the state of the previous one, as inside a
+// speciation call: the kept parameters are stored and the Pitzer equations
+// evaluated.
 void BM_ACTCF(benchmark::State& state) {
   TP_STATE = {373.15, 100.0};
   const std::array<double, MAXDIM> conc = co2_brine();
@@ -42,8 +44,26 @@ void BM_ACTCF(benchmark::State& state) {
 }
 BENCHMARK(BM_ACTCF);
 
+// One activity update at a state other than the previous one, as in the first
+// update of a speciation call: every parameter and A_phi is evaluated anew.
+void BM_ACTCF_new_state(benchmark::State& state) {
+  const std::array<double, MAXDIM> conc = co2_brine();
+  std::array<double, MAXDIM> gamma{};
+  double aw = 0.0;
+  bool other = false;
+  for (auto _ : state) {
+    TP_STATE = {other ? 373.16 : 373.15, 100.0};
+    other = !other;
+    ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
+    benchmark::DoNotOptimize(gamma.data());
+    benchmark::DoNotOptimize(aw);
+  }
+}
+BENCHMARK(BM_ACTCF_new_state);
+
 // The Pitzer equations alone on the tables one ACTCF call has filled; the
-// difference to BM_ACTCF is the parameter evaluation of the set-up.
+// difference to BM_ACTCF is the storing of the kept parameters and the
+// mapping between solver and Pitzer slots.
 void BM_PITZER(benchmark::State& state) {
   TP_STATE = {373.15, 100.0};
   const std::array<double, MAXDIM> conc = co2_brine();

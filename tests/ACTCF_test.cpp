@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "thermo/EQBRM-g.h"
@@ -365,6 +372,143 @@ TEST(EqbrmaWithActcf, BrineSolveKeepsBalances) {
                          std::log10(conc[kSlotOH] * gamma[kSlotOH]) - std::log10(aw);
     EXPECT_NEAR(log_q, logk[kReacWater], 1e-3);
     EXPECT_NE(gamma[kSlotH], 1.0);
+  }
+}
+
+// Everything one activity update leaves behind: the coefficients, the
+// activity of water, the logarithms by Pitzer slot and the Pitzer record.
+struct Update {
+  std::array<double, MAXDIM> gamma{};
+  double aw = 0.0;
+  std::array<double, kNumIonSlots> lngion{};
+  std::array<double, kNumNeutralSlots> lngneut{};
+  PzData pz{};
+};
+
+std::unique_ptr<Update> update_at(TpState state, const std::array<double, MAXDIM>& conc) {
+  auto u = std::make_unique<Update>();
+  TP_STATE = state;
+  ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, u->gamma.data(), u->aw);
+  u->lngion = LNGION;
+  u->lngneut = LNGNEUT;
+  u->pz = PZDATA;
+  return u;
+}
+
+// The same update on a new thread, whose records start out as at program
+// start: zero tables and nothing kept from an earlier call.
+std::unique_ptr<Update> fresh_update_at(TpState state, const std::array<double, MAXDIM>& conc) {
+  std::unique_ptr<Update> u;
+  std::thread([&] { u = update_at(state, conc); }).join();
+  return u;
+}
+
+std::vector<std::pair<const char*, std::span<const double>>> doubles_of(const Update& u) {
+  return {{"GAMMA", u.gamma},
+          {"AW", std::span<const double>(&u.aw, 1)},
+          {"LNGION", u.lngion},
+          {"LNGNEUT", u.lngneut},
+          {"CAPAR", u.pz.CAPAR},
+          {"THETA_TAB", u.pz.THETA_TAB},
+          {"PSI_TAB", u.pz.PSI_TAB},
+          {"LAMDA_ION", u.pz.LAMDA_ION},
+          {"LAMDA_NN", u.pz.LAMDA_NN},
+          {"ZETA_TAB", u.pz.ZETA_TAB},
+          {"CHEB_B", u.pz.CHEB_B},
+          {"CHEB_D", u.pz.CHEB_D},
+          {"IONSTR", std::span<const double>(&u.pz.IONSTR, 1)},
+          {"APHI_VALUE", std::span<const double>(&u.pz.APHI_VALUE, 1)},
+          {"OSMCOEF", std::span<const double>(&u.pz.OSMCOEF, 1)}};
+}
+
+std::uint64_t bits(double x) {
+  return std::bit_cast<std::uint64_t>(x);
+}
+
+// Number of doubles whose bit patterns differ between two updates.
+int differing_doubles(const Update& a, const Update& b) {
+  const auto da = doubles_of(a);
+  const auto db = doubles_of(b);
+  int n = 0;
+  for (std::size_t t = 0; t < da.size(); ++t) {
+    for (std::size_t i = 0; i < da[t].second.size(); ++i) {
+      if (bits(da[t].second[i]) != bits(db[t].second[i])) ++n;
+    }
+  }
+  return n;
+}
+
+void expect_same_bits(const Update& actual, const Update& expected) {
+  const auto da = doubles_of(actual);
+  const auto de = doubles_of(expected);
+  for (std::size_t t = 0; t < da.size(); ++t) {
+    for (std::size_t i = 0; i < da[t].second.size(); ++i) {
+      EXPECT_EQ(bits(da[t].second[i]), bits(de[t].second[i]))
+          << da[t].first << "[" << i << "]: " << da[t].second[i] << " vs " << de[t].second[i];
+    }
+  }
+  EXPECT_EQ(actual.pz.IONPRES, expected.pz.IONPRES);
+}
+
+void clear_tables() {
+  PZDATA.CAPAR.fill(0.0);
+  PZDATA.THETA_TAB.fill(0.0);
+  PZDATA.PSI_TAB.fill(0.0);
+  PZDATA.LAMDA_ION.fill(0.0);
+  PZDATA.LAMDA_NN.fill(0.0);
+  PZDATA.ZETA_TAB.fill(0.0);
+}
+
+// Values that depend on T and P only are kept from one update to the next
+// while the state stays the same. Whatever this thread computed before, an
+// update leaves every double bit for bit as the same update on a new thread.
+TEST(ActcfStateMemo, UpdatesMatchAFreshThreadBitForBit) {
+  constexpr TpState A = {373.15, 100.0};
+  constexpr TpState B = {423.15, 300.0};
+  const TpState A_T_ulp = {std::nextafter(A.T, 1e9), A.P};
+  const TpState A_P_ulp = {A.T, std::nextafter(A.P, 1e9)};
+  const TpState nan_T = {std::numeric_limits<double>::quiet_NaN(), A.P};
+  std::array<double, MAXDIM> X = mixed_brine();
+  std::array<double, MAXDIM> Y = mixed_brine();
+  Y[kSlotNa] = 2.5;
+  Y[kSlotCl] = 2.5;
+  Y[kSlotCO2aq] = 0.3;
+  Y[kSlotCa] = 0.05;
+
+  struct Case {
+    const char* name;
+    std::vector<TpState> before;  // states of the earlier updates, composition X
+    TpState target;               // state of the checked update, composition Y
+    bool clear_before_target;     // tables zeroed between the last two updates
+  };
+  const Case cases[] = {
+      {"back to A after B", {A, B}, A, false},
+      {"A again, new composition", {B, A}, A, false},
+      {"A again, tables cleared in between", {A}, A, true},
+      {"T one ulp up", {A}, A_T_ulp, false},
+      {"P one ulp up", {A}, A_P_ulp, false},
+      {"after T not a number", {A, nan_T}, A, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    clear_tables();
+    for (const TpState& s : k.before) update_at(s, X);
+    if (k.clear_before_target) clear_tables();
+    const std::unique_ptr<Update> actual = update_at(k.target, Y);
+    const std::unique_ptr<Update> expected = fresh_update_at(k.target, Y);
+    expect_same_bits(*actual, *expected);
+    // The update at the state before must differ in some value, and in
+    // A_phi when T changed, or reuse of that state's values would go
+    // unnoticed here.
+    const TpState last = k.before.back();
+    const bool same_T = bits(last.T) == bits(k.target.T);
+    if (!same_T || bits(last.P) != bits(k.target.P)) {
+      const std::unique_ptr<Update> stale = fresh_update_at(last, Y);
+      EXPECT_GT(differing_doubles(*stale, *expected), 0);
+      if (!same_T) {
+        EXPECT_NE(bits(stale->pz.APHI_VALUE), bits(expected->pz.APHI_VALUE));
+      }
+    }
   }
 }
 

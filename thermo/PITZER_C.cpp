@@ -1,6 +1,8 @@
 #include "thermo/PITZER_C.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "thermo/ACTCF.h"
 #include "thermo/PITZER_C_params.h"
@@ -14,6 +16,40 @@ namespace {
 
 // Molality of water, mol/kg.
 constexpr double kWaterMolality = 55.50837;
+
+// A temperature-pressure state by the bit patterns of T and P. Memoised
+// values are reused only for identical bits, so -0.0 and +0.0, or two NaNs
+// of different payload, count as different states.
+struct TpBits {
+  std::uint64_t T;
+  std::uint64_t P;
+  bool operator==(const TpBits&) const = default;
+};
+
+TpBits tp_bits(double T, double P) {
+  return {std::bit_cast<std::uint64_t>(T), std::bit_cast<std::uint64_t>(P)};
+}
+
+// A_phi depends on T and P only, and one speciation call evaluates the Pitzer
+// equations hundreds of times at one state: the last value is kept with the
+// state it belongs to and recomputed as soon as T or P differ.
+struct AphiMemo {
+  bool valid;
+  TpBits state;
+  double aphi;
+};
+constinit thread_local AphiMemo aphi_memo{};
+
+double aphi_at(double T, double P) {
+  AphiMemo& memo = aphi_memo;
+  const TpBits state = tp_bits(T, P);
+  if (!memo.valid || memo.state != state) {
+    memo.aphi = APHI(T, P);
+    memo.state = state;
+    memo.valid = true;
+  }
+  return memo.aphi;
+}
 
 double charge(int slot) {
   return PzData::ZION[slot - 1];
@@ -198,7 +234,7 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   const auto m_neut = [MNEUT](int n) { return MNEUT[n - 1]; };
   const auto present = [&pz](int i) { return pz.IONPRES[i - 1]; };
 
-  pz.APHI_VALUE = APHI(TP_STATE.T, TP_STATE.P);
+  pz.APHI_VALUE = aphi_at(TP_STATE.T, TP_STATE.P);
   const double aphi = pz.APHI_VALUE;
 
   for (int i = 1; i <= nanlast; ++i) pz.IONPRES[i - 1] = m(i) > kPresenceThreshold;
@@ -382,33 +418,83 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
 
 namespace {
 
-// Sets a like-sign entry and its mirror.
-void set_theta(int i, int j, double value) {
-  PZDATA.THETA_TAB[theta_index(i, j)] = value;
-  PZDATA.THETA_TAB[theta_index(j, i)] = value;
+// The parameter tables the set-up fills.
+enum class Table { kCapar, kTheta, kPsi, kLamdaIon, kLamdaNn };
+
+// One entry the set-up writes: its table, its storage position and its value.
+struct TableEntry {
+  Table table;
+  int position;
+  double value;
+};
+
+// Entries the set-up writes: 19 cation-anion parameters, 7 theta and 8 psi
+// entries with their mirrors, 1 neutral-neutral and 5 ion-neutral lambdas.
+constexpr int kNumSetupEntries = 19 + 2 * 7 + 2 * 8 + 1 + 5;
+
+// Every set-up entry depends on T and P only, and ACTCF runs the set-up
+// before each of the hundreds of activity updates of one speciation call.
+// The entries of the last state are kept here, with the state, and only
+// recomputed when T or P differ. They are kept apart from PZDATA and stored
+// into it on every call, so an entry someone changed in PZDATA between two
+// calls is set again exactly as a fresh set-up would set it.
+struct SetupMemo {
+  bool valid;
+  TpBits state;
+  int count;
+  std::array<TableEntry, kNumSetupEntries> entries;
+};
+constinit thread_local SetupMemo setup_memo{};
+
+// Appends an entry to the memo; the bound is the exact count above.
+void record(Table table, int position, double value) {
+  SetupMemo& memo = setup_memo;
+  if (memo.count < kNumSetupEntries) memo.entries[memo.count++] = {table, position, value};
 }
 
-// Sets a triple entry for both orders of its first two slots.
+// Records a like-sign entry and its mirror.
+void set_theta(int i, int j, double value) {
+  record(Table::kTheta, theta_index(i, j), value);
+  record(Table::kTheta, theta_index(j, i), value);
+}
+
+// Records a triple entry for both orders of its first two slots.
 void set_psi(int i, int j, int k, double value) {
-  PZDATA.PSI_TAB[psi_index(i, j, k)] = value;
-  PZDATA.PSI_TAB[psi_index(j, i, k)] = value;
+  record(Table::kPsi, psi_index(i, j, k), value);
+  record(Table::kPsi, psi_index(j, i, k), value);
 }
 
 void set_capar(int k, int c, int a, double value) {
-  PZDATA.CAPAR[capar_index(k, c, a)] = value;
+  record(Table::kCapar, capar_index(k, c, a), value);
 }
 
 void set_lamda_ion(int i, int n, double value) {
-  PZDATA.LAMDA_ION[lamda_ion_index(i, n)] = value;
+  record(Table::kLamdaIon, lamda_ion_index(i, n), value);
 }
 
-}  // namespace
+void set_lamda_nn(int n, int n2, double value) {
+  record(Table::kLamdaNn, lamda_nn_index(n, n2), value);
+}
 
-void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT,
-              double& AW) {
-  const double T = TP_STATE.T;
-  const double P = TP_STATE.P;
+double* table_data(Table table) {
+  switch (table) {
+    case Table::kCapar:
+      return PZDATA.CAPAR.data();
+    case Table::kTheta:
+      return PZDATA.THETA_TAB.data();
+    case Table::kPsi:
+      return PZDATA.PSI_TAB.data();
+    case Table::kLamdaIon:
+      return PZDATA.LAMDA_ION.data();
+    case Table::kLamdaNn:
+      return PZDATA.LAMDA_NN.data();
+  }
+  return PZDATA.CAPAR.data();
+}
 
+// Evaluates every parameter of the model at T (K), P (bar) into the memo.
+void evaluate_setup(double T, double P) {
+  setup_memo.count = 0;
   set_capar(kParBeta0, kIonH, kIonCl, H_BETA0_HCL(T, P));
   set_capar(kParBeta1, kIonH, kIonCl, H_BETA1_HCL(T, P));
   set_capar(kParCphi, kIonH, kIonCl, H_C_HCL(T, P));
@@ -438,7 +524,7 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
   set_psi(kIonCl, kIonCO3, kIonNa, 0.016f);
   set_psi(kIonHCO3, kIonCO3, kIonNa, 0.002f);
 
-  PZDATA.LAMDA_NN[lamda_nn_index(kNeutCO2, kNeutCO2)] = CLAMDA_CO2_CO2(T, P);
+  set_lamda_nn(kNeutCO2, kNeutCO2, CLAMDA_CO2_CO2(T, P));
   set_lamda_ion(kIonNa, kNeutCO2, CLAMDA_CO2_NACL(T, P));
   // The CO2-NaHCO3 parameter is held in single precision before the CO2-Na+
   // part is taken off.
@@ -471,6 +557,25 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
   set_lamda_ion(kIonCaHCO3, kNeutCO2,
                 1.3230021f - 0.001169756 * T - 10.5650328 / (T - 210.0) - 103.85163 / (P + 100.0) -
                     9.67235e-05 * T * ln_p - (P - 75.0) * 0.0010811 * 2.15e-05 * T * ln_p);
+}
+
+}  // namespace
+
+void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT,
+              double& AW) {
+  const double T = TP_STATE.T;
+  const double P = TP_STATE.P;
+  SetupMemo& memo = setup_memo;
+  const TpBits state = tp_bits(T, P);
+  if (!memo.valid || memo.state != state) {
+    evaluate_setup(T, P);
+    memo.state = state;
+    memo.valid = true;
+  }
+  for (int e = 0; e < memo.count; ++e) {
+    const TableEntry& entry = memo.entries[e];
+    table_data(entry.table)[entry.position] = entry.value;
+  }
 
   PITZER(MION, MNEUT, LNGION, LNGNEUT, AW);
 }

@@ -167,11 +167,14 @@ double PHI_PHI();
 // molalities MION (40 slots) and neutral molalities MNEUT (20 slots), with the
 // parameter tables of PZDATA: ln gamma of the ion slots 1..NCAT and
 // 21..NANLAST into LNGION, of the neutral slots 1..NNEUT into LNGNEUT, and the
-// activity of water into AW.
+// activity of water into AW. A_phi is evaluated once per state and kept
+// (per thread) while T and P stay bit for bit the same.
 void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW);
 
 // Fills the parameter tables of PZDATA for the temperature (K) and pressure
 // (bar) of TP_STATE and evaluates the Pitzer equations (arguments as PITZER).
+// The parameters are evaluated once per state and kept (per thread) while T
+// and P stay bit for bit the same; every call stores them into PZDATA.
 void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW);
 
 }  // namespace brine
