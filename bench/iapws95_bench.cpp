@@ -30,6 +30,25 @@ BENCHMARK_CAPTURE(BM_PVT_IAPWS95, supercritical_700K_300bar, 700.0, 300.0);
 BENCHMARK_CAPTURE(BM_PVT_IAPWS95, supercritical_973K_1000bar, 973.15, 1000.0);
 BENCHMARK_CAPTURE(BM_PVT_IAPWS95, fallback_Tc_960bar, 647.096, 960.0);
 
+// A new temperature on every call, over the range of the empirical models, so
+// nothing taken at the previous call's temperature is reused.
+void BM_PVT_IAPWS95_sweep(benchmark::State& state) {
+  constexpr int kStates = 64;
+  double rho = 0;
+  double V = 0;
+  double KT = 0;
+  int k = 0;
+  for (auto _ : state) {
+    const double T = 373.15 + 600.0 * k / kStates;
+    const double P = 1.0 + 4000.0 * ((7 * k) % kStates) / kStates;
+    brine::PVT_IAPWS95(T, P, rho, V, KT);
+    benchmark::DoNotOptimize(rho);
+    benchmark::DoNotOptimize(KT);
+    k = (k + 1) % kStates;
+  }
+}
+BENCHMARK(BM_PVT_IAPWS95_sweep);
+
 void BM_F_IAPWS95(benchmark::State& state) {
   brine::IAPWS95_STATE.TC = 647.096;
   brine::IAPWS95_STATE.R = 0.46151805;

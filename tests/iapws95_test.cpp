@@ -34,6 +34,263 @@ Residual residual(double T, double p, double rho) {
   return r;
 }
 
+// Straightforward evaluation of the residual sums, one std::pow per power of
+// every term, kept to show that the shared powers of the library give the very
+// same doubles. Coefficients of the IAPWS-95 release, Tables 1 and 2.
+namespace reference {
+
+// IAPWS-95 residual part, Table 2: polynomial terms i = 1..7.
+struct PolynomialTerm {
+  double d;
+  double t;
+  double n;
+};
+// clang-format off
+constexpr std::array<PolynomialTerm, 7> kPolynomial{{
+    {1, -0.5, 0.12533547935523e-1},    // 1
+    {1, 0.875, 0.78957634722828e1},    // 2
+    {1, 1, -0.87803203303561e1},       // 3
+    {2, 0.5, 0.31802509345418},        // 4
+    {2, 0.75, -0.26145533859358},      // 5
+    {3, 0.375, -0.78199751687981e-2},  // 6
+    {4, 1, 0.88089493102134e-2},       // 7
+}};
+// clang-format on
+static_assert(kPolynomial.size() == 7);
+
+// IAPWS-95 residual part, Table 2: exponential terms i = 8..51.
+struct ExponentialTerm {
+  double c;
+  double d;
+  double t;
+  double n;
+};
+// clang-format off
+constexpr std::array<ExponentialTerm, 44> kExponential{{
+    {1, 1, 4, -0.66856572307965},      // 8
+    {1, 1, 6, 0.20433810950965},       // 9
+    {1, 1, 12, -0.66212605039687e-4},  // 10
+    {1, 2, 1, -0.19232721156002},      // 11
+    {1, 2, 5, -0.25709043003438},      // 12
+    {1, 3, 4, 0.16074868486251},       // 13
+    {1, 4, 2, -0.40092828925807e-1},   // 14
+    {1, 4, 13, 0.39343422603254e-6},   // 15
+    {1, 5, 9, -0.75941377088144e-5},   // 16
+    {1, 7, 3, 0.56250979351888e-3},    // 17
+    {1, 9, 4, -0.15608652257135e-4},   // 18
+    {1, 10, 11, 0.11537996422951e-8},  // 19
+    {1, 11, 4, 0.36582165144204e-6},   // 20
+    {1, 13, 13, -0.13251180074668e-11},  // 21
+    {1, 15, 1, -0.62639586912454e-9},  // 22
+    {2, 1, 7, -0.10793600908932},      // 23
+    {2, 2, 1, 0.17611491008752e-1},    // 24
+    {2, 2, 9, 0.22132295167546},       // 25
+    {2, 2, 10, -0.40247669763528},     // 26
+    {2, 3, 10, 0.58083399985759},      // 27
+    {2, 4, 3, 0.49969146990806e-2},    // 28
+    {2, 4, 7, -0.31358700712549e-1},   // 29
+    {2, 4, 10, -0.74315929710341},     // 30
+    {2, 5, 10, 0.47807329915480},      // 31
+    {2, 6, 6, 0.20527940895948e-1},    // 32
+    {2, 6, 10, -0.13636435110343},     // 33
+    {2, 7, 10, 0.14180634400617e-1},   // 34
+    {2, 9, 1, 0.83326504880713e-2},    // 35
+    {2, 9, 2, -0.29052336009585e-1},   // 36
+    {2, 9, 3, 0.38615085574206e-1},    // 37
+    {2, 9, 4, -0.20393486513704e-1},   // 38
+    {2, 9, 8, -0.16554050063734e-2},   // 39
+    {2, 10, 6, 0.19955571979541e-2},   // 40
+    {2, 10, 9, 0.15870308324157e-3},   // 41
+    {2, 12, 8, -0.16388568342530e-4},  // 42
+    {3, 3, 16, 0.43613615723811e-1},   // 43
+    {3, 4, 22, 0.34994005463765e-1},   // 44
+    {3, 4, 23, -0.76788197844621e-1},  // 45
+    {3, 5, 23, 0.22446277332006e-1},   // 46
+    {4, 14, 10, -0.62689710414685e-4},  // 47
+    {6, 3, 50, -0.55711118565645e-9},  // 48
+    {6, 6, 44, -0.19905718354408},     // 49
+    {6, 6, 46, 0.31777497330738},      // 50
+    {6, 6, 50, -0.11841182425981},     // 51
+}};
+// clang-format on
+static_assert(kExponential.size() == 44);
+
+// IAPWS-95 residual part, Table 2: Gaussian bell-shaped terms i = 52..54.
+struct GaussianTerm {
+  double d;
+  double t;
+  double n;
+  double alpha;
+  double beta;
+  double gamma;
+  double epsilon;
+};
+// clang-format off
+constexpr std::array<GaussianTerm, 3> kGaussian{{
+    {3, 0, -0.31306260323435e2, 20, 150, 1.21, 1},  // 52
+    {3, 1, 0.31546140237781e2, 20, 150, 1.21, 1},   // 53
+    {3, 4, -0.25213154341695e4, 20, 250, 1.25, 1},  // 54
+}};
+// clang-format on
+static_assert(kGaussian.size() == 3);
+
+// IAPWS-95 residual part, Table 2: non-analytic terms i = 55..56.
+struct NonAnalyticTerm {
+  double a;
+  double b;
+  double B;
+  double n;
+  double C;
+  double D;
+  double A;
+  double beta;
+};
+// clang-format off
+constexpr std::array<NonAnalyticTerm, 2> kNonAnalytic{{
+    {3.5, 0.85, 0.2, -0.14874640856724, 28, 700, 0.32, 0.3},  // 55
+    {3.5, 0.95, 0.2, 0.31806110878444, 32, 800, 0.32, 0.3},   // 56
+}};
+// clang-format on
+static_assert(kNonAnalytic.size() == 2);
+
+// IAPWS-95 ideal-gas part, Table 1: n°3 and the Planck-Einstein terms
+// i = 4..8 (n°i, gamma°i). n°1 and n°2 do not enter the heat capacity.
+constexpr double kIdealN3 = 3.00632;
+struct PlanckEinsteinTerm {
+  double n;
+  double gamma;
+};
+// clang-format off
+constexpr std::array<PlanckEinsteinTerm, 5> kPlanckEinstein{{
+    {0.012436, 1.28728967},  // 4
+    {0.97315, 3.53734222},   // 5
+    {1.27950, 7.74073708},   // 6
+    {0.96956, 9.24437796},   // 7
+    {0.24873, 27.5075105},   // 8
+}};
+// clang-format on
+static_assert(kPlanckEinstein.size() == 5);
+
+// Derivatives of the residual Helmholtz energy phir at (delta, tau).
+struct ResidualDerivatives {
+  double phir_d;
+  double phir_dd;
+  double phir_tt;
+  double phir_dt;
+};
+
+// phir_d and phir_dd (and, with kWithTau, phir_tt and phir_dt) summed over the
+// 56 terms, group by group in index order, with the derivative formulas of the
+// IAPWS-95 release.
+template <bool kWithTau>
+ResidualDerivatives residual_derivatives(double delta, double tau) {
+  ResidualDerivatives r{};
+  for (const PolynomialTerm& k : kPolynomial) {
+    r.phir_d += k.n * k.d * std::pow(delta, k.d - 1) * std::pow(tau, k.t);
+    r.phir_dd += k.n * k.d * (k.d - 1) * std::pow(delta, k.d - 2) * std::pow(tau, k.t);
+    if constexpr (kWithTau) {
+      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2);
+      r.phir_dt += k.n * k.d * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1);
+    }
+  }
+  for (const ExponentialTerm& k : kExponential) {
+    const double delta_c = std::pow(delta, k.c);
+    const double e = std::exp(-delta_c);
+    const double tau_t = std::pow(tau, k.t);
+    r.phir_d += k.n * e * (std::pow(delta, k.d - 1) * tau_t * (k.d - k.c * delta_c));
+    r.phir_dd += k.n * e *
+                 (std::pow(delta, k.d - 2) * tau_t *
+                  ((k.d - k.c * delta_c) * (k.d - 1 - k.c * delta_c) - std::pow(k.c, 2) * delta_c));
+    if constexpr (kWithTau) {
+      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2) * e;
+      r.phir_dt +=
+          k.n * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1) * (k.d - k.c * delta_c) * e;
+    }
+  }
+  for (const GaussianTerm& k : kGaussian) {
+    const double dd = delta - k.epsilon;
+    const double dt = tau - k.gamma;
+    const double e = std::exp(-k.alpha * std::pow(dd, 2) - k.beta * std::pow(dt, 2));
+    const double tau_t = std::pow(tau, k.t);
+    const double delta_d = std::pow(delta, k.d);
+    const double g_d = k.d / delta - 2 * k.alpha * dd;
+    r.phir_d += k.n * delta_d * tau_t * e * g_d;
+    r.phir_dd += k.n * tau_t * e *
+                 (-2 * k.alpha * delta_d + 4 * std::pow(k.alpha, 2) * delta_d * std::pow(dd, 2) -
+                  4 * k.d * k.alpha * std::pow(delta, k.d - 1) * dd +
+                  k.d * (k.d - 1) * std::pow(delta, k.d - 2));
+    if constexpr (kWithTau) {
+      const double g_t = k.t / tau - 2 * k.beta * dt;
+      r.phir_tt +=
+          k.n * delta_d * tau_t * e * (std::pow(g_t, 2) - k.t / std::pow(tau, 2) - 2 * k.beta);
+      r.phir_dt += k.n * delta_d * tau_t * e * g_d * g_t;
+    }
+  }
+  for (const NonAnalyticTerm& k : kNonAnalytic) {
+    const double dm1 = delta - 1;
+    const double q = std::pow(dm1, 2);
+    const double theta = (1 - tau) + k.A * std::pow(q, 1 / (2 * k.beta));
+    const double Delta = std::pow(theta, 2) + k.B * std::pow(q, k.a);
+    const double psi = std::exp(-k.C * q - k.D * std::pow(tau - 1, 2));
+    const double psi_d = -2 * k.C * dm1 * psi;
+    const double psi_dd = (2 * k.C * q - 1) * 2 * k.C * psi;
+    const double Delta_d = dm1 * (k.A * theta * (2 / k.beta) * std::pow(q, 1 / (2 * k.beta) - 1) +
+                                  2 * k.B * k.a * std::pow(q, k.a - 1));
+    const double Delta_dd =
+        (1 / dm1) * Delta_d + q * (4 * k.B * k.a * (k.a - 1) * std::pow(q, k.a - 2) +
+                                   2 * std::pow(k.A, 2) * std::pow(1 / k.beta, 2) *
+                                       std::pow(std::pow(q, 1 / (2 * k.beta) - 1), 2) +
+                                   k.A * theta * (4 / k.beta) * (1 / (2 * k.beta) - 1) *
+                                       std::pow(q, 1 / (2 * k.beta) - 2));
+    const double Deltab = std::pow(Delta, k.b);
+    const double Deltab_d = k.b * std::pow(Delta, k.b - 1) * Delta_d;
+    const double Deltab_dd = k.b * (std::pow(Delta, k.b - 1) * Delta_dd +
+                                    (k.b - 1) * std::pow(Delta, k.b - 2) * std::pow(Delta_d, 2));
+    r.phir_d += k.n * (Deltab * (psi + delta * psi_d) + Deltab_d * delta * psi);
+    r.phir_dd += k.n * (Deltab * (2 * psi_d + delta * psi_dd) +
+                        2 * Deltab_d * (psi + delta * psi_d) + Deltab_dd * delta * psi);
+    if constexpr (kWithTau) {
+      const double psi_t = -2 * k.D * (tau - 1) * psi;
+      const double psi_tt = (2 * k.D * std::pow(tau - 1, 2) - 1) * 2 * k.D * psi;
+      const double psi_dt = 4 * k.C * k.D * dm1 * (tau - 1) * psi;
+      const double Deltab_t = -2 * theta * k.b * std::pow(Delta, k.b - 1);
+      const double Deltab_tt = 2 * k.b * std::pow(Delta, k.b - 1) +
+                               4 * std::pow(theta, 2) * k.b * (k.b - 1) * std::pow(Delta, k.b - 2);
+      const double Deltab_dt = -k.A * k.b * (2 / k.beta) * std::pow(Delta, k.b - 1) * dm1 *
+                                   std::pow(q, 1 / (2 * k.beta) - 1) -
+                               2 * theta * k.b * (k.b - 1) * std::pow(Delta, k.b - 2) * Delta_d;
+      r.phir_tt += k.n * delta * (Deltab_tt * psi + 2 * Deltab_t * psi_t + Deltab * psi_tt);
+      r.phir_dt += k.n * (Deltab * (psi_t + delta * psi_dt) + delta * Deltab_d * psi_t +
+                          Deltab_t * (psi + delta * psi_d) + Deltab_dt * delta * psi);
+    }
+  }
+  return r;
+}
+
+// Pressure residual and its delta derivative (MPa), as F_IAPWS95 forms them.
+Residual pressure_residual(double T, double p, double delta, const ResidualDerivatives& r) {
+  const double rhoc = kRhoc;
+  const double R = 0.46151805;
+  return {p - (rhoc * R * T * delta + delta * delta * rhoc * R * T * r.phir_d) / 1000,
+          -(rhoc * R * T + 2 * rhoc * R * T * delta * r.phir_d +
+            delta * delta * rhoc * R * T * r.phir_dd) /
+              1000};
+}
+
+// Isobaric heat capacity (kJ/(kg K)) at (delta, tau), as CP_IAPWS95 forms it.
+double heat_capacity(double delta, double tau, const ResidualDerivatives& r) {
+  double phi0_tt = -kIdealN3 / std::pow(tau, 2);
+  for (const PlanckEinsteinTerm& k : kPlanckEinstein) {
+    const double e = std::exp(-k.gamma * tau);
+    phi0_tt -= k.n * std::pow(k.gamma, 2) * e / std::pow(1 - e, 2);
+  }
+  return 0.46151805 * (-std::pow(tau, 2) * (phi0_tt + r.phir_tt) +
+                       std::pow(1 + delta * r.phir_d - delta * tau * r.phir_dt, 2) /
+                           (1 + 2 * delta * r.phir_d + delta * delta * r.phir_dd));
+}
+
+}  // namespace reference
+
 // IAPWS-95 release, Table 6: residual-part derivatives at T = 500 K,
 // rho = 838.025 kg/m3.
 TEST(Iapws95, ResidualDerivativesMatchPublishedTable) {
@@ -378,6 +635,66 @@ TEST(Iapws95, DensitySweepSolvesThePressureEquation) {
     }
   }
   EXPECT_GT(fallbacks, 0);
+}
+
+// Bit for bit the straightforward evaluation, at temperatures of 250-1300 K
+// and reduced densities of 1e-6 to 4.5, three densities per temperature so the
+// powers of tau are both taken anew and reused.
+TEST(Iapws95, ResidualMatchesStraightforwardEvaluation) {
+  constexpr int kTemperatures = 20000;
+  constexpr int kDensitiesPerTemperature = 3;
+  constexpr double kGolden = 0.6180339887498949;
+  double u = 0.5;
+  for (int i = 0; i < kTemperatures; ++i) {
+    const double T = i == 0 ? kTc : 250 + 1050 * std::fmod(i * kGolden, 1.0);
+    prepare_state(T);
+    for (int j = 0; j < kDensitiesPerTemperature; ++j) {
+      u = std::fmod(u + std::sqrt(2.0), 1.0);
+      const double delta = j % 2 == 0 ? std::pow(10.0, -6 + 6.65 * u) : 4.5 * u;
+      double f = 0;
+      double df = 0;
+      F_IAPWS95(T, 10.0, delta, f, df);
+      const reference::ResidualDerivatives r =
+          reference::residual_derivatives<false>(delta, kTc / T);
+      const Residual expected = reference::pressure_residual(T, 10.0, delta, r);
+      EXPECT_EQ(f, expected.f) << "T = " << T << " K, delta = " << delta;
+      EXPECT_EQ(df, expected.df) << "T = " << T << " K, delta = " << delta;
+      EXPECT_EQ(IAPWS95_STATE.PHIR_D, r.phir_d) << "T = " << T << " K, delta = " << delta;
+      EXPECT_EQ(IAPWS95_STATE.PHIR_DD, r.phir_dd) << "T = " << T << " K, delta = " << delta;
+    }
+  }
+}
+
+// The heat capacity and the derivatives it leaves in the record, bit for bit
+// the straightforward evaluation at the density of the Newton solve.
+TEST(Iapws95, HeatCapacityMatchesStraightforwardEvaluation) {
+  for (int i = 0; i <= 40; ++i) {
+    const double T = 273.16 + (1273 - 273.16) * i / 40;
+    for (int j = 0; j <= 12; ++j) {
+      const double P = 0.01 * std::pow(10.0, j / 2.0);
+      double cp = 0;
+      CP_IAPWS95(T, P, cp);
+      if (IAPWS95_SOLVE.FALLBACK) continue;
+      const double phir_d = IAPWS95_STATE.PHIR_D;
+      const double phir_dd = IAPWS95_STATE.PHIR_DD;
+
+      prepare_state(T);
+      double psat = 0;
+      double rhol = 0;
+      double rhov = 0;
+      if (T < kTc) H2OSATURATION(T, psat, rhol, rhov);
+      const double p = P / 10;
+      double delta0 =
+          (T < kTc && psat / 10 < p ? rhol * 1000 : p / (0.46151805 * T) * 1000) / kRhoc;
+      double delta = 0;
+      ASSERT_TRUE(DNEWT(T, p, delta0, delta));
+      const double tau = kTc / T;
+      const reference::ResidualDerivatives r = reference::residual_derivatives<true>(delta, tau);
+      EXPECT_EQ(cp, reference::heat_capacity(delta, tau, r)) << "T = " << T << " K, P = " << P;
+      EXPECT_EQ(phir_d, r.phir_d) << "T = " << T << " K, P = " << P;
+      EXPECT_EQ(phir_dd, r.phir_dd) << "T = " << T << " K, P = " << P;
+    }
+  }
 }
 
 TEST(Iapws95, HeatCapacityEdgeCases) {

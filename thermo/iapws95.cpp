@@ -1,7 +1,10 @@
 #include "thermo/iapws95.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace brine {
@@ -184,6 +187,79 @@ constexpr std::array<PlanckEinsteinTerm, 5> kPlanckEinstein{{
 // clang-format on
 static_assert(kPlanckEinstein.size() == 5);
 
+// Powers that the residual sums share. Every power is still a call of std::pow
+// with the arguments of its term; where two terms use the same power of the
+// same base, the one double is taken once and reused.
+//
+// delta^e for the integral exponents e of the 54 terms that carry one: d_i - 1
+// and d_i - 2 in phir_d and phir_dd, d_i in the tau derivatives, c_i in the
+// exponential factors.
+constexpr int kMinDeltaExponent = -1;
+constexpr int kMaxDeltaExponent = 15;
+constexpr int kDeltaPowers = kMaxDeltaExponent - kMinDeltaExponent + 1;
+
+constexpr bool integral_in_range(double e, int lowest, int highest) {
+  return e == static_cast<int>(e) && e >= lowest && e <= highest;
+}
+static_assert([] {
+  for (const PolynomialTerm& k : kPolynomial)
+    if (!integral_in_range(k.d, kMinDeltaExponent + 2, kMaxDeltaExponent)) return false;
+  for (const ExponentialTerm& k : kExponential)
+    if (!integral_in_range(k.d, kMinDeltaExponent + 2, kMaxDeltaExponent) ||
+        !integral_in_range(k.c, kMinDeltaExponent, kMaxDeltaExponent))
+      return false;
+  for (const GaussianTerm& k : kGaussian)
+    if (!integral_in_range(k.d, kMinDeltaExponent + 2, kMaxDeltaExponent)) return false;
+  return true;
+}());
+
+// tau^t_i of the polynomial, exponential and Gaussian terms (i = 1..54, in
+// index order): the exponents, and for each term the first term with the same
+// exponent, whose power it reuses.
+constexpr std::size_t kTauTerms = kPolynomial.size() + kExponential.size() + kGaussian.size();
+constexpr std::array<double, kTauTerms> kTauExponent = [] {
+  std::array<double, kTauTerms> t{};
+  std::size_t i = 0;
+  for (const PolynomialTerm& k : kPolynomial) t[i++] = k.t;
+  for (const ExponentialTerm& k : kExponential) t[i++] = k.t;
+  for (const GaussianTerm& k : kGaussian) t[i++] = k.t;
+  return t;
+}();
+constexpr std::array<std::size_t, kTauTerms> kTauFirst = [] {
+  std::array<std::size_t, kTauTerms> first{};
+  for (std::size_t i = 0; i < kTauTerms; ++i) {
+    first[i] = i;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kTauExponent[j] == kTauExponent[i]) {
+        first[i] = j;
+        break;
+      }
+    }
+  }
+  return first;
+}();
+
+// tau^t_i at the tau they were last taken at. A density solve evaluates many
+// deltas at one tau, so they are taken again only when tau changes.
+struct TauPowers {
+  bool valid;
+  std::uint64_t tau_bits;
+  std::array<double, kTauTerms> tau_t;
+};
+constinit thread_local TauPowers tau_powers{};
+
+const std::array<double, kTauTerms>& tau_t_powers(double tau) {
+  TauPowers& c = tau_powers;
+  const auto tau_bits = std::bit_cast<std::uint64_t>(tau);
+  if (!c.valid || c.tau_bits != tau_bits) {
+    for (std::size_t i = 0; i < kTauTerms; ++i)
+      c.tau_t[i] = kTauFirst[i] == i ? std::pow(tau, kTauExponent[i]) : c.tau_t[kTauFirst[i]];
+    c.valid = true;
+    c.tau_bits = tau_bits;
+  }
+  return c.tau_t;
+}
+
 // Derivatives of the residual Helmholtz energy phir at (delta, tau).
 struct ResidualDerivatives {
   double phir_d;
@@ -197,68 +273,103 @@ struct ResidualDerivatives {
 // IAPWS-95 release.
 template <bool kWithTau>
 ResidualDerivatives residual_derivatives(double delta, double tau) {
+  constexpr int kHighestDelta = kWithTau ? kMaxDeltaExponent : kMaxDeltaExponent - 1;
+  std::array<double, kDeltaPowers> delta_pow{};
+  for (int e = kMinDeltaExponent; e <= kHighestDelta; ++e)
+    delta_pow[e - kMinDeltaExponent] = std::pow(delta, e);
+  const auto delta_to = [&delta_pow](double e) {
+    return delta_pow[static_cast<int>(e) - kMinDeltaExponent];
+  };
+  const std::array<double, kTauTerms>& tau_t = tau_t_powers(tau);
+  std::size_t i = 0;  // term slot in tau_t
+
   ResidualDerivatives r{};
   for (const PolynomialTerm& k : kPolynomial) {
-    r.phir_d += k.n * k.d * std::pow(delta, k.d - 1) * std::pow(tau, k.t);
-    r.phir_dd += k.n * k.d * (k.d - 1) * std::pow(delta, k.d - 2) * std::pow(tau, k.t);
+    r.phir_d += k.n * k.d * delta_to(k.d - 1) * tau_t[i];
+    r.phir_dd += k.n * k.d * (k.d - 1) * delta_to(k.d - 2) * tau_t[i];
     if constexpr (kWithTau) {
-      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2);
-      r.phir_dt += k.n * k.d * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1);
+      r.phir_tt += k.n * k.t * (k.t - 1) * delta_to(k.d) * std::pow(tau, k.t - 2);
+      r.phir_dt += k.n * k.d * k.t * delta_to(k.d - 1) * std::pow(tau, k.t - 1);
     }
+    ++i;
   }
+  // exp(-delta^c_i) changes only with c_i.
+  double c_last = 0;
+  double delta_c = 0;
+  double e = 0;
   for (const ExponentialTerm& k : kExponential) {
-    const double delta_c = std::pow(delta, k.c);
-    const double e = std::exp(-delta_c);
-    const double tau_t = std::pow(tau, k.t);
-    r.phir_d += k.n * e * (std::pow(delta, k.d - 1) * tau_t * (k.d - k.c * delta_c));
+    if (k.c != c_last) {
+      c_last = k.c;
+      delta_c = delta_to(k.c);
+      e = std::exp(-delta_c);
+    }
+    r.phir_d += k.n * e * (delta_to(k.d - 1) * tau_t[i] * (k.d - k.c * delta_c));
     r.phir_dd += k.n * e *
-                 (std::pow(delta, k.d - 2) * tau_t *
+                 (delta_to(k.d - 2) * tau_t[i] *
                   ((k.d - k.c * delta_c) * (k.d - 1 - k.c * delta_c) - std::pow(k.c, 2) * delta_c));
     if constexpr (kWithTau) {
-      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2) * e;
+      r.phir_tt += k.n * k.t * (k.t - 1) * delta_to(k.d) * std::pow(tau, k.t - 2) * e;
       r.phir_dt +=
-          k.n * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1) * (k.d - k.c * delta_c) * e;
+          k.n * k.t * delta_to(k.d - 1) * std::pow(tau, k.t - 1) * (k.d - k.c * delta_c) * e;
     }
+    ++i;
   }
+  // The bell exp(-alpha (delta - epsilon)^2 - beta (tau - gamma)^2) is taken
+  // again only where its exponent differs from the previous term's.
+  double bell_exponent_last = std::nan("");
+  double bell = 0;
   for (const GaussianTerm& k : kGaussian) {
     const double dd = delta - k.epsilon;
     const double dt = tau - k.gamma;
-    const double e = std::exp(-k.alpha * std::pow(dd, 2) - k.beta * std::pow(dt, 2));
-    const double tau_t = std::pow(tau, k.t);
-    const double delta_d = std::pow(delta, k.d);
+    const double bell_exponent = -k.alpha * std::pow(dd, 2) - k.beta * std::pow(dt, 2);
+    if (!(bell_exponent == bell_exponent_last)) {
+      bell_exponent_last = bell_exponent;
+      bell = std::exp(bell_exponent);
+    }
+    const double delta_d = delta_to(k.d);
     const double g_d = k.d / delta - 2 * k.alpha * dd;
-    r.phir_d += k.n * delta_d * tau_t * e * g_d;
-    r.phir_dd += k.n * tau_t * e *
+    r.phir_d += k.n * delta_d * tau_t[i] * bell * g_d;
+    r.phir_dd += k.n * tau_t[i] * bell *
                  (-2 * k.alpha * delta_d + 4 * std::pow(k.alpha, 2) * delta_d * std::pow(dd, 2) -
-                  4 * k.d * k.alpha * std::pow(delta, k.d - 1) * dd +
-                  k.d * (k.d - 1) * std::pow(delta, k.d - 2));
+                  4 * k.d * k.alpha * delta_to(k.d - 1) * dd + k.d * (k.d - 1) * delta_to(k.d - 2));
     if constexpr (kWithTau) {
       const double g_t = k.t / tau - 2 * k.beta * dt;
-      r.phir_tt +=
-          k.n * delta_d * tau_t * e * (std::pow(g_t, 2) - k.t / std::pow(tau, 2) - 2 * k.beta);
-      r.phir_dt += k.n * delta_d * tau_t * e * g_d * g_t;
+      r.phir_tt += k.n * delta_d * tau_t[i] * bell *
+                   (std::pow(g_t, 2) - k.t / std::pow(tau, 2) - 2 * k.beta);
+      r.phir_dt += k.n * delta_d * tau_t[i] * bell * g_d * g_t;
     }
+    ++i;
   }
+  // The two non-analytic terms share a, B, A and beta, so the distance
+  // function Delta and its delta derivatives are the same for both: taken once.
+  static_assert(kNonAnalytic[0].a == kNonAnalytic[1].a && kNonAnalytic[0].B == kNonAnalytic[1].B &&
+                kNonAnalytic[0].A == kNonAnalytic[1].A &&
+                kNonAnalytic[0].beta == kNonAnalytic[1].beta);
+  const NonAnalyticTerm& shared = kNonAnalytic[0];
+  const double dm1 = delta - 1;
+  const double q = std::pow(dm1, 2);
+  const double q_theta = std::pow(q, 1 / (2 * shared.beta));        // in theta
+  const double q_theta_1 = std::pow(q, 1 / (2 * shared.beta) - 1);  // its q derivative
+  const double theta = (1 - tau) + shared.A * q_theta;
+  const double Delta = std::pow(theta, 2) + shared.B * std::pow(q, shared.a);
+  const double Delta_d = dm1 * (shared.A * theta * (2 / shared.beta) * q_theta_1 +
+                                2 * shared.B * shared.a * std::pow(q, shared.a - 1));
+  const double Delta_dd =
+      (1 / dm1) * Delta_d +
+      q * (4 * shared.B * shared.a * (shared.a - 1) * std::pow(q, shared.a - 2) +
+           2 * std::pow(shared.A, 2) * std::pow(1 / shared.beta, 2) * std::pow(q_theta_1, 2) +
+           shared.A * theta * (4 / shared.beta) * (1 / (2 * shared.beta) - 1) *
+               std::pow(q, 1 / (2 * shared.beta) - 2));
   for (const NonAnalyticTerm& k : kNonAnalytic) {
-    const double dm1 = delta - 1;
-    const double q = std::pow(dm1, 2);
-    const double theta = (1 - tau) + k.A * std::pow(q, 1 / (2 * k.beta));
-    const double Delta = std::pow(theta, 2) + k.B * std::pow(q, k.a);
     const double psi = std::exp(-k.C * q - k.D * std::pow(tau - 1, 2));
     const double psi_d = -2 * k.C * dm1 * psi;
     const double psi_dd = (2 * k.C * q - 1) * 2 * k.C * psi;
-    const double Delta_d = dm1 * (k.A * theta * (2 / k.beta) * std::pow(q, 1 / (2 * k.beta) - 1) +
-                                  2 * k.B * k.a * std::pow(q, k.a - 1));
-    const double Delta_dd =
-        (1 / dm1) * Delta_d + q * (4 * k.B * k.a * (k.a - 1) * std::pow(q, k.a - 2) +
-                                   2 * std::pow(k.A, 2) * std::pow(1 / k.beta, 2) *
-                                       std::pow(std::pow(q, 1 / (2 * k.beta) - 1), 2) +
-                                   k.A * theta * (4 / k.beta) * (1 / (2 * k.beta) - 1) *
-                                       std::pow(q, 1 / (2 * k.beta) - 2));
+    const double Delta_b1 = std::pow(Delta, k.b - 1);
+    const double Delta_b2 = std::pow(Delta, k.b - 2);
     const double Deltab = std::pow(Delta, k.b);
-    const double Deltab_d = k.b * std::pow(Delta, k.b - 1) * Delta_d;
-    const double Deltab_dd = k.b * (std::pow(Delta, k.b - 1) * Delta_dd +
-                                    (k.b - 1) * std::pow(Delta, k.b - 2) * std::pow(Delta_d, 2));
+    const double Deltab_d = k.b * Delta_b1 * Delta_d;
+    const double Deltab_dd =
+        k.b * (Delta_b1 * Delta_dd + (k.b - 1) * Delta_b2 * std::pow(Delta_d, 2));
     r.phir_d += k.n * (Deltab * (psi + delta * psi_d) + Deltab_d * delta * psi);
     r.phir_dd += k.n * (Deltab * (2 * psi_d + delta * psi_dd) +
                         2 * Deltab_d * (psi + delta * psi_d) + Deltab_dd * delta * psi);
@@ -266,12 +377,11 @@ ResidualDerivatives residual_derivatives(double delta, double tau) {
       const double psi_t = -2 * k.D * (tau - 1) * psi;
       const double psi_tt = (2 * k.D * std::pow(tau - 1, 2) - 1) * 2 * k.D * psi;
       const double psi_dt = 4 * k.C * k.D * dm1 * (tau - 1) * psi;
-      const double Deltab_t = -2 * theta * k.b * std::pow(Delta, k.b - 1);
-      const double Deltab_tt = 2 * k.b * std::pow(Delta, k.b - 1) +
-                               4 * std::pow(theta, 2) * k.b * (k.b - 1) * std::pow(Delta, k.b - 2);
-      const double Deltab_dt = -k.A * k.b * (2 / k.beta) * std::pow(Delta, k.b - 1) * dm1 *
-                                   std::pow(q, 1 / (2 * k.beta) - 1) -
-                               2 * theta * k.b * (k.b - 1) * std::pow(Delta, k.b - 2) * Delta_d;
+      const double Deltab_t = -2 * theta * k.b * Delta_b1;
+      const double Deltab_tt =
+          2 * k.b * Delta_b1 + 4 * std::pow(theta, 2) * k.b * (k.b - 1) * Delta_b2;
+      const double Deltab_dt = -k.A * k.b * (2 / k.beta) * Delta_b1 * dm1 * q_theta_1 -
+                               2 * theta * k.b * (k.b - 1) * Delta_b2 * Delta_d;
       r.phir_tt += k.n * delta * (Deltab_tt * psi + 2 * Deltab_t * psi_t + Deltab * psi_tt);
       r.phir_dt += k.n * (Deltab * (psi_t + delta * psi_dt) + delta * Deltab_d * psi_t +
                           Deltab_t * (psi + delta * psi_d) + Deltab_dt * delta * psi);
