@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace brine {
 
@@ -63,7 +64,10 @@ QuickphcResult quickphc_solve(double T, double P, double mCO2, double mNaCl) {
   QuickphcResult r{};
   r.water = quickph_water(T, P);
   r.B = quickphc_balance(T, r.water.Lrho, mCO2, mNaCl);
-  r.D = charge_balance_roots(mCO2 * r.B.K1 + r.B.P3, r.B.P2, r.x1, r.x2, r.x3);
+  // A negative CO2 molality has no root, just as a negative NaCl molality has
+  // no square root in P3: it gives NaN throughout.
+  const double a = mCO2 < 0 ? std::numeric_limits<double>::quiet_NaN() : mCO2 * r.B.K1 + r.B.P3;
+  r.D = charge_balance_roots(a, r.B.P2, r.x1, r.x2, r.x3);
   r.pH = -std::log10(r.x1);
   return r;
 }

@@ -116,14 +116,23 @@ TEST(QUICKPHC, AdvertisedRangeGrid) {
   }
 }
 
+// A small negative CO2 molality leaves mCO2*K1 + P3 positive, so only an
+// explicit check keeps it from giving a finite pH.
 TEST(QUICKPHC, NegativeMolalitiesGiveNaN) {
-  for (const auto& m : {std::pair{-1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, -1.0}}) {
+  const std::pair<double, double> cases[] = {
+      {-1.0, 1.0}, {1.0, -1.0}, {-1.0, -1.0}, {-1e-3, 0.0}, {-1e-20, 1.0}, {0.0, -1e-20},
+  };
+  for (const auto& m : cases) {
+    SCOPED_TRACE(testing::Message() << "mCO2 " << m.first << ", mNaCl " << m.second);
     double x1 = 0;
     double x2 = 0;
     double x3 = 0;
     double pH = 0;
     QUICKPHC(573.15, 200, m.first, m.second, x1, x2, x3, pH);
-    EXPECT_TRUE(std::isnan(pH)) << m.first << ", " << m.second;
+    EXPECT_TRUE(std::isnan(pH));
+    EXPECT_TRUE(std::isnan(x1));
+    EXPECT_TRUE(std::isnan(x2));
+    EXPECT_TRUE(std::isnan(x3));
   }
 }
 
