@@ -31,7 +31,8 @@ CarbonateBalance quickphc_balance(double T, float Lrho, double mCO2, double mNaC
 
 double charge_balance_roots(double a, double b, double& x1, double& x2, double& x3) {
   const double k = std::sqrt(a);
-  const double c = b / (k * k * k);
+  // k^3 by repeated division: k*k*k underflows for a below about 1e-216.
+  const double c = b / k / k / k;
   const double p = -1.0 / 3;
   const double q = -c / 2;
   const double D = p * p * p + q * q;
@@ -48,10 +49,12 @@ double charge_balance_roots(double a, double b, double& x1, double& x2, double& 
     u = u_stored;
     v = v_stored;
   } else {
-    // One real root: real cube roots.
-    const double root_D = std::sqrt(D);
-    u = std::cbrt(-q + root_D);
-    v = std::cbrt(-q - root_D);
+    // One real root: the real cube root u of -q + sqrt(D), with sqrt(D) taken
+    // with the sign of -q so that nothing cancels, and v = -p/u from u*v = -p;
+    // the cube root of the other sum would lose v to cancellation for large c.
+    const double u_real = std::cbrt(-q + std::copysign(std::sqrt(D), -q));
+    u = u_real;
+    v = -p / u_real;
   }
   const std::complex<double> omega(-0.5, std::sqrt(3.0) / 2);
   x1 = k * (u.real() + v.real());

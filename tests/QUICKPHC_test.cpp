@@ -37,14 +37,20 @@ TEST(QUICKPHC, CoefficientsWithoutCO2AndSalt) {
 }
 
 // Cubic x^3 - a*x - b = 0: each root solves it, and with three real roots they
-// sum to zero.
+// sum to zero. Residuals are taken in the scaled variable y = x/sqrt(a), where
+// y^3 - y - c = 0 with c = b/sqrt(a)^3, and for x1 also as x1^2 = a + b/x1,
+// which stays in range where sqrt(a)^3 underflows (a below about 1e-216) and
+// shows the relative error of x1 where the one real root is large (big c).
 TEST(QUICKPHC, CardanoRoots) {
   struct Case {
     double a;
     double b;
   };
   const Case cases[] = {
-      {1, 0}, {1, 0.3}, {2.5e-12, 1e-20}, {1e-100, 1e-160}, {4e-6, 7.7e-10}, {1, 10},
+      {1, 0},           {1, 0.3},    {2.5e-12, 1e-20}, {1e-100, 1e-160},
+      {4e-6, 7.7e-10},  {1, 10},     {1, 3e7},         {1, 1e9},
+      {1, 1e12},        {1e-250, 0}, {1e-250, 1e-320}, {1e-210, 1e-300},
+      {1e-300, 1e-300}, {1, -0.3},   {1, -10},         {1, -3e7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "a = " << c.a << ", b = " << c.b);
@@ -52,13 +58,18 @@ TEST(QUICKPHC, CardanoRoots) {
     double x2 = 0;
     double x3 = 0;
     const double D = charge_balance_roots(c.a, c.b, x1, x2, x3);
-    const double scale = std::sqrt(c.a);
-    const auto residual = [&](double x) {
-      return (x * x * x - c.a * x - c.b) / (scale * scale * scale);
-    };
-    EXPECT_NEAR(residual(x1), 0, 1e-6);
+    // The complex steps store u and v in single precision; the real form for
+    // D > 0 runs in double precision throughout.
+    EXPECT_NEAR(x1 * x1 / (c.a + c.b / x1), 1, D <= 0 ? 1e-6 : 1e-12);
     if (D <= 0) {
-      EXPECT_NEAR((x1 + x2 + x3) / scale, 0, 1e-6);
+      const double k = std::sqrt(c.a);
+      const double cy = c.b / k / k / k;
+      const auto residual = [&](double x) {
+        const double y = x / k;
+        return y * y * y - y - cy;
+      };
+      EXPECT_NEAR(residual(x1), 0, 1e-6);
+      EXPECT_NEAR((x1 + x2 + x3) / k, 0, 1e-6);
       EXPECT_NEAR(residual(x2), 0, 1e-6);
       EXPECT_NEAR(residual(x3), 0, 1e-6);
       EXPECT_GE(x1, x2);
@@ -114,6 +125,41 @@ TEST(QUICKPHC, AdvertisedRangeGrid) {
       }
     }
   }
+}
+
+// Below the advertised pressures the water density, P3 and the pH of the
+// H2O-NaCl model run to extremes (P3 below 1e-280 at 373.15 K and 2e-7 bar, a
+// pH above 140); the pH stays finite wherever that model's is, without CO2 it
+// is that model's pH, and without salt x1 solves the carbonic-acid balance,
+// also where the one real root of D > 0 is taken (tiny mCO2, low density).
+TEST(QUICKPHC, LowPressureAndExtremeMolalities) {
+  int finite_states = 0;
+  for (double T : {373.15, 673.15, 973.15}) {
+    for (double logP = -14; logP <= 2; logP += 0.5) {
+      const double P = std::pow(10.0, logP);
+      for (double mCO2 : {0.0, 1e-200, 1e-40, 1e-10, 1.0}) {
+        for (double mNaCl : {0.0, 5.0, 1e300}) {
+          double pH_salt = 0;
+          QUICKPH(T, P, mNaCl, pH_salt);
+          if (!std::isfinite(pH_salt)) continue;
+          ++finite_states;
+          SCOPED_TRACE(testing::Message()
+                       << T << " K, " << P << " bar, mCO2 " << mCO2 << ", mNaCl " << mNaCl);
+          const QuickphcResult r = quickphc_solve(T, P, mCO2, mNaCl);
+          EXPECT_TRUE(std::isfinite(r.pH));
+          if (mCO2 == 0) {
+            EXPECT_NEAR(r.pH, pH_salt, 1e-6);
+          }
+          const CarbonateBalance& B = r.B;
+          if (mNaCl == 0 && std::isnormal(B.K.Kw * B.K.Ka) && std::isnormal(B.P2)) {
+            const double rhs = mCO2 * B.K1 + B.K.Kw + 2 * mCO2 * B.K1 * B.K2 / r.x1;
+            EXPECT_NEAR(r.x1 * r.x1 / rhs, 1, 1e-6);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(finite_states, 0);
 }
 
 // A small negative CO2 molality leaves mCO2*K1 + P3 positive, so only an
