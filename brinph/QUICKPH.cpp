@@ -54,6 +54,8 @@ QuickphResult quickph_solve(double T, double P, double m) {
   return r;
 }
 
-void QUICKPH(double T, double P, double m, double& pH) { pH = quickph_solve(T, P, m).pH; }
+void QUICKPH(double T, double P, double m, double& pH) {
+  pH = quickph_solve(T, P, m).pH;
+}
 
 }  // namespace brine
