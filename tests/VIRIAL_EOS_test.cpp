@@ -4,26 +4,14 @@
 
 #include <cmath>
 
+#include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/PITZER_C_water.h"
 
 namespace brine {
 namespace {
 
-// Pure-CO2 constants, to check the fugacity form on published figures.
-// Single-precision literals keep their f.
-// clang-format off
-constexpr VirialEos kCo2{
-    304.19998f, 7382500, 8.31451f, 1.398f, 0.0296f,
-    {0.08992885f,     -0.49478313f,     0.047792226f},
-    {0.010380888f,    -0.028251685f,    0.094988756f},
-    {0.0005206009f,   -0.00029354097f, -0.0017726511f},
-    {-2.5110197e-05f,  8.933534e-05f,   7.889986e-05f},
-    {0,                0,              -0.016672703f}};
-// clang-format on
-constexpr VirialBracket kCo2Bracket{1.0e-8f, 1.0, 1.0e-12f, 1.0e-12f};
-
 double co2_residual(double T, double P, double V) {
-  return virial_residual(kCo2, T, P, V);
+  return virial_residual(kCo2Eos, T, P, V);
 }
 
 TEST(VirialEos, Co2VolumeCompressibilityAndFugacity) {
@@ -44,8 +32,8 @@ TEST(VirialEos, Co2VolumeCompressibilityAndFugacity) {
     const VirialRoot root = virial_volume_root(co2_residual, c.T, P, kCo2Bracket);
     EXPECT_EQ(root.steps, 40);
     EXPECT_NEAR(root.V / c.V, 1, 1e-5);
-    EXPECT_NEAR(P * root.V / (kCo2.R * c.T) / c.Z, 1, 1e-5);
-    EXPECT_NEAR(virial_ln_phi(kCo2, c.T, P, root.V), c.ln_phi, 1e-5 * std::abs(c.ln_phi));
+    EXPECT_NEAR(P * root.V / (kCo2Eos.R * c.T) / c.Z, 1, 1e-5);
+    EXPECT_NEAR(virial_ln_phi(kCo2Eos, c.T, P, root.V), c.ln_phi, 1e-5 * std::abs(c.ln_phi));
   }
 }
 

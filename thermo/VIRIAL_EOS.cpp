@@ -21,6 +21,26 @@ Reduced reduce(const VirialEos& eos, double T, double P, double V) {
   return {Tr, Pr, Vr};
 }
 
+// The virial coefficients at Tr and the powers of Vr that both the
+// compressibility factor and ln phi use.
+struct Terms {
+  double Bv, Cv, Dv, Ev, Fv;
+  double Vr2, Vr4, Vr5;
+};
+
+Terms terms(const VirialEos& eos, double Tr, double Vr) {
+  Terms t{};
+  t.Bv = virial_term(eos.B, Tr);
+  t.Cv = virial_term(eos.C, Tr);
+  t.Dv = virial_term(eos.D, Tr);
+  t.Ev = virial_term(eos.E, Tr);
+  t.Fv = virial_term(eos.F, Tr);
+  t.Vr2 = Vr * Vr;
+  t.Vr4 = t.Vr2 * t.Vr2;
+  t.Vr5 = t.Vr4 * Vr;
+  return t;
+}
+
 }  // namespace
 
 double virial_term(const VirialTerm& c, double Tr) {
@@ -31,14 +51,7 @@ double virial_term(const VirialTerm& c, double Tr) {
 
 double virial_residual(const VirialEos& eos, double T, double P, double V) {
   const auto [Tr, Pr, Vr] = reduce(eos, T, P, V);
-  const double Bv = virial_term(eos.B, Tr);
-  const double Cv = virial_term(eos.C, Tr);
-  const double Dv = virial_term(eos.D, Tr);
-  const double Ev = virial_term(eos.E, Tr);
-  const double Fv = virial_term(eos.F, Tr);
-  const double Vr2 = Vr * Vr;
-  const double Vr4 = Vr2 * Vr2;
-  const double Vr5 = Vr4 * Vr;
+  const auto [Bv, Cv, Dv, Ev, Fv, Vr2, Vr4, Vr5] = terms(eos, Tr, Vr);
   const double Z = 1 + Bv / Vr + Cv / Vr2 + Dv / Vr4 + Ev / Vr5 +
                    (Fv / Vr2) * (eos.beta + eos.gamma / Vr2) * std::exp(-eos.gamma / Vr2);
   return Z - Pr * Vr / Tr;
@@ -47,14 +60,7 @@ double virial_residual(const VirialEos& eos, double T, double P, double V) {
 double virial_ln_phi(const VirialEos& eos, double T, double P, double V) {
   const auto [Tr, Pr, Vr] = reduce(eos, T, P, V);
   const double Z = Pr * Vr / Tr;
-  const double Bv = virial_term(eos.B, Tr);
-  const double Cv = virial_term(eos.C, Tr);
-  const double Dv = virial_term(eos.D, Tr);
-  const double Ev = virial_term(eos.E, Tr);
-  const double Fv = virial_term(eos.F, Tr);
-  const double Vr2 = Vr * Vr;
-  const double Vr4 = Vr2 * Vr2;
-  const double Vr5 = Vr4 * Vr;
+  const auto [Bv, Cv, Dv, Ev, Fv, Vr2, Vr4, Vr5] = terms(eos, Tr, Vr);
   const double beta = eos.beta;
   const double gamma = eos.gamma;
   return Z - 1 - std::log(Z) + Bv / Vr + Cv / (2 * Vr2) + Dv / (4 * Vr4) + Ev / (5 * Vr5) +
