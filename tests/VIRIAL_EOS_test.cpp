@@ -28,7 +28,7 @@ TEST(VirialEos, Co2VolumeCompressibilityAndFugacity) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "T=" << c.T << " P=" << c.P_bar << " bar");
-    const double P = c.P_bar * 100000;
+    const double P = c.P_bar * kPaPerBar;
     const VirialRoot root = virial_volume_root(co2_residual, c.T, P, kCo2Bracket);
     EXPECT_EQ(root.steps, 40);
     EXPECT_NEAR(root.V / c.V, 1, 1e-5);

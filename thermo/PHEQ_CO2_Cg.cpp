@@ -13,7 +13,7 @@ namespace {
 // IAPWS-IF97 (revised release 2007), region 4, saturation-pressure equation,
 // Table 34: n1 ... n10.
 // clang-format off
-constexpr std::array<double, 10> kIf97SatN = {
+constexpr auto kIf97SatN = std::to_array<double>({
      0.11670521452767e4,
     -0.72421316703206e6,
     -0.17073846940092e2,
@@ -24,30 +24,28 @@ constexpr std::array<double, 10> kIf97SatN = {
      0.40511340542057e6,
     -0.23855557567849,
      0.65017534844798e3,
-};
+});
 // clang-format on
 static_assert(kIf97SatN.size() == 10);
 
 constexpr double kMPaToBar = 10.0;
 
-// Pa per bar: the callers hold pressure in bar, the equation of state works in Pa.
-constexpr double kPaPerBar = 100000;
-
 // Eleven-term coefficients c1-c11 of the standard chemical potential of
 // dissolved CO2 over RT and of its interaction with Na+ (lambda) and Na+-Cl-
 // (zeta). Single-precision literals keep their f.
 // clang-format off
-constexpr std::array<double, 11> kMuCo2 = {
+constexpr auto kMuCo2 = std::to_array<double>({
     28.94477f, -0.035458177f, -4770.671f, 1.0278277e-05f, 33.81261f, 0.0090403715f,
-    -0.0011493403f, -0.30740574f, -0.090730146f, 0.0009327134f, 0};
-constexpr std::array<double, 11> kLambdaCo2Na = {
+    -0.0011493403f, -0.30740574f, -0.090730146f, 0.0009327134f, 0});
+constexpr auto kLambdaCo2Na = std::to_array<double>({
     -0.41137058f, 0.000607632f, 97.53477f, 0, 0, 0,
-    0, -0.023762247f, 0.017065624f, 0, 1.4133583e-05f};
-constexpr std::array<double, 11> kZetaCo2NaCl = {
+    0, -0.023762247f, 0.017065624f, 0, 1.4133583e-05f});
+constexpr auto kZetaCo2NaCl = std::to_array<double>({
     0.00033638973f, -1.9829899e-05f, 0, 0, 0, 0,
-    0, 0.0021222082f, -0.005248733f, 0, 0};
+    0, 0.0021222082f, -0.005248733f, 0, 0});
 // clang-format on
-static_assert(kMuCo2.size() == 11 && kLambdaCo2Na.size() == 11 && kZetaCo2NaCl.size() == 11);
+static_assert(kMuCo2.size() == kCal11Terms && kLambdaCo2Na.size() == kCal11Terms &&
+              kZetaCo2NaCl.size() == kCal11Terms);
 
 }  // namespace
 

@@ -30,9 +30,6 @@ constexpr double kElementaryCharge = 1.6021774e-19f;   // C
 constexpr double kVacuumPermittivity = 8.854188e-12f;  // F/m
 constexpr double kPi = 3.1415927f;
 
-constexpr double kMolarMassWater = 18.015f;  // g/mol
-constexpr double kPaPerBar = 100000;
-
 }  // namespace
 
 double EOSW(double T, double P, double V) {

@@ -55,6 +55,13 @@ inline constexpr VirialEos kWaterEos{
     {0,                0,                0.00896079f}};
 // clang-format on
 
+// Molar mass of water that goes with the liquid-water equation, g/mol; a
+// single-precision literal, keeps its f.
+inline constexpr double kMolarMassWater = 18.015f;
+
+// Pa per bar: callers hold pressure in bar, the equations of state work in Pa.
+inline constexpr double kPaPerBar = 100000;
+
 // x1 + x2/Tr^2 + x3/Tr^3, added in that order.
 double virial_term(const VirialTerm& c, double Tr);
 

@@ -8,9 +8,6 @@ namespace brine {
 
 namespace {
 
-// Pa per bar: the callers hold pressure in bar, the equation of state works in Pa.
-constexpr double kPaPerBar = 100000;
-
 // Bounds in x = ln P of the quadratic branch (x <= 4) and the linear branch (x >= 5).
 constexpr double kQuadraticEnd = 4;
 constexpr double kLinearStart = 5;

@@ -6,7 +6,6 @@ namespace brine {
 
 namespace {
 
-constexpr double kMolarMassWater = 18.015f;  // g/mol
 constexpr double kCm3PerM3 = 1000000;
 
 }  // namespace
