@@ -83,15 +83,15 @@ struct PzData {
   // Ion charges: H+, Na+, Ca++, CaHCO3+ in slots 1-4; OH-, Cl-, HCO3-, CO3--
   // in slots 21-24.
   // clang-format off
-  static constexpr std::array<double, kNumIonSlots> ZION = {
+  static constexpr auto ZION = std::to_array<double>({
       1, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-     -1, -1, -1, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+     -1, -1, -1, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // clang-format on
 
   // Chebyshev expansion of the electrostatic mixing integral J(x) (Harvie,
   // 1981): column L = 1 serves x <= 1, column L = 2 serves x > 1.
   // clang-format off
-  static constexpr std::array<double, kChebTerms * kChebRanges> CHEB_A = {
+  static constexpr auto CHEB_A = std::to_array<double>({
       // x <= 1
       1.925154014814667, -0.060076477753119, -0.029779077456514,
      -0.007299499690937, 0.000388260636404, 0.000636874599598,
@@ -107,7 +107,7 @@ struct PzData {
      -0.000242107641309, 8.7294451594e-05, 3.4682122751e-05,
      -4.583768938e-06, -3.548684306e-06, -2.5045388e-07,
       2.16991779e-07, 8.077957e-08, 4.558555e-09,
-     -6.944757e-09, -2.849257e-09, 2.37816e-10};
+     -6.944757e-09, -2.849257e-09, 2.37816e-10});
   // clang-format on
 
   // Parameter tables, indexed through the *_index helpers above.
@@ -129,8 +129,8 @@ struct PzData {
   std::array<bool, kNumIonSlots> IONPRES;  // ion slot present (molality > 1e-40)
   double OSMCOEF;                          // osmotic coefficient of the last evaluation
 };
-static_assert(PzData::ZION.size() == 40);
-static_assert(PzData::CHEB_A.size() == 42);
+static_assert(PzData::ZION.size() == kNumIonSlots);
+static_assert(PzData::CHEB_A.size() == kChebTerms * kChebRanges);
 
 extern constinit thread_local PzData PZDATA;
 

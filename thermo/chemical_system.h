@@ -151,9 +151,10 @@ static_assert([] {
 
 // Start values of CONC for the unknowns (slots 1-10), mol/kg H2O.
 // clang-format off
-inline constexpr std::array<double, NSPEC> kConcStart = {
+inline constexpr auto kConcStart = std::to_array<double>({
   //  H+    OH-   HCO3-  CO3--  CO2aq  Ca++   CaHCO3+  CaCO3aq  calcite  CO2gas
-      1e-7, 1e-7, 0.01,  1e-5,  0.01,  0.001, 0.001,   1e-6,    0.01,    0.01};
+      1e-7, 1e-7, 0.01,  1e-5,  0.01,  0.001, 0.001,   1e-6,    0.01,    0.01});
 // clang-format on
+static_assert(kConcStart.size() == NSPEC);
 
 }  // namespace brine

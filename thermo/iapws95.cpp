@@ -46,14 +46,14 @@ struct SaturationCoefficients {
   double c;
 };
 // clang-format off
-constexpr std::array<SaturationCoefficients, 6> kSaturation{{
+constexpr auto kSaturation = std::to_array<SaturationCoefficients>({
     {-7.85951783, 1.99274064, -2.03150240},     // 1
     {1.84408259, 1.09965342, -2.68302940},      // 2
     {-11.7866497, -0.510839303, -5.38626492},   // 3
     {22.6807411, -1.75493479, -17.2991605},     // 4
     {-15.9618719, -45.5170352, -44.7586581},    // 5
     {1.80122502, -6.74694450e5, -63.9201063},   // 6
-}};
+});
 // clang-format on
 static_assert(kSaturation.size() == 6);
 

@@ -16,7 +16,7 @@ struct PolynomialTerm {
   double n;
 };
 // clang-format off
-inline constexpr std::array<PolynomialTerm, 7> kPolynomial{{
+inline constexpr auto kPolynomial = std::to_array<PolynomialTerm>({
     {1, -0.5, 0.12533547935523e-1},    // 1
     {1, 0.875, 0.78957634722828e1},    // 2
     {1, 1, -0.87803203303561e1},       // 3
@@ -24,7 +24,7 @@ inline constexpr std::array<PolynomialTerm, 7> kPolynomial{{
     {2, 0.75, -0.26145533859358},      // 5
     {3, 0.375, -0.78199751687981e-2},  // 6
     {4, 1, 0.88089493102134e-2},       // 7
-}};
+});
 // clang-format on
 static_assert(kPolynomial.size() == 7);
 
@@ -36,7 +36,7 @@ struct ExponentialTerm {
   double n;
 };
 // clang-format off
-inline constexpr std::array<ExponentialTerm, 44> kExponential{{
+inline constexpr auto kExponential = std::to_array<ExponentialTerm>({
     {1, 1, 4, -0.66856572307965},      // 8
     {1, 1, 6, 0.20433810950965},       // 9
     {1, 1, 12, -0.66212605039687e-4},  // 10
@@ -81,7 +81,7 @@ inline constexpr std::array<ExponentialTerm, 44> kExponential{{
     {6, 6, 44, -0.19905718354408},     // 49
     {6, 6, 46, 0.31777497330738},      // 50
     {6, 6, 50, -0.11841182425981},     // 51
-}};
+});
 // clang-format on
 static_assert(kExponential.size() == 44);
 
@@ -96,11 +96,11 @@ struct GaussianTerm {
   double epsilon;
 };
 // clang-format off
-inline constexpr std::array<GaussianTerm, 3> kGaussian{{
+inline constexpr auto kGaussian = std::to_array<GaussianTerm>({
     {3, 0, -0.31306260323435e2, 20, 150, 1.21, 1},  // 52
     {3, 1, 0.31546140237781e2, 20, 150, 1.21, 1},   // 53
     {3, 4, -0.25213154341695e4, 20, 250, 1.25, 1},  // 54
-}};
+});
 // clang-format on
 static_assert(kGaussian.size() == 3);
 
@@ -116,10 +116,10 @@ struct NonAnalyticTerm {
   double beta;
 };
 // clang-format off
-inline constexpr std::array<NonAnalyticTerm, 2> kNonAnalytic{{
+inline constexpr auto kNonAnalytic = std::to_array<NonAnalyticTerm>({
     {3.5, 0.85, 0.2, -0.14874640856724, 28, 700, 0.32, 0.3},  // 55
     {3.5, 0.95, 0.2, 0.31806110878444, 32, 800, 0.32, 0.3},   // 56
-}};
+});
 // clang-format on
 static_assert(kNonAnalytic.size() == 2);
 
@@ -131,13 +131,13 @@ struct PlanckEinsteinTerm {
   double gamma;
 };
 // clang-format off
-inline constexpr std::array<PlanckEinsteinTerm, 5> kPlanckEinstein{{
+inline constexpr auto kPlanckEinstein = std::to_array<PlanckEinsteinTerm>({
     {0.012436, 1.28728967},  // 4
     {0.97315, 3.53734222},   // 5
     {1.27950, 7.74073708},   // 6
     {0.96956, 9.24437796},   // 7
     {0.24873, 27.5075105},   // 8
-}};
+});
 // clang-format on
 static_assert(kPlanckEinstein.size() == 5);
 
