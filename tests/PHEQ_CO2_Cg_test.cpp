@@ -4,15 +4,10 @@
 
 #include <cmath>
 
+#include "tests/tolerance.h"
+
 namespace brine {
 namespace {
-
-constexpr double kPaPerBar = 100000;
-
-// Half a unit in the sixth significant digit of a value quoted to six digits.
-double SixDigits(double expected) {
-  return 0.5 * std::pow(10.0, std::floor(std::log10(std::abs(expected))) - 5);
-}
 
 struct PointCase {
   double T;
@@ -92,11 +87,11 @@ TEST(PHI_CO2, VolumeCompressibilityAndFugacityAfterFortySteps) {
     const double P = c.P_bar * kPaPerBar;
     const VirialRoot root = virial_volume_root(EOS_CO2, c.T, P, kCo2Bracket);
     EXPECT_EQ(root.steps, 40);
-    EXPECT_NEAR(root.V, c.V, SixDigits(c.V));
-    EXPECT_NEAR(P * root.V / (kCo2Eos.R * c.T), c.Z, SixDigits(c.Z));
+    EXPECT_NEAR(root.V, c.V, six_digits(c.V));
+    EXPECT_NEAR(P * root.V / (kCo2Eos.R * c.T), c.Z, six_digits(c.Z));
     double lnphi = 0;
     PHI_CO2(c.T, P, lnphi);
-    EXPECT_NEAR(lnphi, c.lnphi, SixDigits(c.lnphi));
+    EXPECT_NEAR(lnphi, c.lnphi, six_digits(c.lnphi));
   }
 }
 
@@ -120,7 +115,7 @@ TEST(PHI_CO2, BelowTheBracketPressureEndsNextToTheUpperVolume) {
   EXPECT_GT(root.V, kCo2Bracket.b - 2 * kCo2Bracket.width_tol);
   double lnphi = 0;
   PHI_CO2(T, P, lnphi);
-  EXPECT_NEAR(lnphi, 0.260425, SixDigits(0.260425));
+  EXPECT_NEAR(lnphi, 0.260425, six_digits(0.260425));
 }
 
 struct SolubilityCase {
@@ -152,20 +147,20 @@ TEST(CO2Solubility, ChemicalPotentialsActivityTermsAndPureWaterMolality) {
     SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar");
     double U = 0;
     U_CO2(c.T, c.P, U);
-    EXPECT_NEAR(U, c.U, SixDigits(c.U));
+    EXPECT_NEAR(U, c.U, six_digits(c.U));
     double A = 0;
     double V = 0;
     double U_new = 0;
     UNEW_CO2(c.T, c.P, A, V, U_new);
-    EXPECT_NEAR(A, c.A_new, SixDigits(c.A_new));
-    EXPECT_NEAR(V, c.V_new, SixDigits(c.V_new));
-    EXPECT_NEAR(U_new, c.U_new, SixDigits(c.U_new));
+    EXPECT_NEAR(A, c.A_new, six_digits(c.A_new));
+    EXPECT_NEAR(V, c.V_new, six_digits(c.V_new));
+    EXPECT_NEAR(U_new, c.U_new, six_digits(c.U_new));
     double G = 0;
     GAMMA_CO2(c.T, c.P, 1, G);
-    EXPECT_NEAR(G, c.gamma_nacl, SixDigits(c.gamma_nacl));
+    EXPECT_NEAR(G, c.gamma_nacl, six_digits(c.gamma_nacl));
     GAMMA_CO2_C(c.T, c.P, 1, G);
-    EXPECT_NEAR(G, c.gamma_ca, SixDigits(c.gamma_ca));
-    EXPECT_NEAR(CKSCO2(c.T, c.P), c.cksco2, SixDigits(c.cksco2));
+    EXPECT_NEAR(G, c.gamma_ca, six_digits(c.gamma_ca));
+    EXPECT_NEAR(CKSCO2(c.T, c.P), c.cksco2, six_digits(c.cksco2));
   }
 }
 
@@ -179,7 +174,7 @@ TEST(SOLU_CO2, BrineMolalities) {
                    << c.T << " K, " << c.P << " bar, mNa " << mNa << ", mCa " << mCa);
       double S = 0;
       SOLU_CO2(c.T, c.P, mNa, mCa, S);
-      EXPECT_NEAR(S, c.S[k], SixDigits(c.S[k]));
+      EXPECT_NEAR(S, c.S[k], six_digits(c.S[k]));
     }
   }
 }

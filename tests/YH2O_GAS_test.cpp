@@ -4,17 +4,11 @@
 
 #include <cmath>
 
+#include "tests/tolerance.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 
 namespace brine {
 namespace {
-
-constexpr double kPaPerBar = 100000;
-
-// Half a unit in the sixth significant digit of a value quoted to six digits.
-double SixDigits(double expected) {
-  return 0.5 * std::pow(10.0, std::floor(std::log10(std::abs(expected))) - 5);
-}
 
 double LnPhiAtSaturation(double T) {
   double lnphi = 0;
@@ -37,11 +31,11 @@ TEST(FRACTION_H2O, PressureFactorSaturationFugacityAndWaterFraction) {
   // last digit shown.
   // clang-format off
   const GasWaterCase cases[] = {
-      {298.15,   1, -2.47855, 2.07451,   SixDigits(2.07451),  0.0211618,  0.0190456},
-      {298.15, 100,  4.49996, 2.07451,   SixDigits(2.07451),  0.00227134, 0.0020442},
-      {373.15,  10,  1.75892, 0.534081,  SixDigits(0.534081), 0.100451,   0.0904055},
-      {373.15, 100,  4.94819, 0.534081,  SixDigits(0.534081), 0.0243802,  0.0219422},
-      {373.15, 200,  6.40152, 0.534081,  SixDigits(0.534081), 0.0260705,  0.0234635},
+      {298.15,   1, -2.47855, 2.07451,   six_digits(2.07451),  0.0211618,  0.0190456},
+      {298.15, 100,  4.49996, 2.07451,   six_digits(2.07451),  0.00227134, 0.0020442},
+      {373.15,  10,  1.75892, 0.534081,  six_digits(0.534081), 0.100451,   0.0904055},
+      {373.15, 100,  4.94819, 0.534081,  six_digits(0.534081), 0.0243802,  0.0219422},
+      {373.15, 200,  6.40152, 0.534081,  six_digits(0.534081), 0.0260705,  0.0234635},
       {523.15, 500,  8.02494, -0.153015, 1e-6,                0.417094,   0.375385},
   };
   // clang-format on
@@ -49,13 +43,13 @@ TEST(FRACTION_H2O, PressureFactorSaturationFugacityAndWaterFraction) {
     SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar");
     double X = 0;
     PF(c.T, c.P, X);
-    EXPECT_NEAR(X, c.X, SixDigits(c.X));
+    EXPECT_NEAR(X, c.X, six_digits(c.X));
     EXPECT_NEAR(LnPhiAtSaturation(c.T), c.lnphi_sat, c.lnphi_sat_tolerance);
     double y = 0;
     FRACTION_H2O(c.T, c.P, 1, y);
-    EXPECT_NEAR(y, c.y_aw1, SixDigits(c.y_aw1));
+    EXPECT_NEAR(y, c.y_aw1, six_digits(c.y_aw1));
     FRACTION_H2O(c.T, c.P, 0.9, y);
-    EXPECT_NEAR(y, c.y_aw09, SixDigits(c.y_aw09));
+    EXPECT_NEAR(y, c.y_aw09, six_digits(c.y_aw09));
   }
 }
 
@@ -71,10 +65,10 @@ TEST(FUGACITY_H2O, RootAtSaturationJumpsFromLargestToLiquidNear280K) {
   // last digit shown.
   // clang-format off
   const SaturationRootCase cases[] = {
-      {298.15, 1.80618e-05, 2.07451, SixDigits(2.07451)},
+      {298.15, 1.80618e-05, 2.07451, six_digits(2.07451)},
       {273.15, 4.38523e-05, 3.39804, 1e-5},
-      {280.26, 4.10731e-05, 3.16655, SixDigits(3.16655)},
-      {280.27, 1.80219e-05, 2.85949, SixDigits(2.85949)},
+      {280.26, 4.10731e-05, 3.16655, six_digits(3.16655)},
+      {280.27, 1.80219e-05, 2.85949, six_digits(2.85949)},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -82,14 +76,14 @@ TEST(FUGACITY_H2O, RootAtSaturationJumpsFromLargestToLiquidNear280K) {
     const VirialRoot root =
         virial_volume_root(EOSWS, c.T, CPSAT(c.T) * kPaPerBar, kWaterGasBracket);
     EXPECT_EQ(root.steps, 26);
-    EXPECT_NEAR(root.V, c.V, SixDigits(c.V));
+    EXPECT_NEAR(root.V, c.V, six_digits(c.V));
     EXPECT_NEAR(LnPhiAtSaturation(c.T), c.lnphi, c.lnphi_tolerance);
   }
   double y = 0;
   FRACTION_H2O(280.26, 1, 1, y);
-  EXPECT_NEAR(y, 0.0108257, SixDigits(0.0108257));
+  EXPECT_NEAR(y, 0.0108257, six_digits(0.0108257));
   FRACTION_H2O(280.27, 1, 1, y);
-  EXPECT_NEAR(y, 0.00797183, SixDigits(0.00797183));
+  EXPECT_NEAR(y, 0.00797183, six_digits(0.00797183));
 }
 
 TEST(EOSWS, DiffersFromTheLiquidEquationOnlyThroughTheGasConstant) {
