@@ -83,21 +83,12 @@ double dissociation_pk(double G_anion, double G_Ca, double G_X, double T) {
 }  // namespace
 
 void DISS_CARBONATE(double T, double P, double& K1, double& K2, double& K3, double& K4) {
-  double G_anion = DG_HCO3(T, P);
-  double G_Ca = DG_CA(T, P);
-  const double pk1 = dissociation_pk(G_anion, G_Ca, DG_CAHCO3(T, P), T);
-
-  G_anion = DG_CO3(T, P);
-  G_Ca = DG_CA(T, P);
-  const double pk2 = dissociation_pk(G_anion, G_Ca, DG_CACO3_AQ(T, P), T);
-
-  G_anion = DG_CO3(T, P);
-  G_Ca = DG_CA(T, P);
-  const double pk3 = dissociation_pk(G_anion, G_Ca, DG_CALCITE(T, P), T);
-
-  G_anion = DG_CO3(T, P);
-  G_Ca = DG_CA(T, P);
-  const double pk4 = dissociation_pk(G_anion, G_Ca, DG_ARAGONITE(T, P), T);
+  const double G_Ca = DG_CA(T, P);
+  const double G_CO3 = DG_CO3(T, P);
+  const double pk1 = dissociation_pk(DG_HCO3(T, P), G_Ca, DG_CAHCO3(T, P), T);
+  const double pk2 = dissociation_pk(G_CO3, G_Ca, DG_CACO3_AQ(T, P), T);
+  const double pk3 = dissociation_pk(G_CO3, G_Ca, DG_CALCITE(T, P), T);
+  const double pk4 = dissociation_pk(G_CO3, G_Ca, DG_ARAGONITE(T, P), T);
 
   K1 = std::pow(10.0, pk1);
   K2 = std::pow(10.0, pk2);
