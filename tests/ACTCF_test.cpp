@@ -23,22 +23,6 @@
 namespace brine {
 namespace {
 
-double capar(int k, int c, int a) {
-  return PZDATA.CAPAR[capar_index(k, c, a)];
-}
-double theta(int i, int j) {
-  return PZDATA.THETA_TAB[theta_index(i, j)];
-}
-double psi(int i, int j, int k) {
-  return PZDATA.PSI_TAB[psi_index(i, j, k)];
-}
-double lamda_ion(int i, int n) {
-  return PZDATA.LAMDA_ION[lamda_ion_index(i, n)];
-}
-double lamda_nn(int n, int n2) {
-  return PZDATA.LAMDA_NN[lamda_nn_index(n, n2)];
-}
-
 // Solver molalities of a CO2-bearing brine with a little calcium.
 std::array<double, MAXDIM> mixed_brine() {
   std::array<double, MAXDIM> conc{};

@@ -31,10 +31,6 @@ void set_pair(int i, int j) {
   PZDATA.JPAIR = j;
 }
 
-double& capar(int k, int c, int a) {
-  return PZDATA.CAPAR[capar_index(k, c, a)];
-}
-
 // Central difference of f with respect to the ionic strength held in PZDATA.
 template <typename F>
 double d_dI(F f, double I) {
@@ -188,8 +184,8 @@ TEST(PitzerMixing, PhiAddsThetaToEtheta) {
   clear_record();
   PZDATA.IONSTR = 0.8;
   PZDATA.APHI_VALUE = 0.39;
-  PZDATA.THETA_TAB[theta_index(kIonH, kIonNa)] = 0.0345;
-  PZDATA.THETA_TAB[theta_index(kIonH, kIonCa)] = 0.0969;
+  theta(kIonH, kIonNa) = 0.0345;
+  theta(kIonH, kIonCa) = 0.0969;
   set_pair(kIonH, kIonNa);
   EXPECT_EQ(PHI(), 0.0345);
   EXPECT_EQ(PHI_PHI(), 0.0345);
@@ -280,9 +276,9 @@ TEST_F(PitzerNaCl, NeutralsEnterTheSumOfMolalities) {
 
   // The neutral-neutral lambda acts on the neutral's own molality; the ion
   // lambda on each present ion.
-  PZDATA.LAMDA_NN[lamda_nn_index(kNeutCO2, kNeutCO2)] = 0.01;
-  PZDATA.LAMDA_ION[lamda_ion_index(kIonNa, kNeutCO2)] = 0.1;
-  PZDATA.LAMDA_ION[lamda_ion_index(kIonCa, kNeutCO2)] = 0.7;
+  lamda_nn(kNeutCO2, kNeutCO2) = 0.01;
+  lamda_ion(kIonNa, kNeutCO2) = 0.1;
+  lamda_ion(kIonCa, kNeutCO2) = 0.7;
   run(1.0);
   EXPECT_NEAR(lngneut[kNeutCO2 - 1], 2.0 * 0.5 * 0.01 + 2.0 * 1.0 * 0.1, 1e-15);
   EXPECT_EQ(lngneut[kNeutCaCO3 - 1], 0.0);

@@ -55,10 +55,6 @@ double charge(int slot) {
   return PzData::ZION[slot - 1];
 }
 
-double capar(int k, int c, int a) {
-  return PZDATA.CAPAR[capar_index(k, c, a)];
-}
-
 // Debye-Hueckel integral functions g(x) and g'(x), x > 0.
 double g(double x) {
   return 2.0 * (1.0 - (1.0 + x) * std::exp(-x)) / (x * x);
@@ -122,22 +118,6 @@ void etheta(bool with_prime, double& etheta_value, double& etheta_prime) {
   etheta_prime =
       (zi * zj / (8.0 * (I * I))) * (jay(xij, true) - jay(xii, true) / 2.0 - jay(xjj, true) / 2.0) -
       etheta_value / I;
-}
-
-double theta(int i, int j) {
-  return PZDATA.THETA_TAB[theta_index(i, j)];
-}
-double psi(int i, int j, int k) {
-  return PZDATA.PSI_TAB[psi_index(i, j, k)];
-}
-double lamda_ion(int i, int n) {
-  return PZDATA.LAMDA_ION[lamda_ion_index(i, n)];
-}
-double lamda_nn(int n, int n2) {
-  return PZDATA.LAMDA_NN[lamda_nn_index(n, n2)];
-}
-double zeta(int c, int a, int n) {
-  return PZDATA.ZETA_TAB[zeta_index(c, a, n)];
 }
 
 void set_pair(int i, int j) {

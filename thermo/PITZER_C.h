@@ -110,7 +110,8 @@ struct PzData {
      -6.944757e-09, -2.849257e-09, 2.37816e-10});
   // clang-format on
 
-  // Parameter tables, indexed through the *_index helpers above.
+  // Parameter tables, indexed through the *_index functions above (entries by
+  // subscript: capar, theta, psi, lamda_ion, lamda_nn and zeta below).
   std::array<double, kNumPairParams * kNumCationSlots * kNumAnionSlots> CAPAR;
   std::array<double, kNumIonSlots * kNumIonSlots> THETA_TAB;               // symmetric
   std::array<double, kNumIonSlots * kNumIonSlots * kNumIonSlots> PSI_TAB;  // symmetric in i, j
@@ -133,6 +134,26 @@ static_assert(PzData::ZION.size() == kNumIonSlots);
 static_assert(PzData::CHEB_A.size() == kChebTerms * kChebRanges);
 
 extern constinit thread_local PzData PZDATA;
+
+// Entries of the parameter tables of PZDATA by their 1-based subscripts.
+inline double& capar(int k, int c, int a) {
+  return PZDATA.CAPAR[capar_index(k, c, a)];
+}
+inline double& theta(int i, int j) {
+  return PZDATA.THETA_TAB[theta_index(i, j)];
+}
+inline double& psi(int i, int j, int k) {
+  return PZDATA.PSI_TAB[psi_index(i, j, k)];
+}
+inline double& lamda_ion(int i, int n) {
+  return PZDATA.LAMDA_ION[lamda_ion_index(i, n)];
+}
+inline double& lamda_nn(int n, int n2) {
+  return PZDATA.LAMDA_NN[lamda_nn_index(n, n2)];
+}
+inline double& zeta(int c, int a, int n) {
+  return PZDATA.ZETA_TAB[zeta_index(c, a, n)];
+}
 
 // True when (IPAIR, JPAIR) is a 2-2 pair: | |z_c z_a| - 4 | < 1.
 bool TWOTWO();
