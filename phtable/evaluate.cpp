@@ -14,6 +14,15 @@
 namespace brine::phtable {
 namespace {
 
+// Advertised ranges of the two models: T in K, P in bar. The speciation model
+// starts at the saturation pressure of water.
+constexpr double kEmpiricalTMin = 373.15;
+constexpr double kEmpiricalTMax = 973.15;
+constexpr double kEmpiricalPMax = 4000;
+constexpr double kSpeciationTMin = 273.15;
+constexpr double kSpeciationTMax = 523.15;
+constexpr double kSpeciationPMax = 1000;
+
 // Molality and activity-coefficient columns of the twelve species slots.
 struct SlotColumns {
   int slot;
@@ -88,7 +97,8 @@ Row evaluate_empirical(const State& s) {
   Row row;
   row.state = s;
   row.model = Model::empirical;
-  row.in_range = s.T_K >= 373.15 && s.T_K <= 973.15 && s.P_bar > 0 && s.P_bar <= 4000;
+  row.in_range = s.T_K >= kEmpiricalTMin && s.T_K <= kEmpiricalTMax && s.P_bar > 0 &&
+                 s.P_bar <= kEmpiricalPMax;
   if (s.mCO2 == 0) {
     const QuickphResult r = quickph_solve(s.T_K, s.P_bar, s.mNaCl);
     row.pH = r.pH;
@@ -112,7 +122,8 @@ Row evaluate_speciation(const State& s) {
   Row row;
   row.state = s;
   row.model = Model::speciation;
-  row.in_range = s.T_K >= 273.15 && s.T_K <= 523.15 && s.P_bar >= CPSAT(s.T_K) && s.P_bar <= 1000;
+  row.in_range = s.T_K >= kSpeciationTMin && s.T_K <= kSpeciationTMax && s.P_bar >= CPSAT(s.T_K) &&
+                 s.P_bar <= kSpeciationPMax;
   const SpeciationResult r = solve_speciation(s.T_K, s.P_bar, s.mCO2, s.mNaCl);
   row.status = status_name(r.status);
   row.detail = cap_detail(r.caps);
