@@ -1,5 +1,6 @@
 #include "thermo/dens_water.h"
 
+#include "thermo/PITZER_C_water.h"
 #include "thermo/VIRIAL_EOS.h"
 
 namespace brine {
@@ -11,11 +12,11 @@ constexpr double kCm3PerM3 = 1000000;
 }  // namespace
 
 double EOSW2(double T, double P, double V) {
-  return virial_residual(kWaterEos, T, P, V);
+  return EOSW(T, P, V);
 }
 
 double VM2(double T, double P) {
-  return virial_volume_root(EOSW2, T, P, kWaterLiquidBracket).V;
+  return VM(T, P);
 }
 
 double DENS_WATER(double T, double P) {

@@ -4,12 +4,12 @@
 
 namespace brine {
 
-// Residual Z(T, V) - P*V/(R*T) of the liquid-water equation of state, the same
-// equation as EOSW. T in K, P in Pa, V in m^3/mol.
+// Residual Z(T, V) - P*V/(R*T) of the liquid-water equation of state: EOSW.
+// T in K, P in Pa, V in m^3/mol.
 double EOSW2(double T, double P, double V);
 
-// Molar volume of liquid water, m^3/mol, the root of EOSW2 by the same
-// bisection as VM. T in K, P in Pa.
+// Molar volume of liquid water, m^3/mol, the root of EOSW2: VM. T in K, P in
+// Pa.
 double VM2(double T, double P);
 
 // Density of liquid water in g/cm^3 at T (K). The pressure figure P goes to
