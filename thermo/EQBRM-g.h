@@ -79,8 +79,8 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
   constexpr int gas = kSlotCO2gas;
   const int NB = NSPEC - NREAC;
 
-  double J[MAXDIM * MAXDIM];    // Jacobian; balance rows fixed for the call
-  double A[MAXDIM * MAXDIM];    // copy of J handed to the linear solver
+  double J[kTableSize];         // Jacobian; balance rows fixed for the call
+  double A[kTableSize];         // copy of J handed to the linear solver
   double F[MAXDIM];             // residuals, target minus current value
   double delta[MAXDIM];         // Newton step
   double gamma_prev[MAXDIM];    // coefficients of the previous pass
