@@ -8,8 +8,8 @@
 //         + (F/Vr^2) * (beta + gamma/Vr^2) * exp(-gamma/Vr^2),
 //
 // where each of B, C, D, E, F is x1 + x2/Tr^2 + x3/Tr^3. A fluid is one
-// VirialEos value; the named routines (EOSW, EOSW2, EOS_CO2, EOSWS) are
-// one-line bodies over virial_residual, and their volume searches call
+// VirialEos value; the named routines (EOSW, EOS_CO2, EOSWS) are one-line
+// bodies over virial_residual, and their volume searches call
 // virial_volume_root with the named residual routine.
 //
 // Single-precision constants: fill the fields with the float literals as
