@@ -23,6 +23,10 @@
 namespace brine {
 namespace {
 
+// Solver slots of the aqueous species, the ones ACTCF gives a coefficient.
+constexpr int kAqueousSlots[] = {kSlotH,  kSlotOH,     kSlotHCO3,    kSlotCO3, kSlotCO2aq,
+                                 kSlotCa, kSlotCaHCO3, kSlotCaCO3aq, kSlotNa,  kSlotCl};
+
 // Solver molalities of a CO2-bearing brine with a little calcium.
 std::array<double, MAXDIM> mixed_brine() {
   std::array<double, MAXDIM> conc{};
@@ -250,8 +254,7 @@ TEST_F(ActcfTest, CoefficientsOfAbsentSpeciesAreFinite) {
   gamma[kSlotCalcite] = 7.0;
   gamma[kSlotCO2gas] = -3.0;
   call(373.15, 100.0, c);
-  for (int s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotCa, kSlotCaHCO3,
-                kSlotCaCO3aq, kSlotNa, kSlotCl}) {
+  for (int s : kAqueousSlots) {
     SCOPED_TRACE(testing::Message() << "solver slot " << s + 1);
     EXPECT_TRUE(std::isfinite(gamma[s]));
     EXPECT_GT(gamma[s], 0.0);
@@ -330,8 +333,7 @@ TEST(EqbrmaWithActcf, BrineSolveKeepsBalances) {
            conc.data(), gamma.data(), aw);
 
     EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kConverged);
-    for (int s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotCa, kSlotCaHCO3,
-                  kSlotCaCO3aq, kSlotNa, kSlotCl}) {
+    for (int s : kAqueousSlots) {
       SCOPED_TRACE(testing::Message() << "solver slot " << s + 1);
       EXPECT_TRUE(std::isfinite(gamma[s]));
       EXPECT_GT(gamma[s], 0.0);
