@@ -29,7 +29,7 @@ struct EqbrmStats {
   int steps;   // Newton steps (linear solves), all passes together
   EqbrmEnd end;
 };
-inline thread_local EqbrmStats EQBRMA_STATS{};
+inline constinit thread_local EqbrmStats EQBRMA_STATS{};
 
 // Solves the equilibrium with the activity routine `activity`, called as
 // activity(MAXDIM, CONC, CHARGE, NSPEC, GAMMA, AW) at the start of every pass;
