@@ -11,6 +11,8 @@ namespace {
 
 enum class Var { T, P, mNaCl, mCO2 };
 constexpr std::size_t kVarCount = 4;
+// A grid range START:END:STEP.
+constexpr std::size_t kRangeParts = 3;
 
 struct VarName {
   Var var;
@@ -191,17 +193,17 @@ StateList expand_grid(const std::vector<std::string>& specs) {
       return out;
     }
     const std::vector<std::string_view> range = split(rhs, ':');
-    if (range.size() == 3) {
-      std::array<double, 3> abs{};
-      for (std::size_t i = 0; i < 3; ++i) {
+    if (range.size() == kRangeParts) {
+      std::array<double, kRangeParts> parts{};
+      for (std::size_t i = 0; i < kRangeParts; ++i) {
         const std::optional<double> x = parse_number(trim(range[i]));
         if (!x || !std::isfinite(*x)) {
           out.error = at + ": " + quoted(trim(range[i])) + " is not a finite number";
           return out;
         }
-        abs[i] = *x;
+        parts[i] = *x;
       }
-      const double a = abs[0], b = abs[1], step = abs[2];
+      const double a = parts[0], b = parts[1], step = parts[2];
       if (!(step > 0)) {
         out.error = at + ": the step must be positive";
         return out;
