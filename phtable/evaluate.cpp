@@ -64,13 +64,13 @@ std::string cap_detail(unsigned caps) {
 
 std::string_view status_name(SpeciationStatus s) {
   switch (s) {
-    case SpeciationStatus::ok:
+    case SpeciationStatus::kOk:
       return "ok";
-    case SpeciationStatus::pressure_below_saturation:
+    case SpeciationStatus::kPressureBelowSaturation:
       return "pressure_below_saturation";
-    case SpeciationStatus::iteration_cap:
+    case SpeciationStatus::kIterationCap:
       return "iteration_cap";
-    case SpeciationStatus::undefined:
+    case SpeciationStatus::kUndefined:
       return "undefined";
   }
   return "undefined";
@@ -128,7 +128,7 @@ Row evaluate_speciation(const State& s) {
   row.status = status_name(r.status);
   row.detail = cap_detail(r.caps);
   row.pH = r.pH;
-  if (r.status == SpeciationStatus::pressure_below_saturation) return row;
+  if (r.status == SpeciationStatus::kPressureBelowSaturation) return row;
   const double mH = r.conc[kSlotH];
   const double gammaH = r.gamma[kSlotH];
   row.set(Col::pH_activity, -std::log10(mH * gammaH));

@@ -26,14 +26,14 @@ TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
   const double Psat = CPSAT(T);
 
   const SpeciationResult at_psat = solve_speciation(T, Psat, 0, 0);
-  EXPECT_NE(at_psat.status, SpeciationStatus::pressure_below_saturation);
+  EXPECT_NE(at_psat.status, SpeciationStatus::kPressureBelowSaturation);
   EXPECT_TRUE(std::isfinite(at_psat.pH));
 
   const double below = std::nextafter(Psat, 0.0);
   testing::internal::CaptureStdout();
   const SpeciationResult refused = solve_speciation(T, below, 0.1, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(refused.status, SpeciationStatus::pressure_below_saturation);
+  EXPECT_EQ(refused.status, SpeciationStatus::kPressureBelowSaturation);
   EXPECT_TRUE(std::isnan(refused.pH));
   EXPECT_EQ(refused.eqbrma_calls, 0);
 
@@ -93,7 +93,7 @@ TEST(SpeciationSalt, PureWaterIsNeutralAndSolvedOnce) {
   for (const double mNaCl : {0.0, 5e-7}) {
     SCOPED_TRACE(mNaCl);
     const SpeciationResult r = solve_speciation(298.15, 1, 0, mNaCl);
-    EXPECT_EQ(r.status, SpeciationStatus::ok);
+    EXPECT_EQ(r.status, SpeciationStatus::kOk);
     EXPECT_NEAR(r.pH, 7.00, 0.02);
     EXPECT_EQ(r.eqbrma_calls, 1);
     EXPECT_EQ(r.halite_iterations, 0);
@@ -130,7 +130,7 @@ TEST(SpeciationSalt, HaliteStage) {
 
 TEST(SpeciationCO2, WaterUnderOneAtmosphereOfCO2) {
   const SpeciationResult r = solve_speciation(298.15, 1, 1, 0);
-  EXPECT_EQ(r.status, SpeciationStatus::ok);
+  EXPECT_EQ(r.status, SpeciationStatus::kOk);
   EXPECT_NEAR(r.pH, 3.9, 0.05);
   EXPECT_GT(r.co2_iterations, 0);
   EXPECT_GT(r.mCO2_gas, 0);
@@ -141,7 +141,7 @@ TEST(SpeciationCO2, WaterUnderOneAtmosphereOfCO2) {
 TEST(SpeciationCO2, BelowFirstSolubilityAllDissolves) {
   const double mCO2 = 0.01;  // the solubility at 298.15 K and 1 bar is about 0.03 mol/kg
   const SpeciationResult r = solve_speciation(298.15, 1, mCO2, 0.5);
-  EXPECT_EQ(r.status, SpeciationStatus::ok);
+  EXPECT_EQ(r.status, SpeciationStatus::kOk);
   EXPECT_EQ(r.co2_iterations, 0);
   EXPECT_EQ(r.mCO2_dissolved, mCO2);
   EXPECT_EQ(r.mCO2_gas, 0);
@@ -165,7 +165,7 @@ TEST(SpeciationCO2, AboveSolubilityDissolvedMatchesFinalSolubility) {
     SCOPED_TRACE(testing::Message()
                  << c.T << " K, " << c.P << " bar, " << c.mCO2 << ", " << c.mNaCl);
     const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
-    EXPECT_EQ(r.status, SpeciationStatus::ok);
+    EXPECT_EQ(r.status, SpeciationStatus::kOk);
     const double mCa = conc(r, kSlotCa) + conc(r, kSlotCaHCO3) + conc(r, kSlotCaCO3aq);
     double S;
     SOLU_CO2(c.T, c.P, conc(r, kSlotNa), mCa, S);
@@ -219,7 +219,7 @@ TEST(SpeciationStatusTest, NonFiniteOrNegativeInputsAreUndefined) {
     SCOPED_TRACE(testing::Message()
                  << c.T << " K, " << c.P << " bar, " << c.mCO2 << ", " << c.mNaCl);
     const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
-    EXPECT_EQ(r.status, SpeciationStatus::undefined);
+    EXPECT_EQ(r.status, SpeciationStatus::kUndefined);
     // A NaCl amount that is not a number is not "at least 10 mol/kg": it is
     // solved directly before the halite search, as any amount below that.
     if (std::isnan(c.mNaCl)) {
@@ -246,7 +246,7 @@ TEST(SpeciationStatusTest, IterationCaps) {
   // Still undersaturated at 10 mol/kg: the upper bound never moves and the
   // halite search runs to its limit, ending at about 10 mol/kg.
   const SpeciationResult pinned = solve_speciation(523.15, 1000, 0, 10);
-  EXPECT_EQ(pinned.status, SpeciationStatus::iteration_cap);
+  EXPECT_EQ(pinned.status, SpeciationStatus::kIterationCap);
   EXPECT_EQ(pinned.caps, kCapHaliteSearch);
   EXPECT_EQ(pinned.halite_iterations, 101);
   EXPECT_NEAR(pinned.mNaCl_dissolved, 10, 1e-9);
@@ -258,7 +258,7 @@ TEST(SpeciationStatusTest, IterationCaps) {
   // from the midpoint computed last, which no solve has used.
   const double mCO2 = 20;
   const SpeciationResult co2_pinned = solve_speciation(523.15, 2000, mCO2, 0);
-  EXPECT_EQ(co2_pinned.status, SpeciationStatus::iteration_cap);
+  EXPECT_EQ(co2_pinned.status, SpeciationStatus::kIterationCap);
   EXPECT_EQ(co2_pinned.caps, kCapCO2Search);
   EXPECT_EQ(co2_pinned.co2_iterations, 101);
   EXPECT_EQ(co2_pinned.mCO2_dissolved, last_midpoint_rising(0, 8));
@@ -267,7 +267,7 @@ TEST(SpeciationStatusTest, IterationCaps) {
   // The first CO2 trial (4 mol/kg dissolved) drives the halite saturation
   // below 5 mol/kg; the final composition does not.
   const SpeciationResult trial = solve_speciation(348.15, 200, 2, 8);
-  EXPECT_EQ(trial.status, SpeciationStatus::ok);
+  EXPECT_EQ(trial.status, SpeciationStatus::kOk);
   EXPECT_EQ(trial.caps, kCapNone);
   EXPECT_EQ(trial.caps_seen, kCapHaliteSearch);
   EXPECT_LT(trial.halite_iterations, 101);

@@ -128,7 +128,7 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
 
   SpeciationResult result{};
   if (CPSAT(T) > P) {
-    result.status = SpeciationStatus::pressure_below_saturation;
+    result.status = SpeciationStatus::kPressureBelowSaturation;
     result.pH = result.AW = kNaN;
     result.mNaCl_dissolved = result.mCO2_dissolved = result.mCO2_gas = result.y_H2O = kNaN;
     result.conc.fill(kNaN);
@@ -221,11 +221,11 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   const bool inputs_defined =
       defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
   if (!inputs_defined || !std::isfinite(result.pH)) {
-    result.status = SpeciationStatus::undefined;
+    result.status = SpeciationStatus::kUndefined;
   } else if (result.caps != kCapNone) {
-    result.status = SpeciationStatus::iteration_cap;
+    result.status = SpeciationStatus::kIterationCap;
   } else {
-    result.status = SpeciationStatus::ok;
+    result.status = SpeciationStatus::kOk;
   }
   return result;
 }
@@ -233,7 +233,7 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
 void SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
                 double& gammaH) {
   const SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
-  if (r.status == SpeciationStatus::pressure_below_saturation) {
+  if (r.status == SpeciationStatus::kPressureBelowSaturation) {
     std::cout << " ERR , pressure is too low!\n";
     return;
   }

@@ -14,10 +14,10 @@
 namespace brine {
 
 enum class SpeciationStatus {
-  ok,
-  pressure_below_saturation,  // P < CPSAT(T): nothing computed
-  iteration_cap,              // finite result, but it comes from a search or solve ended by a limit
-  undefined,                  // a non-finite or negative input, or a result that is not finite
+  kOk,
+  kPressureBelowSaturation,  // P < CPSAT(T): nothing computed
+  kIterationCap,             // finite result, but it comes from a search or solve ended by a limit
+  kUndefined,                // a non-finite or negative input, or a result that is not finite
 };
 
 // Searches and solver counters that reached their limits; bits of
@@ -32,12 +32,12 @@ enum IterationCap : unsigned {
 
 // Everything one speciation call produces. conc and gamma are indexed by the
 // species slots of the chemical system (kSlotH ... kSlotCl). Where status is
-// pressure_below_saturation every number is NaN and every count 0.
+// kPressureBelowSaturation every number is NaN and every count 0.
 struct SpeciationResult {
   SpeciationStatus status;
   // IterationCap bits. caps: the limits behind the final result (the CO2
   // search, the halite search of the last CO2 iteration, the last EQBRMA
-  // call); they make the status iteration_cap. caps_seen: every limit reached
+  // call); they make the status kIterationCap. caps_seen: every limit reached
   // during the call, also by trial compositions the searches moved away from
   // (a trial CO2 amount that pins the halite search at 5 mol/kg, say).
   unsigned caps;
