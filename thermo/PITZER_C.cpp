@@ -17,37 +17,39 @@ namespace {
 // Molality of water, mol/kg.
 constexpr double kWaterMolality = 55.50837;
 
-// A temperature-pressure state by the bit patterns of T and P. Memoised
-// values are reused only for identical bits, so -0.0 and +0.0, or two NaNs
-// of different payload, count as different states.
-struct TpBits {
+// The temperature-pressure state that values kept from one call to the next
+// belong to, by the bit patterns of T and P: they are reused only for
+// identical bits, so -0.0 and +0.0, or two NaNs of different payload, count as
+// different states.
+struct TpKey {
+  bool valid;
   std::uint64_t T;
   std::uint64_t P;
-  bool operator==(const TpBits&) const = default;
-};
 
-TpBits tp_bits(double T, double P) {
-  return {std::bit_cast<std::uint64_t>(T), std::bit_cast<std::uint64_t>(P)};
-}
+  // True when (T, P) differs from the state kept, which it then becomes.
+  bool update(double T_new, double P_new) {
+    const auto t = std::bit_cast<std::uint64_t>(T_new);
+    const auto p = std::bit_cast<std::uint64_t>(P_new);
+    if (valid && t == T && p == P) return false;
+    valid = true;
+    T = t;
+    P = p;
+    return true;
+  }
+};
 
 // A_phi depends on T and P only, and one speciation call evaluates the Pitzer
 // equations hundreds of times at one state: the last value is kept with the
 // state it belongs to and recomputed as soon as T or P differ.
 struct AphiMemo {
-  bool valid;
-  TpBits state;
+  TpKey state;
   double aphi;
 };
 constinit thread_local AphiMemo aphi_memo{};
 
 double aphi_at(double T, double P) {
   AphiMemo& memo = aphi_memo;
-  const TpBits state = tp_bits(T, P);
-  if (!memo.valid || memo.state != state) {
-    memo.aphi = APHI(T, P);
-    memo.state = state;
-    memo.valid = true;
-  }
+  if (memo.state.update(T, P)) memo.aphi = APHI(T, P);
   return memo.aphi;
 }
 
@@ -419,8 +421,7 @@ constexpr int kNumSetupEntries = 19 + 2 * 7 + 2 * 8 + 1 + 5;
 // into it on every call, so an entry someone changed in PZDATA between two
 // calls is set again exactly as a fresh set-up would set it.
 struct SetupMemo {
-  bool valid;
-  TpBits state;
+  TpKey state;
   int count;
   std::array<TableEntry, kNumSetupEntries> entries;
 };
@@ -546,12 +547,7 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
   const double T = TP_STATE.T;
   const double P = TP_STATE.P;
   SetupMemo& memo = setup_memo;
-  const TpBits state = tp_bits(T, P);
-  if (!memo.valid || memo.state != state) {
-    evaluate_setup(T, P);
-    memo.state = state;
-    memo.valid = true;
-  }
+  if (memo.state.update(T, P)) evaluate_setup(T, P);
   for (int e = 0; e < memo.count; ++e) {
     const TableEntry& entry = memo.entries[e];
     table_data(entry.table)[entry.position] = entry.value;
