@@ -166,13 +166,13 @@ class Progress {
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const double rate = secs > 0 ? static_cast<double>(done) / secs : 0;
       if (stopping) {
-        std::fprintf(stderr, "\rphtable: %zu states in %.1f s (%.0f states/s)%20s\n", done, secs,
-                     rate, "");
+        std::fprintf(stderr, "\rphtable: %zu rows in %.1f s (%.0f rows/s)%20s\n", done, secs, rate,
+                     "");
         return;
       }
       const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
-      std::fprintf(stderr, "\rphtable: %zu/%zu states, %.0f states/s, %d:%02d left   ", done,
-                   total_, rate, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+      std::fprintf(stderr, "\rphtable: %zu/%zu rows, %.0f rows/s, %d:%02d left   ", done, total_,
+                   rate, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
       std::fflush(stderr);
     }
   }
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   // calculated, so that standard output holds nothing but the table.
   std::fflush(stdout);
   const int table_fd = dup(STDOUT_FILENO);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
+  if (table_fd >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   {
     std::atomic<std::size_t> done{0};
     std::optional<Progress> progress;
@@ -239,8 +239,10 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   std::cout.flush();
-  dup2(table_fd, STDOUT_FILENO);
-  close(table_fd);
+  if (table_fd >= 0) {
+    dup2(table_fd, STDOUT_FILENO);
+    close(table_fd);
+  }
 
   std::string out = csv_header();
   out.reserve(out.size() * (rows.size() + 1));
