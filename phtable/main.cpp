@@ -140,7 +140,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
   return {};
 }
 
-// Shows states done, rate and time left on standard error until stopped.
+// Shows rows done, rate and time left on standard error until stopped.
 class Progress {
  public:
   Progress(std::size_t total, const std::atomic<std::size_t>& done)
