@@ -1,0 +1,188 @@
+// brineph: pH of hot aqueous NaCl solutions, with and without dissolved CO2.
+//
+// The public interface of the library: plain structs, an enum of statuses and
+// free functions. It needs C++17 and nothing else. Every function may be
+// called from any number of threads at once; no call prints, throws for bad
+// input, or leaves state that a later call could see.
+//
+// Two models:
+//  - empirical(): a closed-form model from equilibrium constants in T and the
+//    IAPWS-95 density of pure water; advertised for 373.15-973.15 K and
+//    0 < P <= 4000 bar.
+//  - speciate(): a speciation model of twelve species (mass action, mass and
+//    charge balance, Pitzer activity coefficients, halite saturation, CO2
+//    solubility against a CO2 gas phase); advertised for 273.15-523.15 K and
+//    from the saturation pressure of water at T up to 1000 bar.
+// With mCO2 = 0 each model runs its H2O-NaCl form, otherwise its
+// H2O-NaCl-CO2 form.
+#pragma once
+
+#include <cstddef>
+
+namespace brineph {
+
+// One state: T in K, P in bar, the NaCl and CO2 added per kg of water
+// (mol/kg H2O).
+struct State {
+  double T_K;
+  double P_bar;
+  double mNaCl;
+  double mCO2 = 0.0;
+};
+
+// What became of a state. Where several apply, the first of undefined,
+// pressure_below_saturation, out_of_range, not_converged, iteration_cap wins.
+enum class Status {
+  ok,                         // a result
+  out_of_range,               // outside the model's advertised range: not computed
+  pressure_below_saturation,  // P below the saturation pressure of water at T
+  iteration_cap,              // a finite result from a search or solve ended by its limit
+  not_converged,              // the speciation ended on a point that fails a balance
+  undefined,                  // a non-finite or negative input, or no finite result
+};
+
+// The status's name as phtable prints it: "ok", "out_of_range", ...
+const char* to_string(Status status) noexcept;
+
+struct Options {
+  // Compute states outside the model's advertised range too (their in_range
+  // is false). Far outside it a speciation state can take minutes.
+  bool extrapolate = false;
+};
+
+// Room for a status detail such as "halite_search+co2_search+newton_steps".
+inline constexpr std::size_t kDetailSize = 64;
+
+// Every number is NaN where it was not computed; flags are 1 or 0, counts are
+// whole numbers, both held as doubles for that reason.
+struct Empirical {
+  Status status;
+  bool in_range;                     // inside 373.15-973.15 K, 0 < P <= 4000 bar
+  char status_detail[kDetailSize];   // empty for this model
+  double pH;                         // -log10 of the H+ molality
+  double rho_g_cm3;                  // IAPWS-95 density of pure water (g/cm3)
+  double density_fallback;           // 1 where the density came from the bracketed solve
+  double logKw;                      // log10 ionisation constant of water
+  double logKs;                      // log10 salt constant of NaCl
+  double logKa;                      // log10 acid constant
+  double logK1;                      // log10 first dissociation constant of carbonic acid (CO2 form)
+  double logK2;                      // log10 second dissociation constant (CO2 form)
+  double cubic_D_positive;           // 1 where the charge-balance cubic has one real root (CO2 form)
+  double x1_mol_kg;                  // roots of the charge-balance cubic (mol/kg); pH = -log10 x1
+  double x2_mol_kg;
+  double x3_mol_kg;
+};
+
+struct Speciation {
+  Status status;
+  bool in_range;                    // inside 273.15-523.15 K, CPSAT(T) <= P <= 1000 bar
+  char status_detail[kDetailSize];  // the limits hit ("halite_search", ...) or the failing balance
+  double pH;                        // -log10 of the H+ molality
+  double pH_activity;               // -log10(mH * gammaH)
+  // Final molalities (mol/kg H2O; those below 1e-12 are 0). calcite and
+  // CO2gas are the amounts of the two phases per kg of water.
+  double mH_mol_kg;
+  double mOH_mol_kg;
+  double mHCO3_mol_kg;
+  double mCO3_mol_kg;
+  double mCO2aq_mol_kg;
+  double mCa_mol_kg;
+  double mCaHCO3_mol_kg;
+  double mCaCO3aq_mol_kg;
+  double calcite_mol_kg;
+  double CO2gas_mol_kg;
+  double mNa_mol_kg;
+  double mCl_mol_kg;
+  // Activity coefficients (molality scale) of the aqueous species.
+  double gammaH;
+  double gammaOH;
+  double gammaHCO3;
+  double gammaCO3;
+  double gammaCO2aq;
+  double gammaCa;
+  double gammaCaHCO3;
+  double gammaCaCO3aq;
+  double gammaNa;
+  double gammaCl;
+  double aw;                     // activity of water
+  double NaCl_dissolved_mol_kg;  // NaCl in solution (the rest is halite)
+  double CO2_dissolved_mol_kg;   // CO2 in solution
+  double CO2_gas_mol_kg;         // CO2 in the gas phase
+  double yH2O_gas;               // mole fraction of water in the gas phase; NaN without one
+  double solver_calls;           // equilibrium solver calls
+  double activity_passes;        // activity-coefficient passes over all solver calls
+  double newton_steps;           // Newton steps over all solver calls
+};
+
+Empirical empirical(const State& state, const Options& options = {});
+Speciation speciate(const State& state, const Options& options = {});
+
+// The project version, "0.2.0".
+const char* version() noexcept;
+
+// The numeric results by their column names in phtable's tables, in
+// phtable's order, with their units ("" where dimensionless) and meaning:
+// for writers of tables and bindings.
+template <class Result>
+struct Column {
+  const char* name;
+  double Result::*value;
+  const char* unit;
+  const char* meaning;
+};
+
+inline constexpr Column<Empirical> kEmpiricalColumns[] = {
+    {"rho_g_cm3", &Empirical::rho_g_cm3, "g/cm3", "IAPWS-95 density of pure water at T and P"},
+    {"density_fallback", &Empirical::density_fallback, "",
+     "1 where the density Newton solve failed and a bracketed solve gave the density"},
+    {"logKw", &Empirical::logKw, "", "log10 of the ionisation constant of water"},
+    {"logKs", &Empirical::logKs, "", "log10 of the salt constant of NaCl"},
+    {"logKa", &Empirical::logKa, "", "log10 of the acid constant"},
+    {"logK1", &Empirical::logK1, "", "log10 of the first dissociation constant of carbonic acid"},
+    {"logK2", &Empirical::logK2, "", "log10 of the second dissociation constant of carbonic acid"},
+    {"cubic_D_positive", &Empirical::cubic_D_positive, "",
+     "1 where the charge-balance cubic has one real root, 0 where it has three"},
+    {"x1_mol_kg", &Empirical::x1_mol_kg, "mol/kg",
+     "root of the charge-balance cubic taken as the H+ molality"},
+    {"x2_mol_kg", &Empirical::x2_mol_kg, "mol/kg",
+     "second root (or real part of the complex pair)"},
+    {"x3_mol_kg", &Empirical::x3_mol_kg, "mol/kg",
+     "third root (or real part of the complex pair)"},
+};
+
+inline constexpr Column<Speciation> kSpeciationColumns[] = {
+    {"pH_activity", &Speciation::pH_activity, "", "-log10 of the H+ activity, mH*gammaH"},
+    {"mH_mol_kg", &Speciation::mH_mol_kg, "mol/kg", "H+ molality"},
+    {"mOH_mol_kg", &Speciation::mOH_mol_kg, "mol/kg", "OH- molality"},
+    {"mHCO3_mol_kg", &Speciation::mHCO3_mol_kg, "mol/kg", "HCO3- molality"},
+    {"mCO3_mol_kg", &Speciation::mCO3_mol_kg, "mol/kg", "CO3-- molality"},
+    {"mCO2aq_mol_kg", &Speciation::mCO2aq_mol_kg, "mol/kg", "CO2(aq) molality"},
+    {"mCa_mol_kg", &Speciation::mCa_mol_kg, "mol/kg", "Ca++ molality"},
+    {"mCaHCO3_mol_kg", &Speciation::mCaHCO3_mol_kg, "mol/kg", "CaHCO3+ molality"},
+    {"mCaCO3aq_mol_kg", &Speciation::mCaCO3aq_mol_kg, "mol/kg", "CaCO3(aq) molality"},
+    {"calcite_mol_kg", &Speciation::calcite_mol_kg, "mol/kg", "calcite per kg of water"},
+    {"CO2gas_mol_kg", &Speciation::CO2gas_mol_kg, "mol/kg", "CO2 gas phase per kg of water"},
+    {"mNa_mol_kg", &Speciation::mNa_mol_kg, "mol/kg", "Na+ molality"},
+    {"mCl_mol_kg", &Speciation::mCl_mol_kg, "mol/kg", "Cl- molality"},
+    {"gammaH", &Speciation::gammaH, "", "activity coefficient of H+"},
+    {"gammaOH", &Speciation::gammaOH, "", "activity coefficient of OH-"},
+    {"gammaHCO3", &Speciation::gammaHCO3, "", "activity coefficient of HCO3-"},
+    {"gammaCO3", &Speciation::gammaCO3, "", "activity coefficient of CO3--"},
+    {"gammaCO2aq", &Speciation::gammaCO2aq, "", "activity coefficient of CO2(aq)"},
+    {"gammaCa", &Speciation::gammaCa, "", "activity coefficient of Ca++"},
+    {"gammaCaHCO3", &Speciation::gammaCaHCO3, "", "activity coefficient of CaHCO3+"},
+    {"gammaCaCO3aq", &Speciation::gammaCaCO3aq, "", "activity coefficient of CaCO3(aq)"},
+    {"gammaNa", &Speciation::gammaNa, "", "activity coefficient of Na+"},
+    {"gammaCl", &Speciation::gammaCl, "", "activity coefficient of Cl-"},
+    {"aw", &Speciation::aw, "", "activity of water"},
+    {"NaCl_dissolved_mol_kg", &Speciation::NaCl_dissolved_mol_kg, "mol/kg",
+     "NaCl in solution; the rest of the added NaCl is halite"},
+    {"CO2_dissolved_mol_kg", &Speciation::CO2_dissolved_mol_kg, "mol/kg", "CO2 in solution"},
+    {"CO2_gas_mol_kg", &Speciation::CO2_gas_mol_kg, "mol/kg", "CO2 in the gas phase"},
+    {"yH2O_gas", &Speciation::yH2O_gas, "", "mole fraction of water in the gas phase"},
+    {"solver_calls", &Speciation::solver_calls, "", "equilibrium solver calls"},
+    {"activity_passes", &Speciation::activity_passes, "", "activity-coefficient passes"},
+    {"newton_steps", &Speciation::newton_steps, "", "Newton steps"},
+};
+
+}  // namespace brineph
