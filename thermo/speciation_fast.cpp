@@ -32,8 +32,13 @@ constexpr double kZero = 1e-12;
 
 // Half-width (log10 units) of the band around a halite limit inside which the
 // driver's solve, converged to 0.1f percent only, may decide otherwise than a
-// tightly converged one.
-constexpr double kHaliteBand = 1e-6;
+// tightly converged one: its ion activity product of halite is off by less
+// than 2.4e-6 in 99 % of its solves, 2.8e-5 in 99.99 %.
+constexpr double kHaliteBand = 1e-4;
+// Smallest H+ molality of a fast result (pH 5.5). Below it the calcium and
+// carbon molalities of order 1e-13 that the driver's solver holds at or near
+// its floor shift the driver's pH by more than 7.6e-8.
+constexpr double kFastMinH = 3.1622776601683795e-6;
 // Relative widening of a solubility interval: covers the rounding of the
 // solubility expression and of the search's own tests.
 constexpr double kRoundingBand = 1e-12;
@@ -522,6 +527,25 @@ class Fast {
     return Halite::kUnknown;
   }
 
+  // Range of the NaCl the halite search of the driver ends on at carbon total
+  // t, where the brine is saturated: a solubility falling with dissolved CO2
+  // puts it below every NaCl a search at a smaller total rejected as
+  // supersaturated, and above every NaCl a search at a larger total rejected
+  // as undersaturated.
+  void saturated_range(double t, double& lo, double& hi) const {
+    lo = kHaliteLower;
+    hi = kHaliteUpper;
+    for (int k = 0; k < n_searched_; ++k) {
+      const Searched& s = searched_[k];
+      if (s.t == t) {
+        lo = hi = s.na;
+        return;
+      }
+      if (s.t < t) hi = std::min(hi, s.rejected_above);
+      if (s.t > t) lo = std::max(lo, s.rejected_below);
+    }
+  }
+
   // Tries to show, with a loosely converged solve, that the brine is
   // undersaturated at carbon total t; true where it is, by a margin far
   // beyond the error of that solve.
@@ -556,6 +580,7 @@ class Fast {
     int counter = 0;
     double lower = kHaliteLower;
     double upper = kHaliteUpper;
+    Searched rec{t, kNaN, kHaliteLower, kHaliteUpper};
     while (true) {
       const double mid = (lower + upper) / 2;
       ++counter;
@@ -565,9 +590,13 @@ class Fast {
       if (halite_step(logK, IAP - kHaliteBand) != step ||
           halite_step(logK, IAP + kHaliteBand) != step)
         return fail(FastFallback::kHaliteUndecided);
+      if (step < 0) rec.rejected_below = std::max(rec.rejected_below, mid);
+      if (step > 0) rec.rejected_above = std::min(rec.rejected_above, mid);
       if (step == 0) {
         na = mid;
         iterations = counter;
+        rec.na = mid;
+        if (n_searched_ < kMaxSearched) searched_[n_searched_++] = rec;
         return true;
       }
       if (step < 0) {
@@ -604,8 +633,21 @@ class Fast {
     return false;
   }
 
+  // A halite search of the fast path: its carbon total, the NaCl it ended
+  // on, the largest NaCl it found undersaturated and the smallest it found
+  // supersaturated (beyond the band).
+  struct Searched {
+    double t;
+    double na;
+    double rejected_below;
+    double rejected_above;
+  };
+  static constexpr int kMaxSearched = 2 * kSearchCap + 4;
+
   Work& w_;
   double mNaCl_;
+  std::array<Searched, kMaxSearched> searched_{};
+  int n_searched_ = 0;
   double unsat_upto_ = -kInf;  // largest carbon total shown undersaturated
   double sat_from_ = kInf;     // smallest carbon total shown saturated
   FastFallback reason_ = FastFallback::kNone;
@@ -629,29 +671,28 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
     return false;
   };
 
-  // CO2-free: the search ends at its first trial.
-  if (mCO2 == 0) {
-    double na;
-    int it;
-    if (!fast.stage(0, na, it)) return give_up(fast.reason());
-    end = {0, 0, it, false};
-    return true;
-  }
+  // CO2-free: the search ends at its first trial, the driver's path.
+  if (mCO2 == 0) return give_up(FastFallback::kNoSearch);
 
   const Solubility sol(T, P);
   if (!sol.positive()) return give_up(FastFallback::kZeroSolubility);
   const Interval s_unsat = sol.range(mNaCl, mNaCl);
-  const Interval s_sat = sol.range(kHaliteLower, kHaliteUpper);
-  const auto interval = [&](Fast::Halite h) {
-    switch (h) {
+  const auto s_sat = [&](double t) {
+    double lo, hi;
+    fast.saturated_range(t, lo, hi);
+    return sol.range(lo, hi);
+  };
+  const auto interval = [&](double t) {
+    switch (fast.known(t)) {
       case Fast::Halite::kUnsaturated:
         return s_unsat;
       case Fast::Halite::kSaturated:
-        return s_sat;
+        return s_sat(t);
       case Fast::Halite::kUnknown:
         break;
     }
-    return Interval{std::min(s_unsat.lo, s_sat.lo), std::max(s_unsat.hi, s_sat.hi)};
+    const Interval sat = s_sat(t);
+    return Interval{std::min(s_unsat.lo, sat.lo), std::max(s_unsat.hi, sat.hi)};
   };
 
   // The trial whose halite stage w holds, with its S interval.
@@ -667,8 +708,7 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
   while (true) {
     const double d_next = (lower + upper) / 2;
     const auto outcome_now = [&] {
-      return co2_outcome(counter, mCO2, d, d_next,
-                         t == solved_t ? solved_s : interval(fast.known(t)));
+      return co2_outcome(counter, mCO2, d, d_next, t == solved_t ? solved_s : interval(t));
     };
     Outcome o = outcome_now();
     if (o == Outcome::kUndecided && t != solved_t && fast.known(t) == Fast::Halite::kUnknown) {
@@ -689,7 +729,10 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
       o = outcome_now();
     }
     if (o == Outcome::kUndecided) return give_up(FastFallback::kCO2Undecided);
-    if (o == Outcome::kAllDissolved || o == Outcome::kStop) {
+    // All CO2 dissolves in the first trial: the driver's path is one halite
+    // stage too.
+    if (o == Outcome::kAllDissolved) return give_up(FastFallback::kNoSearch);
+    if (o == Outcome::kStop) {
       // Final composition: the halite stage at this trial's total.
       int it = solved_it;
       if (t != solved_t) {
@@ -698,11 +741,7 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
         const Outcome again = co2_outcome(counter, mCO2, d, d_next, sol.range(na, na));
         if (again != o) return give_up(FastFallback::kPredictionFailed);
       }
-      if (o == Outcome::kAllDissolved) {
-        end = {mCO2, counter, it, false};
-      } else {
-        end = {d, counter, it, true};
-      }
+      end = {d, counter, it, true};
       return true;
     }
     d = d_next;
@@ -815,6 +854,12 @@ SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double m
   if (ok && !is_solution(w)) {
     ok = false;
     reason = FastFallback::kCheckFailed;
+  }
+  // Where H+ is scarce, the molalities the driver's solver leaves at its floor
+  // for the absent calcium species weigh in its charge balance.
+  if (ok && !(w.conc[kSlotH] >= kFastMinH)) {
+    ok = false;
+    reason = FastFallback::kDilute;
   }
   rep.solves = static_cast<int>(w.solves);
   if (!ok) {
