@@ -1,6 +1,7 @@
-# Installs the build tree BUILD into a fresh prefix under WORK, then builds the
-# program of the README's "Use as a library" section against it twice, with
-# find_package and with pkg-config, and runs both. FLAGS: compiler and linker
+# Installs the build tree BUILD into a fresh prefix under WORK (BINDIR, LIBDIR,
+# INCLUDEDIR: the install directories below it), then builds the program of
+# the README's "Use as a library" section against it twice, with find_package
+# and with pkg-config, and runs both. FLAGS: compiler and linker
 # flags the library was built with that a user must repeat (the sanitizers);
 # SHARED: the library is shared, with the SONAME version SOVERSION.
 file(REMOVE_RECURSE ${WORK})
@@ -16,28 +17,28 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
-foreach(file bin/brinph bin/carbph bin/phtable include/brineph/brineph.h
-             lib/cmake/brineph/brinephConfig.cmake lib/cmake/brineph/brinephConfigVersion.cmake
-             lib/pkgconfig/brineph.pc)
+foreach(file ${BINDIR}/brinph ${BINDIR}/carbph ${BINDIR}/phtable
+             ${INCLUDEDIR}/brineph/brineph.h ${LIBDIR}/cmake/brineph/brinephConfig.cmake
+             ${LIBDIR}/cmake/brineph/brinephConfigVersion.cmake ${LIBDIR}/pkgconfig/brineph.pc)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
 if(SHARED)
   set(soname libbrineph.so.${SOVERSION})
-  if(NOT EXISTS ${prefix}/lib/${soname})
-    message(FATAL_ERROR "not installed: lib/${soname}")
+  if(NOT EXISTS ${prefix}/${LIBDIR}/${soname})
+    message(FATAL_ERROR "not installed: ${LIBDIR}/${soname}")
   endif()
-  run(readelf -d ${prefix}/lib/${soname})
+  run(readelf -d ${prefix}/${LIBDIR}/${soname})
   if(NOT out MATCHES "SONAME[^\n]*\\[${soname}\\]")
-    message(FATAL_ERROR "lib/${soname} has no SONAME ${soname}:\n${out}")
+    message(FATAL_ERROR "${LIBDIR}/${soname} has no SONAME ${soname}:\n${out}")
   endif()
-elseif(NOT EXISTS ${prefix}/lib/libbrineph.a)
-  message(FATAL_ERROR "not installed: lib/libbrineph.a")
+elseif(NOT EXISTS ${prefix}/${LIBDIR}/libbrineph.a)
+  message(FATAL_ERROR "not installed: ${LIBDIR}/libbrineph.a")
 endif()
 # The installed program runs from its place (a shared library through its
 # RPATH).
-run(${prefix}/bin/phtable --version)
+run(${prefix}/${BINDIR}/phtable --version)
 if(NOT out STREQUAL "phtable ${VERSION}\n")
   message(FATAL_ERROR "installed phtable --version: ${out}")
 endif()
@@ -68,7 +69,7 @@ if(NOT out STREQUAL expected)
 endif()
 
 # With pkg-config.
-set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
 run(${PKG_CONFIG} --cflags brineph)
 separate_arguments(cflags UNIX_COMMAND "${out}")
 run(${PKG_CONFIG} --libs brineph)
