@@ -77,9 +77,9 @@ TEST(Brineph, Statuses) {
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const StatusCase& c = cases[i];
-    SCOPED_TRACE(testing::Message() << c.state.T_K << " K, " << c.state.P_bar << " bar, "
-                                    << c.state.mNaCl << " NaCl, " << c.state.mCO2 << " CO2"
-                                    << (c.extrapolate ? ", extrapolate" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << c.state.T_K << " K, " << c.state.P_bar << " bar, " << c.state.mNaCl << " NaCl, "
+                 << c.state.mCO2 << " CO2" << (c.extrapolate ? ", extrapolate" : ""));
     const Empirical& e = empiricals[i];
     const Speciation& s = speciations[i];
     EXPECT_STREQ(to_string(e.status), to_string(c.empirical));

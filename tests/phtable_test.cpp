@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "thermo/QUICKPH.h"
-#include "thermo/QUICKPHC.h"
 #include "phtable/evaluate.h"
 #include "phtable/states.h"
 #include "phtable/table.h"
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/QUICKPH.h"
+#include "thermo/QUICKPHC.h"
 #include "thermo/speciation.h"
 
 namespace brine::phtable {

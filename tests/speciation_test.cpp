@@ -41,8 +41,7 @@ TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
   // they were.
   double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(SPECIES_10(T, below, 1.0, pH, mH, gammaH),
-            SpeciationStatus::kPressureBelowSaturation);
+  EXPECT_EQ(SPECIES_10(T, below, 1.0, pH, mH, gammaH), SpeciationStatus::kPressureBelowSaturation);
   EXPECT_EQ(SPECIES_10(T, below, 0.5, 1.0, pH, mH, gammaH),
             SpeciationStatus::kPressureBelowSaturation);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

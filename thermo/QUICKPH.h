@@ -18,9 +18,9 @@ struct QuickphConstants {
 // Density of pure water at T (K) and P (bar) from IAPWS-95, as the empirical
 // models use it.
 struct QuickphWater {
-  double rho;             // g/cm3
-  bool density_fallback;  // the Newton solve failed and the bracketed solve gave rho
-  bool vapour;            // below Tc and not above the saturation pressure: rho is steam's
+  double rho;                // g/cm3
+  bool density_fallback;     // the Newton solve failed and the bracketed solve gave rho
+  bool vapour;               // below Tc and not above the saturation pressure: rho is steam's
   bool derivative_vanished;  // the Newton solve met a vanishing derivative (" ERR")
   float Lrho;                // log10(rho), rounded to single precision
 };

@@ -229,8 +229,8 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   return result;
 }
 
-SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH,
-                            double& mH, double& gammaH) {
+SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                            double& gammaH) {
   const SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
   if (r.status == SpeciationStatus::kPressureBelowSaturation) return r.status;
   pH = r.pH;

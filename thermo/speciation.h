@@ -80,7 +80,7 @@ SpeciationStatus SPECIES_10(double T, double P, double mNaCl, double& pH, double
                             double& gammaH);
 
 // The same for an H2O-NaCl-CO2 brine with mCO2 mol/kg of CO2 added.
-SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH,
-                            double& mH, double& gammaH);
+SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                            double& gammaH);
 
 }  // namespace brine
