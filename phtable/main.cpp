@@ -59,6 +59,9 @@ Options:
   --extrapolate
         Compute states outside a model's range too, marked in_range = 0 (far
         outside it a speciation state can take minutes).
+  --fast
+        The speciation model's fast mode: the same dissolved NaCl and CO2,
+        the pH within 2e-6 of the default, many times faster with CO2.
   --threads N
         Calculate on N threads (default: all cores). The output does not
         depend on N.
@@ -91,6 +94,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool extrapolate = false;
+  bool fast = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -113,6 +117,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       opt.version = true;
     } else if (arg == "--extrapolate") {
       opt.extrapolate = true;
+    } else if (arg == "--fast") {
+      opt.fast = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -237,6 +243,7 @@ int main(int argc, char** argv) {
 
   brineph::Options model_options;
   model_options.extrapolate = opt.extrapolate;
+  model_options.fast = opt.fast;
   {
     std::atomic<std::size_t> done{0};
     std::optional<Progress> progress;
