@@ -8,7 +8,7 @@ const MODELS = {
   speciation: {
     name: 'speciation model',
     T: [273.15, 523.15],
-    curvePoints: 51,
+    curvePoints: 101,
     range: '273.15–523.15 K (0–250 °C) and from the saturation pressure of water up to 1000 bar',
     pMax: 1000,
   },
@@ -226,8 +226,10 @@ function describe(result) {
               'or tick "compute outside the model\u2019s range" for an extrapolation.'];
     case 'pressure_below_saturation':
       return ['bad', 'Pressure below the saturation pressure: no liquid water.',
-              `At ${T_K} K water boils above ${P_bar} bar, so there is steam, not a brine, and no pH. ` +
-              'Raise the pressure or lower the temperature; the chart shows where the liquid ends at this pressure.'];
+              `At ${T_K} K and ${P_bar} bar water is steam: the pressure is below the saturation pressure ` +
+              'of water at this temperature, so there is no liquid brine and no pH. Raise the pressure or ' +
+              'lower the temperature; the chart shows where the liquid ends at this pressure.' +
+              (result.model === 'empirical' ? ' The density shown below is that of the vapour.' : '')];
     case 'iteration_cap': {
       const limits = result.detail.split('+').filter(Boolean).map((d) => LIMIT_WORDS[d] || d);
       const which = limits.length ? limits.join(' and ') : 'a search or solve';
@@ -292,13 +294,13 @@ function cell(tag, text, className, title) {
   return node;
 }
 
-// head: [text, numeric] per column.
+// head: [text, numeric, class] per column.
 function table(caption, head, rows) {
   const t = document.createElement('table');
   t.append(cell('caption', caption));
   const thead = document.createElement('thead');
   const hr = document.createElement('tr');
-  head.forEach(([text, numeric]) => hr.append(cell('th', text, numeric ? 'num' : '')));
+  head.forEach(([text, numeric, className]) => hr.append(cell('th', text, className || (numeric ? 'num' : ''))));
   thead.append(hr);
   const tbody = document.createElement('tbody');
   for (const r of rows) {
@@ -343,7 +345,7 @@ function showTables(result) {
   const restRows = rest.map((c) => [cell('td', c.meaning), cell('td', c.name, 'code'), valueCell(c.value),
                                     cell('td', c.unit)]);
   tables.push(table(result.model === 'speciation' ? 'Phases, balances and solver' : 'Water and equilibrium constants',
-                    [['Quantity'], ['Column'], ['Value', true], ['Unit']], restRows));
+                    [['Quantity'], ['Column', false, 'code'], ['Value', true], ['Unit']], restRows));
   ui.tables.replaceChildren(...tables);
 }
 
