@@ -28,7 +28,7 @@ const ui = {
   busy: $('busy'), pH: $('pH'), pHActivity: $('pH_activity'), pHActivityLine: $('pH-activity-line'),
   status: $('status'), notes: $('notes'), chart: $('chart'), caption: $('chart-caption'),
   details: $('details'), tables: $('tables'), version: $('version'), modelRange: $('model-range'),
-  resultState: $('result-state'), legendActivity: $('legend-activity'), legendGap: $('legend-gap'),
+  resultState: $('result-state'), downloadResult: $('download-result'), downloadCurve: $('download-curve'), legendActivity: $('legend-activity'), legendGap: $('legend-gap'),
 };
 
 let worker = null;
@@ -98,6 +98,7 @@ function receive(message) {
           workerBusy = false;
           ui.busy.hidden = true;
           ui.chart.dataset.state = 'done';
+          offerCurve();
         }
         redrawChart();
       }
@@ -137,6 +138,7 @@ function compute() {
   ui.notes.replaceChildren();
   ui.chart.dataset.state = 'computing';
   ui.legendActivity.hidden = model !== 'speciation';
+  ui.downloadCurve.hidden = true;
   const shown = (x) => (Number.isFinite(x) ? String(x) : '?');
   ui.resultState.textContent = `${MODELS[model].name[0].toUpperCase()}${MODELS[model].name.slice(1)} at ` +
     `${shown(state.T_K)} K` + (Number.isFinite(state.T_K) ? ` (${decimal(state.T_K - 273.15)} °C)` : '') +
@@ -282,6 +284,7 @@ function showResult(result) {
   ui.notes.replaceChildren(...notes.map((n) => para('li', n)));
 
   showTables(result);
+  offerResult(result);
   redrawChart();
 }
 
@@ -347,6 +350,40 @@ function showTables(result) {
   tables.push(table(result.model === 'speciation' ? 'Phases, balances and solver' : 'Water and equilibrium constants',
                     [['Quantity'], ['Column', false, 'code'], ['Value', true], ['Unit']], restRows));
   ui.tables.replaceChildren(...tables);
+}
+
+// ---- Downloads, as CSV with phtable's column names; numbers in full.
+
+function csvNumber(x) {
+  if (Number.isNaN(x)) return 'nan';
+  if (!Number.isFinite(x)) return x > 0 ? 'inf' : '-inf';
+  return String(x);
+}
+
+function offerCsv(link, lines) {
+  if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+  link.href = URL.createObjectURL(new Blob([`${lines.join('\n')}\n`], { type: 'text/csv' }));
+  link.hidden = false;
+}
+
+function offerResult(result) {
+  const cols = columns[result.model];
+  const s = result.state;
+  const head = ['T_K', 'P_bar', 'mNaCl', 'mCO2', 'model', 'status', 'in_range', 'pH', 'status_detail',
+                ...cols.map((c) => c.name)];
+  const row = [s.T_K, s.P_bar, s.mNaCl, s.mCO2].map(csvNumber)
+    .concat([result.model, result.status, result.inRange ? '1' : '0', csvNumber(result.pH), result.detail])
+    .concat(result.values.map((v) => (Number.isNaN(v) ? '' : csvNumber(v))));
+  offerCsv(ui.downloadResult, [head.join(','), row.join(',')]);
+}
+
+function offerCurve() {
+  const { state, model, points } = current;
+  const head = 'T_K,P_bar,mNaCl,mCO2,model,status,pH' + (model === 'speciation' ? ',pH_activity' : '');
+  const rows = points.map((p) => [p.T_K, state.P_bar, state.mNaCl, state.mCO2].map(csvNumber)
+    .concat([model, p.status, csvNumber(p.pH)])
+    .concat(model === 'speciation' ? [csvNumber(p.pHActivity)] : []).join(','));
+  offerCsv(ui.downloadCurve, [head, ...rows]);
 }
 
 // ---- The chart.
