@@ -143,6 +143,23 @@ async function main() {
       if (want.status !== s.expect) failures.push(`${s.model} ${s.what}: phtable gives ${want.status}, not ${s.expect}`);
     }
 
+    // A pressure at which the water boils inside the range: the curve stops,
+    // the steam band is shaded, and the entered T (no pH) is still marked.
+    await page.selectOption('#model', 'speciation');
+    for (const [id, v] of [['T_K', '473.15'], ['P_bar', '10'], ['mNaCl', '1'], ['mCO2', '0']]) {
+      await page.fill(`#${id}`, v);
+    }
+    await page.click('#compute');
+    await page.waitForSelector('#chart[data-state="done"]', { timeout: 240000 });
+    const steam = await page.evaluate(() => ({
+      curves: document.querySelectorAll('#chart polyline.curve').length,
+      gaps: [...document.querySelectorAll('#chart .gap-label')].map((t) => t.textContent),
+      markerLine: document.querySelectorAll('#chart .marker-line').length,
+    }));
+    if (steam.curves < 1 || !steam.gaps.some((t) => t.startsWith('steam')) || steam.markerLine !== 1) {
+      failures.push(`chart at 10 bar: ${JSON.stringify(steam)}`);
+    }
+
     // The screenshot: a CO2-bearing brine, its curve complete.
     await page.selectOption('#model', 'speciation');
     for (const [id, v] of [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '0.5']]) {
