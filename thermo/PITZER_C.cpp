@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "thermo/ACTCF.h"
-#include "thermo/bits.h"
 #include "thermo/PITZER_C_params.h"
 #include "thermo/PITZER_C_water.h"
+#include "thermo/bits.h"
 
 namespace brine {
 
+constinit thread_local TpState TP_STATE{};
 constinit thread_local PzData PZDATA{};
 
 namespace {
