@@ -260,7 +260,7 @@ function showResult(result) {
   ui.pH.setAttribute('data-value', Number.isFinite(result.pH) ? String(result.pH) : '');
   const speciation = result.model === 'speciation';
   ui.pHActivityLine.hidden = !speciation;
-  const pHa = speciation ? value(result, 'pH_activity') : NaN;
+  const pHa = speciation && Number.isFinite(result.pH) ? value(result, 'pH_activity') : NaN;
   ui.pHActivity.textContent = fixed(pHa, 3);
   ui.pHActivity.title = Number.isFinite(pHa) ? String(pHa) : '';
   ui.status.className = `status ${tone}`;
@@ -321,7 +321,9 @@ function valueCell(x) {
 
 function showTables(result) {
   const cols = columns[result.model];
-  const shown = cols.map((c, i) => ({ ...c, value: result.values[i] })).filter((c) => !Number.isNaN(c.value));
+  // Values computed from inputs that are not a state are not shown.
+  const shown = result.status === 'undefined' ? []
+    : cols.map((c, i) => ({ ...c, value: result.values[i] })).filter((c) => !Number.isNaN(c.value));
   ui.details.hidden = shown.length === 0;
   if (shown.length === 0) {
     ui.tables.replaceChildren();

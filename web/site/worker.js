@@ -10,7 +10,8 @@
 importScripts('brineph.js');
 
 const MODEL_IDS = { empirical: 0, speciation: 1 };
-const CHUNK_MS = 120;  // how long points gather before they are posted
+const CHUNK_MS = 120;
+const HAS_PH = new Set(['ok', 'iteration_cap']);  // how long points gather before they are posted
 
 let lib = null;
 const queue = [];
@@ -47,12 +48,15 @@ function bind(m) {
     const n = m._web_compute(MODEL_IDS[model], state.T_K, state.P_bar, state.mNaCl, state.mCO2,
                              extrapolate ? 1 : 0, out);
     const v = new Float64Array(m.HEAPF64.buffer, out, 3 + n);
+    const status = text(m._web_status_name(v[0]));
     return {
       model,
       state,
-      status: text(m._web_status_name(v[0])),
+      status,
       inRange: v[1] === 1,
-      pH: v[2],
+      // A pH only with a status that has one: what the speciation computes
+      // from a negative or non-finite input is no pH.
+      pH: HAS_PH.has(status) ? v[2] : NaN,
       detail: text(m._web_last_detail()),
       values: Array.from(v.subarray(3)),
     };
@@ -71,7 +75,8 @@ function run(job) {
   let last = Date.now();
   job.curve.T.forEach((T_K, i) => {
     const r = lib.compute(job.model, { ...job.state, T_K }, false);
-    points.push({ T_K, status: r.status, pH: r.pH, pHActivity: activity >= 0 ? r.values[activity] : NaN });
+    const pHActivity = activity >= 0 && HAS_PH.has(r.status) ? r.values[activity] : NaN;
+    points.push({ T_K, status: r.status, pH: r.pH, pHActivity });
     const done = i === job.curve.T.length - 1;
     if (done || Date.now() - last >= CHUNK_MS) {
       postMessage({ type: 'curve', id: job.id, points, done });

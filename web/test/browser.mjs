@@ -136,10 +136,13 @@ async function main() {
       const want = expected.get(s);
       const line = `${s.model.padEnd(11)} ${String(s.T_K).padEnd(8)} ${String(s.P_bar).padEnd(7)} ` +
                    `${String(s.mNaCl).padEnd(6)} ${String(s.mCO2).padEnd(5)} ` +
-                   `${`${got.status} / ${want.status}`.padEnd(36)} ${(pH - want.pH).toExponential(2)}`;
+                   `${`${got.status} / ${want.status}`.padEnd(36)} ${Number.isNaN(pH) ? '(none)' : (pH - want.pH).toExponential(2)}`;
       console.log(line);
       if (got.status !== want.status) failures.push(`${s.model} ${s.what}: status ${got.status}, phtable ${want.status}`);
-      if (!sameNumber(pH, want.pH)) failures.push(`${s.model} ${s.what}: pH ${got.pH}, phtable ${want.pH}`);
+      // The page shows a pH only with a status that has one (phtable's
+      // speciation rows keep what was computed from an undefined input).
+      const wantPH = ['ok', 'iteration_cap'].includes(want.status) ? want.pH : NaN;
+      if (!sameNumber(pH, wantPH)) failures.push(`${s.model} ${s.what}: pH ${got.pH}, phtable ${want.pH}`);
       if (want.status !== s.expect) failures.push(`${s.model} ${s.what}: phtable gives ${want.status}, not ${s.expect}`);
     }
 
