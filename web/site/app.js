@@ -277,8 +277,8 @@ function showResult(result) {
   }
   const gas = value(result, 'CO2_gas_mol_kg');
   if (Number.isFinite(gas) && gas > 0) {
-    notes.push(`CO2 above its solubility: ${formatValue(value(result, 'CO2_dissolved_mol_kg'))} of the ` +
-               `${mCO2} mol/kg CO2 dissolves; ${formatValue(gas)} mol/kg forms a gas phase.`);
+    notes.push(`CO₂ above its solubility: ${formatValue(value(result, 'CO2_dissolved_mol_kg'))} of the ` +
+               `${mCO2} mol/kg CO₂ dissolves; ${formatValue(gas)} mol/kg forms a gas phase.`);
   }
   if (result.detail && result.status === 'ok') notes.push(`Detail: ${result.detail}.`);
   ui.notes.replaceChildren(...notes.map((n) => para('li', n)));

@@ -165,7 +165,7 @@ async function main() {
 
     // The screenshot: a CO2-bearing brine, its curve complete.
     await page.selectOption('#model', 'speciation');
-    for (const [id, v] of [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '0.5']]) {
+    for (const [id, v] of [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '1.5']]) {
       await page.fill(`#${id}`, v);
     }
     await page.click('#compute');
