@@ -415,8 +415,9 @@ function redrawChart() {
   });
   ui.caption.textContent = `${m.name[0].toUpperCase()}${m.name.slice(1)} across its range, ` +
     `${m.T[0]}–${m.T[1]} K, at ${state.P_bar} bar with ${composition}` +
-    (result && Number.isFinite(result.pH) && state.T_K >= m.T[0] && state.T_K <= m.T[1]
-      ? '; the dot is the entered state.' : '.');
+    (!result ? '.'
+      : !(state.T_K >= m.T[0] && state.T_K <= m.T[1]) ? `; the entered T, ${state.T_K} K, lies outside it.`
+      : Number.isFinite(result.pH) ? '; the dot is the entered state.' : '; the dashed line is the entered T.');
 }
 
 showModelRange();
