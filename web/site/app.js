@@ -28,7 +28,7 @@ const ui = {
   busy: $('busy'), pH: $('pH'), pHActivity: $('pH_activity'), pHActivityLine: $('pH-activity-line'),
   status: $('status'), notes: $('notes'), chart: $('chart'), caption: $('chart-caption'),
   details: $('details'), tables: $('tables'), version: $('version'), modelRange: $('model-range'),
-  resultState: $('result-state'), downloadResult: $('download-result'), downloadCurve: $('download-curve'), legendActivity: $('legend-activity'), legendGap: $('legend-gap'),
+  resultState: $('result-state'), downloadResult: $('download-result'), downloadCurve: $('download-curve'), legendActivity: $('legend-activity'), legendGap: $('legend-gap'), legendCap: $('legend-cap'),
 };
 
 let worker = null;
@@ -405,6 +405,7 @@ function redrawChart() {
       : 'No curve: no temperature in the model\u2019s range gives a pH at this P and composition.';
   }
   ui.legendGap.hidden = !points.some((p) => !Number.isFinite(p.pH));
+  ui.legendCap.hidden = !points.some((p) => p.status === 'iteration_cap');
   drawChart(ui.chart, {
     range: m.T,
     points,

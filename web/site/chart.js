@@ -181,6 +181,13 @@ export function drawChart(svg, { range, points, marker, pending, message, showAc
   if (showActivity) line('pHActivity', 'curve activity');
   line('pH', 'curve');
 
+  // Points whose search or solve stopped at its iteration limit.
+  for (const p of points) {
+    if (p.status === 'iteration_cap' && Number.isFinite(p.pH)) {
+      svg.append(el('circle', { cx: X(p.T_K), cy: Y(p.pH), r: 3.5, class: 'capped' }));
+    }
+  }
+
   // The entered state.
   if (marker && marker.T_K >= x0 && marker.T_K <= x1) {
     const x = X(marker.T_K);
