@@ -70,6 +70,8 @@ std::string_view status_name(SpeciationStatus s) {
       return "pressure_below_saturation";
     case SpeciationStatus::kIterationCap:
       return "iteration_cap";
+    case SpeciationStatus::kNotConverged:
+      return "not_converged";
     case SpeciationStatus::kUndefined:
       return "undefined";
   }
@@ -126,7 +128,7 @@ Row evaluate_speciation(const State& s) {
                  s.P_bar <= kSpeciationPMax;
   const SpeciationResult r = solve_speciation(s.T_K, s.P_bar, s.mCO2, s.mNaCl);
   row.status = status_name(r.status);
-  row.detail = cap_detail(r.caps);
+  row.detail = r.status == SpeciationStatus::kNotConverged ? r.failed_balance : cap_detail(r.caps);
   row.pH = r.pH;
   if (r.status == SpeciationStatus::kPressureBelowSaturation) return row;
   const double mH = r.conc[kSlotH];

@@ -7,11 +7,14 @@
 // NaCl 0-6 and CO2 0-5 mol/kg (uniform, plus the low-pressure and the hot
 // high-pressure CO2 corners), edge states and known hard states.
 //
-// Each row carries a flag `solved`: 1 where the result balances (carbon
-// species against the dissolved CO2 within 1e-6 relative or 1e-7 mol/kg,
-// calcium species below 1e-10 mol/kg, none being added), 0 where it does not.
-// At the saturation pressure no CO2 dissolves and all of it is gas; the
-// aqueous carbon is then what that gas holds in solution, to 1e-6 mol/kg.
+// Each row carries a flag `solved`: 1 where the request, run as the reference
+// solver runs it, ends on a solution and so stands unchanged; 0 where its
+// final point was not a solution and the result comes from the mended redo
+// (or is not_converged). Every row whose status is ok or iteration_cap
+// balances: carbon species against the dissolved CO2 within 1e-6 relative or
+// 1e-7 mol/kg, calcium species below 1e-10 mol/kg (none is added). At the
+// saturation pressure no CO2 dissolves and all of it is gas; the aqueous
+// carbon is then what that gas holds in solution, to 1e-6 mol/kg.
 //
 // Regenerate (only when a change of results is intended and explained):
 //   unit_tests --gtest_also_run_disabled_tests
@@ -19,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,12 +31,12 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation.h"
+#include "tests/parallel_for.h"
 
 namespace brine {
 namespace {
@@ -71,6 +73,8 @@ std::string status_name(SpeciationStatus s) {
       return "pressure_below_saturation";
     case SpeciationStatus::kIterationCap:
       return "iteration_cap";
+    case SpeciationStatus::kNotConverged:
+      return "not_converged";
     case SpeciationStatus::kUndefined:
       return "undefined";
   }
@@ -209,20 +213,6 @@ std::vector<Row> read_fixture() {
   return rows;
 }
 
-// Runs fn(i) for i in [0, n) on a few threads.
-template <class Fn>
-void parallel_for(int n, Fn fn) {
-  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::atomic<int> next{0};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      for (int i = next++; i < n; i = next++) fn(i);
-    });
-  }
-  for (std::thread& t : pool) t.join();
-}
-
 // The states of the fixture, in file order.
 std::vector<Input> fixture_states() {
   std::vector<Input> states;
@@ -284,7 +274,15 @@ TEST(SpeciationFixture, ExactResults) {
   std::vector<std::string> diffs(rows.size());
   parallel_for(static_cast<int>(rows.size()), [&](int i) {
     const Input& in = rows[i].in;
-    diffs[i] = difference(rows[i].out, outcome_of(solve_speciation(in.T, in.P, in.mCO2, in.mNaCl)));
+    const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
+    diffs[i] = difference(rows[i].out, outcome_of(r));
+    if (!diffs[i].empty()) return;
+    if (r.mended == rows[i].solved) {
+      diffs[i] = rows[i].solved ? "mended, but it stood" : "stands, but it was mended";
+    } else if ((r.status == SpeciationStatus::kOk || r.status == SpeciationStatus::kIterationCap) &&
+               !balances(r)) {
+      diffs[i] = "a " + status_name(r.status) + " result that does not balance";
+    }
   });
   int failures = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -304,7 +302,7 @@ TEST(SpeciationFixture, DISABLED_Regenerate) {
   parallel_for(static_cast<int>(states.size()), [&](int i) {
     const Input& in = states[i];
     const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
-    rows[i] = {in, balances(r), outcome_of(r)};
+    rows[i] = {in, !r.mended, outcome_of(r)};
   });
   std::ofstream file(kFixturePath);
   file << "# Exact results of solve_speciation; see tests/speciation_fixture_test.cpp.\n"
