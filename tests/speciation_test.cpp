@@ -277,6 +277,26 @@ TEST(SpeciationStatusTest, IterationCaps) {
   EXPECT_LT(trial.halite_iterations, 101);
 }
 
+// Far outside the range (600 K) the activity passes never settle and the
+// mended solver finds no solution either: not_converged, which takes
+// precedence over the cap; the console form says so and returns the result.
+TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
+  const SpeciationResult r = solve_speciation(600, 535, 5, 0);
+  EXPECT_EQ(r.status, SpeciationStatus::kNotConverged);
+  EXPECT_STREQ(r.failed_balance, "carbon_balance");
+  EXPECT_TRUE(r.mended);
+  EXPECT_NE(r.caps & kCapActivityPasses, 0u);
+  EXPECT_TRUE(std::isfinite(r.pH));
+
+  double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
+  testing::internal::CaptureStdout();
+  SPECIES_10(600, 535, 5, 0, pH, mH, gammaH);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " ERR , the speciation did not converge\n");
+  EXPECT_EQ(pH, r.pH);
+  EXPECT_EQ(mH, conc(r, kSlotH));
+  EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+}
+
 // Every record the chain keeps between calls is per thread: concurrent calls
 // give the same numbers as serial ones.
 TEST(SpeciationThreads, ConcurrentCallsMatchSerialOnes) {
