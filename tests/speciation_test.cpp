@@ -41,13 +41,14 @@ TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
   EXPECT_TRUE(std::isnan(refused.pH));
   EXPECT_EQ(refused.eqbrma_calls, 0);
 
-  // Both forms print the message and leave their outputs as they were.
+  // Both forms report the status, print nothing and leave their outputs as
+  // they were.
   double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
   testing::internal::CaptureStdout();
-  SPECIES_10(T, below, 1.0, pH, mH, gammaH);
-  SPECIES_10(T, below, 0.5, 1.0, pH, mH, gammaH);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            " ERR , pressure is too low!\n ERR , pressure is too low!\n");
+  EXPECT_EQ(SPECIES_10(T, below, 1.0, pH, mH, gammaH), SpeciationStatus::kPressureBelowSaturation);
+  EXPECT_EQ(SPECIES_10(T, below, 0.5, 1.0, pH, mH, gammaH),
+            SpeciationStatus::kPressureBelowSaturation);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(pH, kSentinel);
   EXPECT_EQ(mH, kSentinel);
   EXPECT_EQ(gammaH, kSentinel);
@@ -279,7 +280,8 @@ TEST(SpeciationStatusTest, IterationCaps) {
 
 // Far outside the range (600 K) the activity passes never settle and the
 // mended solver finds no solution either: not_converged, which takes
-// precedence over the cap; the console form says so and returns the result.
+// precedence over the cap. The console form returns that status with the
+// result.
 TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
   const SpeciationResult r = solve_speciation(600, 535, 5, 0);
   EXPECT_EQ(r.status, SpeciationStatus::kNotConverged);
@@ -289,9 +291,7 @@ TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
   EXPECT_TRUE(std::isfinite(r.pH));
 
   double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
-  testing::internal::CaptureStdout();
-  SPECIES_10(600, 535, 5, 0, pH, mH, gammaH);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), " ERR , the speciation did not converge\n");
+  EXPECT_EQ(SPECIES_10(600, 535, 5, 0, pH, mH, gammaH), SpeciationStatus::kNotConverged);
   EXPECT_EQ(pH, r.pH);
   EXPECT_EQ(mH, conc(r, kSlotH));
   EXPECT_EQ(gammaH, r.gamma[kSlotH]);

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -364,23 +363,19 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   return result;
 }
 
-void SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
-                double& gammaH) {
+SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                            double& gammaH) {
   const SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
-  if (r.status == SpeciationStatus::kPressureBelowSaturation) {
-    std::cout << " ERR , pressure is too low!\n";
-    return;
-  }
-  if (r.status == SpeciationStatus::kNotConverged) {
-    std::cout << " ERR , the speciation did not converge\n";
-  }
+  if (r.status == SpeciationStatus::kPressureBelowSaturation) return r.status;
   pH = r.pH;
   mH = r.conc[kSlotH];
   gammaH = r.gamma[kSlotH];
+  return r.status;
 }
 
-void SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH, double& gammaH) {
-  SPECIES_10(T, P, 0.0, mNaCl, pH, mH, gammaH);
+SpeciationStatus SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH,
+                            double& gammaH) {
+  return SPECIES_10(T, P, 0.0, mNaCl, pH, mH, gammaH);
 }
 
 }  // namespace brine

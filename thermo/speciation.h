@@ -82,14 +82,16 @@ struct SpeciationResult {
 SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl);
 
 // pH of an H2O-NaCl brine: pH = -log10 mH, mH the H+ molality (mol/kg) and
-// gammaH its activity coefficient. A pressure below the saturation pressure
-// of water prints " ERR , pressure is too low!" and leaves the outputs as
-// they were. A result whose final point fails a balance prints
-// " ERR , the speciation did not converge" and is returned.
-void SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH, double& gammaH);
+// gammaH its activity coefficient; returns the status of the call. A pressure
+// below the saturation pressure of water (kPressureBelowSaturation) leaves the
+// outputs as they were; the console programs then print their message. A
+// result whose final point fails a balance (kNotConverged) is returned like
+// any other, and the console programs say so as well.
+SpeciationStatus SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH,
+                            double& gammaH);
 
 // The same for an H2O-NaCl-CO2 brine with mCO2 mol/kg of CO2 added.
-void SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
-                double& gammaH);
+SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                            double& gammaH);
 
 }  // namespace brine
