@@ -247,16 +247,15 @@ TEST(EQBRMA, ActivityEntersMassAction) {
 }
 
 EqbrmBalance Check(const System& sys) {
-  return EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(), sys.gamma.data(),
-                      sys.aw);
+  return EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(), sys.gamma.data(), sys.aw);
 }
 
 // Solved points pass the check: with trace species on the floor (no carbon,
 // no calcium), with the gas phase, with calcite, with coefficients and AW
 // other than 1.
 TEST(EQBRMA_CHECK, SolvedPointsPass) {
-  const std::pair<double, double> totals[] = {{0.0, 0.0}, {0.1, 0.0}, {0.5, 0.0}, {0.5, 0.01},
-                                              {0.5, 0.5}};
+  const std::pair<double, double> totals[] = {
+      {0.0, 0.0}, {0.1, 0.0}, {0.5, 0.0}, {0.5, 0.01}, {0.5, 0.5}};
   for (const auto& [carbon, calcium] : totals) {
     SCOPED_TRACE(testing::Message() << "TOTAL = (" << carbon << ", " << calcium << ")");
     System sys(carbon, calcium);
@@ -282,8 +281,8 @@ TEST(EQBRMA_CHECK, NamesTheBalanceThatFails) {
   const Case cases[] = {
       {"carbon total 2e-6 off", 0.5, 0.01, [](System& s) { s.total[kBalCarbon] *= 1 + 2e-6; },
        EqbrmBalance::kCarbon},
-      {"carbon total 0.5e-6 off", 0.5, 0.01,
-       [](System& s) { s.total[kBalCarbon] *= 1 + 0.5e-6; }, EqbrmBalance::kNone},
+      {"carbon total 0.5e-6 off", 0.5, 0.01, [](System& s) { s.total[kBalCarbon] *= 1 + 0.5e-6; },
+       EqbrmBalance::kNone},
       {"carbon without a carbon total", 0.0, 0.0, [](System& s) { s.conc[kSlotCO2aq] = 1e-8; },
        EqbrmBalance::kCarbon},
       {"NaN molality", 0.5, 0.01, [&](System& s) { s.conc[kSlotCO2aq] = nan; },

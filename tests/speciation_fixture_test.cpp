@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/parallel_for.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation.h"
-#include "tests/parallel_for.h"
 
 namespace brine {
 namespace {
@@ -168,8 +168,7 @@ std::string format_row(const Row& row) {
   line += " " + o.status;
   count(o.caps);
   count(o.caps_seen);
-  for (double x :
-       {o.pH, o.pH_activity, o.AW, o.mNaCl_dissolved, o.mCO2_dissolved, o.mCO2_gas})
+  for (double x : {o.pH, o.pH_activity, o.AW, o.mNaCl_dissolved, o.mCO2_dissolved, o.mCO2_gas})
     num(x);
   for (double x : o.conc) num(x);
   for (long x : {o.eqbrma_calls, o.activity_passes, o.newton_steps,
@@ -201,8 +200,8 @@ std::vector<Row> read_fixture() {
     row.in.mCO2 = parse_double(is);
     row.in.mNaCl = parse_double(is);
     is >> o.status >> o.caps >> o.caps_seen;
-    for (double* x : {&o.pH, &o.pH_activity, &o.AW, &o.mNaCl_dissolved, &o.mCO2_dissolved,
-                      &o.mCO2_gas})
+    for (double* x :
+         {&o.pH, &o.pH_activity, &o.AW, &o.mNaCl_dissolved, &o.mCO2_dissolved, &o.mCO2_gas})
       *x = parse_double(is);
     for (double& x : o.conc) x = parse_double(is);
     is >> o.eqbrma_calls >> o.activity_passes >> o.newton_steps >> o.co2_iterations >>
@@ -222,8 +221,7 @@ std::vector<Input> fixture_states() {
     for (int i = 0; i <= 9; ++i)
       for (int j = 0; j <= 9; ++j)
         for (int k = 0; k <= 9; ++k)
-          states.push_back(
-              {group, 298.15 + 125.0 * i / 9, 10 + 290.0 * j / 9, mCO2, k / 3.0});
+          states.push_back({group, 298.15 + 125.0 * i / 9, 10 + 290.0 * j / 9, mCO2, k / 3.0});
   }
   // Random states: T, then P from the saturation pressure (uniform, or
   // uniform in log P for the low pressures), NaCl, CO2.
@@ -256,13 +254,13 @@ std::vector<Input> fixture_states() {
   // Known hard states: a vanishing gas phase, calcium from nothing, and
   // neighbours that solve.
   const Input hard[] = {
-      {"hard", 381.4833, 10, 2, 0},       {"hard", 381.48333333, 10, 2, 0},
-      {"hard", 332.81, 4.49, 3.01, 4.34}, {"hard", 303.65, 7.77, 2.91, 0},
+      {"hard", 381.4833, 10, 2, 0},        {"hard", 381.48333333, 10, 2, 0},
+      {"hard", 332.81, 4.49, 3.01, 4.34},  {"hard", 303.65, 7.77, 2.91, 0},
       {"hard", 365.12, 22.68, 1.12, 3.11}, {"hard", 449.99, 26.26, 4.64, 0},
-      {"hard", 501.29, 38.26, 1.02, 1.2}, {"hard", 392, 2.04, 3.28, 0},
-      {"hard", 473.15, 683, 5, 0},        {"hard", 473.15, 682, 5, 0},
-      {"hard", 473.15, 1000, 2.0, 0},     {"hard", 473.15, 1000, 2.5, 0},
-      {"hard", 493.86, 884.85, 3.867, 0}, {"hard", 519.79, 905.19, 4.35, 2.86},
+      {"hard", 501.29, 38.26, 1.02, 1.2},  {"hard", 392, 2.04, 3.28, 0},
+      {"hard", 473.15, 683, 5, 0},         {"hard", 473.15, 682, 5, 0},
+      {"hard", 473.15, 1000, 2.0, 0},      {"hard", 473.15, 1000, 2.5, 0},
+      {"hard", 493.86, 884.85, 3.867, 0},  {"hard", 519.79, 905.19, 4.35, 2.86},
   };
   states.insert(states.end(), std::begin(hard), std::end(hard));
   return states;

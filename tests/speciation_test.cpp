@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/parallel_for.h"
 #include "thermo/EQCONST.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
-#include "tests/parallel_for.h"
 
 namespace brine {
 namespace {
@@ -338,8 +338,8 @@ std::string unbalanced(const SpeciationResult& r, double T, double P) {
     gross += std::abs(CHARGE[s]) * m[s];
   }
   if (!(std::abs(net) <= 1e-6 * gross)) why << "charge " << net << " of " << gross << "; ";
-  const double carbon =
-      m[kSlotHCO3] + m[kSlotCO3] + m[kSlotCO2aq] + m[kSlotCaHCO3] + m[kSlotCaCO3aq] + m[kSlotCalcite];
+  const double carbon = m[kSlotHCO3] + m[kSlotCO3] + m[kSlotCO2aq] + m[kSlotCaHCO3] +
+                        m[kSlotCaCO3aq] + m[kSlotCalcite];
   const double dissolved = r.mCO2_dissolved;
   if (!(std::abs(carbon - dissolved) <= std::max(1e-6 * dissolved, 1e-7)))
     why << "carbon " << carbon << " for " << dissolved << " dissolved; ";

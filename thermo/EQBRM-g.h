@@ -49,12 +49,15 @@ void EQBRMA(int NSPEC, int NREAC, const int* STOICH, const double* TOTAL, const 
 // Residuals of a solved point of the chemical system, from CONC slots 1-10,
 // GAMMA and AW as EQBRMA left them and the TOTAL and LOGK it solved for.
 struct EqbrmResiduals {
-  double charge;       // |sum z m| (mol/kg)
-  double charge_gross; // sum |z| m (mol/kg)
-  double carbon;       // |carbon species - carbon total| (mol/kg), the gas slot included
-  double calcium;      // |calcium species - calcium total| (mol/kg), calcite included
-  double mass_action;  // largest |log10 K - log10 Q| of reactions 1-5 whose species all exceed 1e-12
-  double phase;        // the same for calcite and the CO2 gas, each where its amount exceeds 1e-12
+  double charge;        // |sum z m| (mol/kg)
+  double charge_gross;  // sum |z| m (mol/kg)
+  double carbon;        // |carbon species - carbon total| (mol/kg), the gas slot included
+  double calcium;       // |calcium species - calcium total| (mol/kg), calcite included
+  // Largest |log10 K - log10 Q| of reactions 1-5 whose species all exceed
+  // 1e-12 mol/kg, and of the calcite and CO2-gas reactions where the phase
+  // amount exceeds it.
+  double mass_action;
+  double phase;
 };
 EqbrmResiduals EQBRMA_RESIDUALS(const double* TOTAL, const double* LOGK, const double* CONC,
                                 const double* GAMMA, double AW);
