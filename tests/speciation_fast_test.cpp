@@ -118,7 +118,7 @@ std::string failed_balance(const SpeciationResult& r, double T, double P) {
 // What the accuracy contract promises, state by state; returns the largest
 // pH differences for the record of the run.
 struct Tally {
-  int states = 0, fast = 0, fell_back = 0, clean = 0;
+  int states = 0, fast = 0, fell_back = 0, clean = 0, ref_unsolved = 0;
   int reasons[16] = {};
   double max_clean = 0, max_all = 0, max_tight = 0;
 };
@@ -149,8 +149,11 @@ Tally check_contract(const std::vector<Record>& records) {
     EXPECT_EQ(r.fast.status, SpeciationStatus::kOk);
     // Where the driver's own result is no solution, the fast one stands
     // against nothing.
-    if (r.ref.status != SpeciationStatus::kOk || !failed_balance(r.ref, r.in.T, r.in.P).empty())
+    if (r.ref.status != SpeciationStatus::kOk) continue;
+    if (!failed_balance(r.ref, r.in.T, r.in.P).empty()) {
+      ++t.ref_unsolved;
       continue;
+    }
     const double d = std::abs(r.fast.pH - r.ref.pH);
     t.max_all = std::max(t.max_all, d);
     EXPECT_LE(d, 5e-5);
@@ -174,9 +177,10 @@ Tally check_contract(const std::vector<Record>& records) {
 
 void print(const char* name, const Tally& t) {
   std::printf(
-      "%s: %d states, %d by the fast path, %d by the driver; clean %d; max |dpH| %.3g clean, "
-      "%.3g all, %.3g against the tightly converged run\n",
-      name, t.states, t.fast, t.fell_back, t.clean, t.max_clean, t.max_all, t.max_tight);
+      "%s: %d states, %d by the fast path, %d by the driver; clean %d, driver ok but unsolved %d; "
+      "max |dpH| %.3g clean, %.3g all, %.3g against the tightly converged run\n",
+      name, t.states, t.fast, t.fell_back, t.clean, t.ref_unsolved, t.max_clean, t.max_all,
+      t.max_tight);
   std::printf("  by the driver, by reason (FastFallback order):");
   for (int k = 1; k <= static_cast<int>(FastFallback::kCheckFailed); ++k)
     std::printf(" %d", t.reasons[k]);

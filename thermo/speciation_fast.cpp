@@ -354,6 +354,8 @@ SpeciationResult assemble(Work& w, double T, double P, double mCO2, double mNaCl
                           double dissolved, int co2_iterations, int halite_iterations,
                           bool co2_capped) {
   SpeciationResult result{};
+  result.failed_balance = "";
+  result.mended = false;
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
     if (w.conc[s] < kZero) w.conc[s] = 0;
   }
@@ -756,34 +758,12 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
   }
 }
 
-// Balance check of a final point: charge, carbon and calcium balances and the
-// mass action of the aqueous reactions.
+// Balance check of a point, as the driver checks its final one: charge,
+// carbon and calcium balances, the mass action of the aqueous reactions whose
+// species are present and that of a present phase.
 bool is_solution(const Work& w) {
-  const auto& c = w.conc;
-  const auto& g = w.gamma;
-  double charge = 0, scale = 0;
-  for (int s = 0; s < NSPEC; ++s) {
-    charge += CHARGE[s] * c[s];
-    scale += std::abs(CHARGE[s] * c[s]);
-  }
-  if (!(std::abs(charge) <= 1e-6 * scale)) return false;
-  double carbon = 0;
-  for (int s = 0; s < NSPEC; ++s) carbon += MBAL[colmajor(kBalCarbon, s)] * c[s];
-  const double total = w.total[kBalCarbon];
-  if (!(std::abs(carbon - total) <= std::max(1e-9 * total, 1e-12))) return false;
-  if (!(dissolved_calcium(w) + c[kSlotCalcite] <= kFastCalciumMax)) return false;
-  const double log_aw = std::log10(w.AW);
-  const auto la = [&](int s) { return std::log10(c[s]) + std::log10(g[s]); };
-  // CO2(aq) + H2O = H+ + HCO3-, HCO3- = H+ + CO3--, H2O = H+ + OH-.
-  const double r1 = w.logk[kReacHCO3] - (la(kSlotH) + la(kSlotHCO3) - la(kSlotCO2aq)) + log_aw;
-  const double r2 = w.logk[kReacCO3] - (la(kSlotH) + la(kSlotCO3) - la(kSlotHCO3));
-  const double r3 = w.logk[kReacWater] - (la(kSlotH) + la(kSlotOH)) + log_aw;
-  constexpr double kMassAction = 1e-6;
-  if (!(std::abs(r3) <= kMassAction)) return false;
-  if (w.total[kBalCarbon] > 0) {
-    if (!(std::abs(r1) <= kMassAction) || !(std::abs(r2) <= kMassAction)) return false;
-  }
-  return true;
+  return EQBRMA_CHECK(w.total.data(), w.logk.data(), w.conc.data(), w.gamma.data(), w.AW) ==
+         EqbrmBalance::kNone;
 }
 
 }  // namespace
