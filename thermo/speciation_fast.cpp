@@ -290,11 +290,13 @@ int speciate_at_fixed_gamma(Work& w, double t) {
     } else {
       x_hi = x;
     }
-    double x_new = x - fx / dfdx;
-    if (!(x_new > x_lo && x_new < x_hi)) x_new = 0.5 * (x_lo + x_hi);
-    const double dx = x_new - x;
-    x = x_new;
-    if (std::abs(dx) <= 1e-15 * std::max(1.0, std::abs(x)) || x_hi - x_lo <= 0) break;
+    const double step = -fx / dfdx;
+    if (std::abs(step) <= 1e-15 * std::max(1.0, std::abs(x))) {
+      x += step;
+      break;
+    }
+    const double x_new = x + step;
+    x = x_new > x_lo && x_new < x_hi ? x_new : 0.5 * (x_lo + x_hi);
   }
   H = std::exp(x);
   const double u = A1 / H;
