@@ -245,11 +245,11 @@ constexpr int kFastPassCap = 60;
 // Relative change of every activity coefficient and of AW between two passes
 // below which a fast solve has converged.
 constexpr double kFastGammaTol = kFastTolPercent / 100;
-// A probe: a solve converged to this relative change only, and the margin
-// (log10 units) below the halite constant by which its ion activity product
-// shows the brine undersaturated; its error is of the order of the change.
-constexpr double kProbeTol = 1e-4;
-constexpr double kProbeMargin = 1e-3;
+// Margin (log10 units) below the halite constant by which the ion activity
+// product of a probe shows the brine undersaturated; one activity pass
+// suffices further than kProbeFar below that.
+constexpr double kProbeMargin = 1e-2;
+constexpr double kProbeFar = 0.1;
 
 // Molalities at fixed GAMMA and AW: the charge balance solved for ln H+ by
 // a Newton iteration kept inside a bracket. Returns the iterations.
@@ -550,14 +550,31 @@ class Fast {
     }
   }
 
-  // Tries to show, with a loosely converged solve, that the brine is
-  // undersaturated at carbon total t; true where it is, by a margin far
-  // beyond the error of that solve.
+  // Tries to show cheaply that the brine is undersaturated at carbon total t:
+  // an activity pass at the molalities the latest coefficients give there.
+  // The NaCl is exact and CO2(aq) within the small ionised part of t, so one
+  // pass puts the coefficients of Na+ and Cl- within some 3e-4 in log10 of
+  // their converged values where the brine comes near saturation; a second
+  // pass there must confirm it. A gas phase would only lower the dissolved
+  // CO2 and with it the ion activity product.
   bool probe(double t) {
-    if (!fast_solve(w_, t, mNaCl_, kProbeTol)) return false;
-    if (log_IAP_halite(w_) < w_.logk[kLogKHalite] - kProbeMargin) {
-      unsat_upto_ = std::max(unsat_upto_, t);
-      return true;
+    w_.total[kBalCarbon] = t;
+    w_.conc[kSlotNa] = mNaCl_;
+    w_.conc[kSlotCl] = mNaCl_;
+    const double limit = w_.logk[kLogKHalite] - kProbeMargin;
+    double previous = kNaN;
+    for (int pass = 1; pass <= 2; ++pass) {
+      w_.newton_steps += speciate_at_fixed_gamma(w_, t);
+      ACTCF(MAXDIM, w_.conc.data(), CHARGE.data(), NSPEC, w_.gamma.data(), w_.AW);
+      ++w_.activity_passes;
+      const double IAP = log_IAP_halite(w_);
+      if (!(IAP < limit)) return false;
+      if (IAP < limit - kProbeFar ||
+          (pass == 2 && std::abs(IAP - previous) <= kProbeMargin / 10)) {
+        unsat_upto_ = std::max(unsat_upto_, t);
+        return true;
+      }
+      previous = IAP;
     }
     return false;
   }
