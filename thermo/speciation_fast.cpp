@@ -750,10 +750,7 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
       o = outcome_now();
     }
     if (o == Outcome::kUndecided) return give_up(FastFallback::kCO2Undecided);
-    // All CO2 dissolves in the first trial: the driver's path is one halite
-    // stage too.
-    if (o == Outcome::kAllDissolved) return give_up(FastFallback::kNoSearch);
-    if (o == Outcome::kStop) {
+    if (o == Outcome::kAllDissolved || o == Outcome::kStop) {
       // Final composition: the halite stage at this trial's total.
       int it = solved_it;
       if (t != solved_t) {
@@ -762,7 +759,10 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
         const Outcome again = co2_outcome(counter, mCO2, d, d_next, sol.range(na, na));
         if (again != o) return give_up(FastFallback::kPredictionFailed);
       }
-      end = {d, counter, it, true};
+      // All CO2 dissolves in the first trial; otherwise the search ends on
+      // its tolerance and sets the gas amount.
+      end = o == Outcome::kAllDissolved ? FastEnd{mCO2, counter, it, false}
+                                        : FastEnd{d, counter, it, true};
       return true;
     }
     d = d_next;

@@ -31,7 +31,7 @@ namespace brine {
 enum class FastFallback {
   kNone,               // the fast result stands
   kInput,              // a non-finite or negative input, or P below CPSAT(T)
-  kNoSearch,           // no CO2, or all of it dissolves: the driver makes no search
+  kNoSearch,           // no CO2: the driver makes no CO2 search
   kZeroSolubility,     // no CO2 can dissolve (P at the saturation pressure)
   kDilute,             // pH above 5.5: the driver's floor molalities weigh in
   kHaliteUndecided,    // a halite decision lies within the solvers' error of its limit
