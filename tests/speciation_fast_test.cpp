@@ -284,6 +284,37 @@ TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) 
   }
 }
 
+TEST(SpeciationFast, ThreadsGetTheSerialResults) {
+  std::mt19937_64 g(99);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<Input> states;
+  for (int i = 0; i < 200; ++i) {
+    const double T = 273.15 + 250 * u(g);
+    const double P = uniform_pressure(g, T);
+    const double mCO2 = 5 * u(g);
+    states.push_back({T, P, mCO2, 6 * u(g)});
+  }
+  std::vector<SpeciationResult> serial;
+  for (const Input& s : states) serial.push_back(solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl));
+  std::vector<SpeciationResult> parallel(states.size());
+  std::vector<std::thread> pool;
+  for (int k = 0; k < 4; ++k) {
+    pool.emplace_back([&, k] {
+      for (std::size_t i = k; i < states.size(); i += 4) {
+        const Input& s = states[i];
+        parallel[i] = solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl);
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    SCOPED_TRACE(describe(states[i]));
+    EXPECT_EQ(std::memcmp(&serial[i].pH, &parallel[i].pH, sizeof(double)), 0);
+    EXPECT_EQ(serial[i].conc, parallel[i].conc);
+    EXPECT_EQ(serial[i].eqbrma_calls, parallel[i].eqbrma_calls);
+  }
+}
+
 TEST(SpeciationFast, PublicOptionSelectsTheFastPathForTheSpeciationModelOnly) {
   const brineph::State s{373.15, 100.0, 1.0, 1.0};
   brineph::Options fast;
