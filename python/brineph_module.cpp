@@ -63,38 +63,55 @@ py::list column_table(const brineph::Column<Result> (&columns)[N]) {
   return out;
 }
 
-// Calls fn(begin, end) over [0, n) in chunks on `threads` worker threads
-// while the calling thread, holding no GIL, wakes every 100 ms to let Python
-// handle signals: Ctrl-C stops the workers after the states they are on and
-// raises KeyboardInterrupt.
+// Calls fn(begin, end) over [0, n) in chunks on `threads` threads, the
+// calling thread one of them (so that a one-thread call starts no thread and
+// keeps the library's per-thread records warm from call to call). The GIL is
+// released throughout; the calling thread takes it back every 100 ms to let
+// Python handle signals: Ctrl-C stops every thread after the states it is on
+// and raises KeyboardInterrupt.
 template <class Fn>
 void run_parallel(std::size_t n, unsigned threads, Fn fn) {
   constexpr std::size_t kChunk = 8;  // states taken at a time by one thread
+  constexpr auto kSignalInterval = std::chrono::milliseconds(100);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable finished;
-  unsigned running = 0;
+  unsigned running = 0;  // started threads still working, under the mutex
 
+  const auto work_once = [&] {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    const std::size_t begin = next.fetch_add(kChunk);
+    if (begin >= n) return false;
+    fn(begin, std::min(begin + kChunk, n));
+    return true;
+  };
   const auto worker = [&] {
-    while (!stop.load(std::memory_order_relaxed)) {
-      const std::size_t begin = next.fetch_add(kChunk);
-      if (begin >= n) break;
-      fn(begin, std::min(begin + kChunk, n));
+    while (work_once()) {
     }
     const std::lock_guard<std::mutex> lock(mutex);
     --running;
     finished.notify_one();
   };
 
-  std::vector<std::thread> pool;
   bool interrupted = false;
+  auto last_check = std::chrono::steady_clock::now();
+  const auto check_signals = [&] {
+    last_check = std::chrono::steady_clock::now();
+    py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() != 0) {
+      interrupted = true;
+      stop = true;
+    }
+  };
+
+  std::vector<std::thread> pool;
   {
     py::gil_scoped_release release;
-    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, n));
-    pool.reserve(count);
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
     try {
-      for (unsigned t = 0; t < count; ++t) {
+      pool.reserve(count > 0 ? count - 1 : 0);
+      for (unsigned t = 1; t < count; ++t) {
         {
           const std::lock_guard<std::mutex> lock(mutex);
           ++running;
@@ -112,18 +129,17 @@ void run_parallel(std::size_t n, unsigned threads, Fn fn) {
       for (std::thread& t : pool) t.join();
       throw;
     }
-    std::unique_lock<std::mutex> lock(mutex);
-    while (running > 0) {
-      if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
-        break;
+
+    while (work_once()) {
+      if (!interrupted && std::chrono::steady_clock::now() - last_check >= kSignalInterval) {
+        check_signals();
       }
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!finished.wait_for(lock, kSignalInterval, [&] { return running == 0; })) {
       if (interrupted) continue;
       lock.unlock();
-      {
-        py::gil_scoped_acquire acquire;
-        if (PyErr_CheckSignals() != 0) interrupted = true;
-      }
-      if (interrupted) stop = true;
+      check_signals();
       lock.lock();
     }
     lock.unlock();
@@ -143,7 +159,8 @@ py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], cons
       throw py::value_error("brineph._core: the four inputs must be 1-D arrays of one length");
     }
   }
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = cores;
 
   py::array_t<std::uint8_t> status(n);
   py::array_t<bool> in_range(n);

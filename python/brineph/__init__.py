@@ -122,7 +122,10 @@ def _run(model, T_K, P_bar, mNaCl, mCO2, extrapolate, threads):
     except ValueError:
         shapes = ", ".join(f"{n} {a.shape}" for n, a in zip(_INPUTS, arrays))
         raise ValueError(f"the inputs' shapes do not broadcast together: {shapes}") from None
-    flat = [np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
+    flat = [
+        np.ascontiguousarray(a if a.shape == shape else np.broadcast_to(a, shape)).reshape(-1)
+        for a in arrays
+    ]
 
     raw = compute(*flat, bool(extrapolate), count)
 
