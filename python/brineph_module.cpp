@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -77,8 +78,14 @@ void run_parallel(std::size_t n, unsigned threads, Fn fn) {
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable finished;
-  unsigned running = 0;  // started threads still working, under the mutex
+  unsigned running = 0;        // started threads still working, under the mutex
+  std::exception_ptr failure;  // the first exception of any thread, under the mutex
 
+  const auto fail = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = std::current_exception();
+    stop = true;
+  };
   const auto work_once = [&] {
     if (stop.load(std::memory_order_relaxed)) return false;
     const std::size_t begin = next.fetch_add(kChunk);
@@ -87,7 +94,11 @@ void run_parallel(std::size_t n, unsigned threads, Fn fn) {
     return true;
   };
   const auto worker = [&] {
-    while (work_once()) {
+    try {
+      while (work_once()) {
+      }
+    } catch (...) {
+      fail();
     }
     const std::lock_guard<std::mutex> lock(mutex);
     --running;
@@ -98,17 +109,18 @@ void run_parallel(std::size_t n, unsigned threads, Fn fn) {
   auto last_check = std::chrono::steady_clock::now();
   const auto check_signals = [&] {
     last_check = std::chrono::steady_clock::now();
-    py::gil_scoped_acquire acquire;
+    const py::gil_scoped_acquire acquire;
     if (PyErr_CheckSignals() != 0) {
       interrupted = true;
       stop = true;
     }
   };
 
-  std::vector<std::thread> pool;
   {
-    py::gil_scoped_release release;
-    const auto count = static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
+    const py::gil_scoped_release release;
+    const auto count =
+        static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
+    std::vector<std::thread> pool;
     try {
       pool.reserve(count > 0 ? count - 1 : 0);
       for (unsigned t = 1; t < count; ++t) {
@@ -124,16 +136,13 @@ void run_parallel(std::size_t n, unsigned threads, Fn fn) {
           throw;
         }
       }
-    } catch (...) {
-      stop = true;
-      for (std::thread& t : pool) t.join();
-      throw;
-    }
-
-    while (work_once()) {
-      if (!interrupted && std::chrono::steady_clock::now() - last_check >= kSignalInterval) {
-        check_signals();
+      while (work_once()) {
+        if (!interrupted && std::chrono::steady_clock::now() - last_check >= kSignalInterval) {
+          check_signals();
+        }
       }
+    } catch (...) {
+      fail();
     }
     std::unique_lock<std::mutex> lock(mutex);
     while (!finished.wait_for(lock, kSignalInterval, [&] { return running == 0; })) {
@@ -146,6 +155,7 @@ void run_parallel(std::size_t n, unsigned threads, Fn fn) {
     for (std::thread& t : pool) t.join();
   }
   if (interrupted) throw py::error_already_set();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // One model over the elements of four arrays of one length.
@@ -223,22 +233,23 @@ py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], cons
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The brineph library's models over flat float64 arrays (use the brineph package).";
-  m.def("version", [] { return brineph::version(); }, "The library's version.");
+  m.def(
+      "version", [] { return brineph::version(); }, "The library's version.");
   m.def("status_names", &status_names, "Status names by the codes the models return.");
-  m.def("empirical_columns", [] { return column_table(brineph::kEmpiricalColumns); },
-        "(name, unit, meaning) of the empirical model's columns after pH, in table order.");
-  m.def("speciation_columns", [] { return column_table(brineph::kSpeciationColumns); },
-        "(name, unit, meaning) of the speciation model's columns after pH, in table order.");
+  m.def(
+      "empirical_columns", [] { return column_table(brineph::kEmpiricalColumns); },
+      "(name, unit, meaning) of the empirical model's columns after pH, in table order.");
+  m.def(
+      "speciation_columns", [] { return column_table(brineph::kSpeciationColumns); },
+      "(name, unit, meaning) of the speciation model's columns after pH, in table order.");
 
   m.def(
       "empirical",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
          bool extrapolate, unsigned threads) {
-        return evaluate(
-            [](const brineph::State& st, const brineph::Options& o) {
-              return brineph::empirical(st, o);
-            },
-            brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2, extrapolate, threads);
+        return evaluate([](const brineph::State& st,
+                           const brineph::Options& o) { return brineph::empirical(st, o); },
+                        brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2, extrapolate, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
@@ -248,11 +259,9 @@ PYBIND11_MODULE(_core, m) {
       "speciate",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
          bool extrapolate, unsigned threads) {
-        return evaluate(
-            [](const brineph::State& st, const brineph::Options& o) {
-              return brineph::speciate(st, o);
-            },
-            brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2, extrapolate, threads);
+        return evaluate([](const brineph::State& st,
+                           const brineph::Options& o) { return brineph::speciate(st, o); },
+                        brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2, extrapolate, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
