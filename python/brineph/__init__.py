@@ -74,7 +74,11 @@ def columns(model):
     out["status"] = ("", "what became of the state: one of " + ", ".join(STATUSES))
     out["in_range"] = ("", "True inside the model's advertised range of T and P")
     out["pH"] = ("", "-log10 of the H+ molality")
-    out["status_detail"] = ("", "the searches or counters that hit their limits, '+'-joined")
+    out["status_detail"] = (
+        "",
+        "the searches or counters that hit their limits ('+'-joined) or the failing balance;"
+        " empty for the empirical model",
+    )
     for name, unit, meaning in table:
         out[name] = (unit, meaning)
     return out
