@@ -141,12 +141,17 @@ def test_gil_released_and_concurrent_calls_agree():
 
 def test_ctrl_c_stops_a_long_call():
     T = np.full(200_000, 400.0)
+    # Python's own handler, even where the test runner was started with SIGINT ignored.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     start = time.monotonic()
-    with pytest.raises(KeyboardInterrupt):
-        brineph.speciate(T, 300.0, 1.0, 1.0, threads=2)
-    timer.join()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            brineph.speciate(T, 300.0, 1.0, 1.0, threads=2)
+    finally:
+        timer.join()
+        signal.signal(signal.SIGINT, previous)
     # 200000 states on two threads take minutes; the call stops within a
     # chunk of states after the signal.
     assert time.monotonic() - start < 30
