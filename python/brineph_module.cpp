@@ -8,7 +8,6 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -247,9 +246,8 @@ PYBIND11_MODULE(_core, m) {
       "empirical",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
          bool extrapolate, unsigned threads) {
-        return evaluate([](const brineph::State& st,
-                           const brineph::Options& o) { return brineph::empirical(st, o); },
-                        brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2, extrapolate, threads);
+        return evaluate(&brineph::empirical, brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2,
+                        extrapolate, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
@@ -259,9 +257,8 @@ PYBIND11_MODULE(_core, m) {
       "speciate",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
          bool extrapolate, unsigned threads) {
-        return evaluate([](const brineph::State& st,
-                           const brineph::Options& o) { return brineph::speciate(st, o); },
-                        brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2, extrapolate, threads);
+        return evaluate(&brineph::speciate, brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2,
+                        extrapolate, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
