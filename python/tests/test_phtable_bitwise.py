@@ -11,7 +11,8 @@ import pytest
 import brineph
 
 # Edge states: range boundaries, no salt, halite saturation, steam and
-# pressures below saturation, inputs that are negative or not finite.
+# pressures below saturation, a speciation whose final point fails the carbon
+# balance, inputs that are negative or not finite.
 EDGE_STATES = [
     (273.15, 1.0, 0.0, 0.0),
     (523.15, 1000.0, 1.0, 0.5),
@@ -26,6 +27,7 @@ EDGE_STATES = [
     (373.15, 1.0, 0.0, 0.0),
     (298.15, 1.0, 6.5, 0.0),
     (373.15, 100.0, 1.0, 1.0),
+    (600.0, 535.0, 0.0, 5.0),
     (373.15, 100.0, -1.0, 0.0),
     (373.15, 100.0, 1.0, -0.5),
     (math.nan, 100.0, 1.0, 0.0),
@@ -105,6 +107,8 @@ def test_every_column_equals_phtable(tables, model, extrapolate, threads):
     assert not mismatches, "\n".join(mismatches[:20])
 
     statuses = set(result["status"])
+    if model == "speciation" and extrapolate:
+        assert "not_converged" in statuses and "iteration_cap" in statuses
     if extrapolate:
         assert "out_of_range" not in statuses
         assert not result["in_range"].all()
