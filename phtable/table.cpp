@@ -58,6 +58,21 @@ std::string format_number(double x) {
   return std::string(buf, res.ptr);
 }
 
+namespace {
+constexpr std::string_view kFirstColumns[] = {"T_K",   "P_bar",  "mNaCl",    "mCO2", "model",
+                                              "status", "in_range", "pH", "status_detail"};
+}  // namespace
+
+bool is_output_column(std::string_view name) {
+  for (const std::string_view c : kFirstColumns) {
+    if (name == c) return true;
+  }
+  for (const std::string_view c : kColNames) {
+    if (name == c) return true;
+  }
+  return false;
+}
+
 std::string csv_header() {
   std::string h = "T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail";
   for (const std::string_view name : kColNames) {

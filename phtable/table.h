@@ -80,6 +80,10 @@ struct Row {
   void set(Col c, double x) { values[static_cast<std::size_t>(c)] = x; }
 };
 
+// Whether a name is one of the output columns (T_K, ..., pH, status_detail
+// and the further results).
+bool is_output_column(std::string_view name);
+
 // The header line, with its line end.
 std::string csv_header();
 // Appends one row, with its line end.
