@@ -205,6 +205,23 @@ bool CsvStateReader::feed(std::string_view chunk) {
         continue;
       }
     }
+    if (scan_ == Scan::unquoted || scan_ == Scan::quoted) {
+      // The bytes up to the next one that ends or closes the field, at once.
+      const char stop = scan_ == Scan::quoted ? '"' : ',';
+      std::size_t j = i;
+      while (j < chunk.size() && chunk[j] != stop && chunk[j] != '\n' && chunk[j] != '\r') ++j;
+      if (j > i) {
+        if (record_bytes_ + (j - i) > kMaxRowBytes) {
+          fail("line " + std::to_string(record_line_) + ": a row longer than " +
+               std::to_string(kMaxRowBytes) + " bytes, the most phtable reads");
+          return false;
+        }
+        record_bytes_ += j - i;
+        current().text.append(chunk.substr(i, j - i));
+        i = j - 1;
+        continue;
+      }
+    }
     if (++record_bytes_ > kMaxRowBytes) {
       fail("line " + std::to_string(record_line_) + ": a row longer than " +
            std::to_string(kMaxRowBytes) + " bytes, the most phtable reads");
@@ -377,16 +394,16 @@ void CsvStateReader::read_header() {
 }
 
 void CsvStateReader::read_row() {
-  const std::string where = "line " + std::to_string(record_line_);
+  const auto where = [&] { return "line " + std::to_string(record_line_); };
   std::size_t n = field_count_;
   while (n > role_.size() && !fields_[n - 1].quoted && fields_[n - 1].text.empty()) --n;
   if (n != role_.size()) {
-    fail(where + ": " + std::to_string(n) + " fields where the header has " +
+    fail(where() + ": " + std::to_string(n) + " fields where the header has " +
          std::to_string(role_.size()));
     return;
   }
   if (out_.states.size() == kMaxInputRows) {
-    fail(where + ": more than " + std::to_string(kMaxInputRows) +
+    fail(where() + ": more than " + std::to_string(kMaxInputRows) +
          " rows, the most phtable holds at once: split the input, or give the states as a "
          "--grid");
     return;
@@ -402,7 +419,7 @@ void CsvStateReader::read_row() {
     const std::string_view field = trim(fields_[c].text);
     const std::optional<double> x = parse_number(field);
     if (!x) {
-      std::string message = where + ", column " + std::to_string(c + 1) + " (" + names_[c] +
+      std::string message = where() + ", column " + std::to_string(c + 1) + " (" + names_[c] +
                             "): " + quoted(field) + " is not a number";
       if (field.find(',') != std::string_view::npos) message += " (the decimal point is '.')";
       fail(std::move(message));
@@ -416,7 +433,7 @@ void CsvStateReader::read_row() {
   }
   if (!names_.empty()) {
     if (out_.carried_text.size() > kMaxCarriedBytes) {
-      fail(where + ": the carried columns hold more than " + std::to_string(kMaxCarriedBytes) +
+      fail(where() + ": the carried columns hold more than " + std::to_string(kMaxCarriedBytes) +
            " bytes, the most phtable holds at once: split the input");
       return;
     }

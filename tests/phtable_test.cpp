@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brinph/QUICKPH.h"
 #include "carbph/QUICKPHC.h"
 #include "phtable/evaluate.h"
+#include "phtable/parallel.h"
 #include "phtable/states.h"
 #include "phtable/table.h"
 #include "thermo/PHEQ_CO2_Cg.h"
@@ -214,6 +220,52 @@ TEST(PhtableGrid, Faults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(expand_grid(c.specs).error, c.error);
+  }
+}
+
+// Outputs come in index order, each as soon as every item before it is done:
+// the last item waits until the first has been written, which deadlocks a
+// runner that holds outputs back. At most a window of items is held.
+TEST(PhtableParallel, WritesInOrderAsSoonAsThePrefixIsDone) {
+  constexpr std::uint64_t kCount = 300;
+  constexpr std::size_t kWindow = 5;
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    std::mutex mutex;
+    std::condition_variable first_out;
+    bool first_written = false;
+    bool released = false;
+    std::atomic<std::uint64_t> lines_written{0};
+    std::atomic<bool> held_too_many{false};
+    std::string out;
+    std::atomic<std::uint64_t> done{0};
+    run_in_order(
+        kCount, threads,
+        [&](std::uint64_t i, std::string& text) {
+          // A batch being written holds at most another window of items.
+          if (i >= lines_written.load() + 2 * kWindow) held_too_many = true;
+          if (i == kCount - 1) {
+            std::unique_lock lock(mutex);
+            released = first_out.wait_for(lock, std::chrono::seconds(60),
+                                          [&] { return first_written; });
+          }
+          if (i % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          text += std::to_string(i) + "\n";
+        },
+        [&](std::string_view text) {
+          out += text;
+          lines_written += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+          std::lock_guard lock(mutex);
+          first_written = true;
+          first_out.notify_all();
+        },
+        done, kWindow);
+    std::string expected;
+    for (std::uint64_t i = 0; i < kCount; ++i) expected += std::to_string(i) + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(held_too_many);
+    EXPECT_EQ(done.load(), kCount);
   }
 }
 
