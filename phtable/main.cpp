@@ -172,12 +172,6 @@ std::string parse_options(int argc, char** argv, Options& opt) {
   return {};
 }
 
-// Lists the output columns with their units and meanings.
-void print_columns() {
-  // Filled in with the library's column tables.
-  std::fputs(csv_header().c_str(), stdout);
-}
-
 // Reads the CSV input whole, block by block, stopping at its first fault.
 StateList read_input(const std::optional<std::string>& file) {
   const bool from_stdin = !file || *file == "-";
@@ -339,7 +333,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (opt.help_columns) {
-    print_columns();
+    std::fputs(columns_help().c_str(), stdout);
     return 0;
   }
 

@@ -97,6 +97,10 @@ Columns all_columns();
 // written. Returns a message naming the fault, or empty.
 std::string parse_columns(std::string_view list, Columns& out);
 
+// Every output column with the model that fills it, its unit and meaning, as
+// phtable --help-columns prints it.
+std::string columns_help();
+
 // The header line, with its line end.
 std::string csv_header(const Columns& columns = all_columns());
 // Appends one row, with its line end.

@@ -269,6 +269,22 @@ TEST(PhtableParallel, WritesInOrderAsSoonAsThePrefixIsDone) {
   }
 }
 
+// Every result column is one of the library's, with a unit and a meaning.
+TEST(PhtableTable, HelpColumnsDescribesEveryColumn) {
+  const std::string help = columns_help();
+  for (std::size_t k = 0; k < kResultColumnCount; ++k) {
+    const std::string name(result_column_name(k));
+    SCOPED_TRACE(name);
+    const std::size_t at = help.find("\n  " + name + " ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    EXPECT_GT(line.size(), 34u);  // a meaning after the name and unit
+  }
+  EXPECT_NE(help.find("\n  rho_g_cm3              g/cm3   empirical: IAPWS-95 density of pure "
+                      "water"),
+            std::string::npos);
+}
+
 TEST(PhtableTable, NumbersReReadExactly) {
   for (const double x : {0.1, 1.0 / 3.0, 373.15, 6.0221e23, -2.5e-300, 0.0}) {
     SCOPED_TRACE(x);
