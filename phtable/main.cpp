@@ -60,7 +60,10 @@ Options:
         1000 bar), or both, one row each (default: both). With mCO2 = 0 a
         state goes to the H2O-NaCl form of a model (as brinph computes it),
         otherwise to the H2O-NaCl-CO2 form (as carbph computes it). States
-        outside a model's range are computed and marked in_range = 0.
+        outside a model's range are not computed: status out_of_range.
+  --extrapolate
+        Compute states outside a model's range too, marked in_range = 0 (far
+        outside it a speciation state can take minutes).
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
         order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
@@ -71,6 +74,8 @@ Options:
         List every output column with its unit and meaning.
   --help
         Show this text.
+  --version
+        Show the version.
 
 Rows are written in input order as soon as they and every row before them
 are done. On a terminal, runs longer than a second show their progress on
@@ -78,11 +83,13 @@ standard error.
 
 Output columns: T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail,
 then the further results with their units (rho_g_cm3, logKw, mH_mol_kg,
-gammaH, aw, ...), empty where the model has no such value. pH is on the
-molality scale; pH_activity = -log10(mH*gammaH). status is ok,
-pressure_below_saturation, iteration_cap (status_detail says which search or
-counter) or undefined (a negative or non-finite input, or a result that is
-not a finite number). Numbers have 17 significant digits.
+gammaH, aw, ...), empty where the model has no such value (--help-columns
+lists them all). pH is on the molality scale; pH_activity = -log10(mH*gammaH).
+status is ok, out_of_range, pressure_below_saturation (the empirical model
+then gives only the density of steam), iteration_cap (status_detail says which
+search or counter), not_converged or undefined (a negative or non-finite
+input, or a result that is not a finite number). Numbers have 17 significant
+digits.
 
 Examples:
   phtable --model speciation --grid T=298.15:523.15:25 P=100 mNaCl=0,1,3 > grid.csv
@@ -98,6 +105,8 @@ Examples:
 struct Options {
   bool help = false;
   bool help_columns = false;
+  bool version = false;
+  bool extrapolate = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -129,6 +138,10 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       opt.help = true;
     } else if (arg == "--help-columns") {
       opt.help_columns = true;
+    } else if (arg == "--version") {
+      opt.version = true;
+    } else if (arg == "--extrapolate") {
+      opt.extrapolate = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -201,8 +214,12 @@ struct Source {
 
   std::uint64_t size() const { return grid ? grid->size : list.states.size(); }
   State state(std::uint64_t i) const { return grid ? grid->state(i) : list.states[i]; }
-  std::string_view carried(std::uint64_t i) const { return grid ? "" : list.carried(i); }
-  std::string_view carried_header() const { return grid ? "" : list.carried_header; }
+  std::string_view carried(std::uint64_t i) const {
+    return grid ? std::string_view() : list.carried(i);
+  }
+  std::string_view carried_header() const {
+    return grid ? std::string_view() : std::string_view(list.carried_header);
+  }
 };
 
 // Standard error is shared by the progress line and, where standard output is
@@ -336,6 +353,10 @@ int run(int argc, char** argv) {
     std::fputs(columns_help().c_str(), stdout);
     return 0;
   }
+  if (opt.version) {
+    std::printf("phtable %s\n", brineph::version());
+    return 0;
+  }
 
   Source source;
   if (opt.grid) {
@@ -352,6 +373,8 @@ int run(int argc, char** argv) {
 
   Terminal terminal(isatty(STDERR_FILENO) && rows > 0);
   terminal.write_table(std::string(source.carried_header()) + csv_header(opt.columns));
+  brineph::Options model_options;
+  model_options.extrapolate = opt.extrapolate;
   std::atomic<std::uint64_t> done{0};
   std::optional<Progress> progress;
   if (terminal.progress()) progress.emplace(terminal, rows, done);
@@ -363,7 +386,9 @@ int run(int argc, char** argv) {
         const bool empirical = opt.empirical && (models == 1 || i % models == 0);
         try {
           text += source.carried(k);
-          append_csv_row(text, empirical ? evaluate_empirical(s) : evaluate_speciation(s),
+          append_csv_row(text,
+                         empirical ? evaluate_empirical(s, model_options)
+                                   : evaluate_speciation(s, model_options),
                          opt.columns);
         } catch (const std::bad_alloc&) {
           quit("out of memory");
