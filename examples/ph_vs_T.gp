@@ -58,5 +58,10 @@ set xlabel 'T (K)'
 set ylabel 'pH (molality scale)'
 set grid
 set key outside right title 'mNaCl (mol/kg)'
-plot for [i = 1:curves] '< '.awk_command(0) index (i - 1) using 1:2 smooth unique \
+# The curves' data, written once to a file of their own.
+data = system('mktemp')
+dummy = system(awk_command(0) . " > '" . data . "'")
+plot for [i = 1:curves] data index (i - 1) using 1:2 smooth unique \
      with lines linewidth 2 title label(i)
+unset output
+dummy = system("rm -f '" . data . "'")
