@@ -6,7 +6,7 @@ set -euo pipefail
 phtable=$1
 dir=$(mktemp -d)
 pid=
-trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$dir"' EXIT
 {
   echo T_K,P_bar,mNaCl,mCO2
   echo 373.15,100,1,0
@@ -16,8 +16,10 @@ mkfifo "$dir/out"
 "$phtable" --extrapolate --model speciation --threads 1 "$dir/in.csv" > "$dir/out" &
 pid=$!
 exec 3< "$dir/out"
-read -r header <&3
-read -r row <&3
+if ! read -r _header <&3 || ! read -r row <&3; then
+  echo "phtable ended without writing its first row" >&2
+  exit 1
+fi
 if [[ $row != 373.14999999999998,100,1,0,speciation,ok,1,* ]]; then
   echo "unexpected first row: $row" >&2
   exit 1

@@ -141,8 +141,9 @@ inline constexpr std::uint64_t kMaxGridStates = std::uint64_t{1} << 40;
 // order. Grids of more than kMaxGridStates states are refused.
 Grid parse_grid(const std::vector<std::string>& specs);
 
-// The states of parse_grid(specs), listed; at most kMaxListedGridStates.
-inline constexpr std::uint64_t kMaxListedGridStates = 10'000'000;
+// The states of parse_grid(specs), listed, for small grids (at most
+// kMaxListedGridStates; phtable itself computes each state of a Grid on demand).
+inline constexpr std::uint64_t kMaxListedGridStates = 1'000'000;
 StateList expand_grid(const std::vector<std::string>& specs);
 
 }  // namespace brine::phtable
