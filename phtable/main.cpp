@@ -43,7 +43,8 @@ mNaCl and mCO2 (mol/kg H2O), in any order; a missing mCO2 column means 0:
 
 Spreadsheet CSV is read as saved: a byte-order mark, quoted names and fields,
 CRLF line ends and empty rows are accepted. Every other column (a sample ID, a
-well name) is copied into each output row, first, in input order.
+well name) is copied into each output row, first, in input order. At most
+16777216 rows of at most 1 MiB each.
 
 Or states come from a grid on the command line:
 
@@ -191,6 +192,10 @@ StateList read_input(const std::optional<std::string>& file) {
   const std::string name = from_stdin ? "<stdin>" : *file;
   std::FILE* in = from_stdin ? stdin : std::fopen(file->c_str(), "rb");
   if (!in) quit("cannot open '" + name + "': " + std::strerror(errno));
+  if (from_stdin && isatty(STDIN_FILENO)) {
+    std::fputs("phtable: reading CSV states from the terminal, up to Ctrl-D (see phtable --help)\n",
+               stderr);
+  }
   CsvStateReader reader;
   std::vector<char> block(std::size_t{1} << 20);
   for (;;) {
