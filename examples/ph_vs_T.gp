@@ -3,7 +3,8 @@
 #   phtable --model both --grid mNaCl=0,1,3,5 T=273.15:523.15:5 P=300 > grid.csv
 #   gnuplot -c examples/ph_vs_T.gp grid.csv ph.png speciation 'H2O-NaCl, 300 bar'
 #
-# Arguments: the table, the PNG to write, the model to draw (empirical or
+# Arguments: the table, the PNG to write (or a .txt file: the points of the
+# curves as text, one block per curve), the model to draw (empirical or
 # speciation) and, optionally, a title. Only rows of that model whose status
 # is ok are drawn, so a table of both models, or one with states outside the
 # model's range, gives the right curves. There is one curve for each NaCl
@@ -51,8 +52,12 @@ label(i) = word(brines, 3 * i) . (several_P ? ', ' . word(brines, 3 * i + 1) . '
            (several_CO2 ? ', ' . word(brines, 3 * i + 2) . ' CO2' : '')
 
 set datafile separator comma
-set terminal pngcairo size 900,600 font ',11'
-set output out
+if (strlen(out) > 4 && out[strlen(out) - 3:] eq '.txt') {
+  set table out
+} else {
+  set terminal pngcairo size 900,600 font ',11'
+  set output out
+}
 set title title
 set xlabel 'T (K)'
 set ylabel 'pH (molality scale)'
@@ -63,5 +68,6 @@ data = system('mktemp')
 dummy = system(awk_command(0) . " > '" . data . "'")
 plot for [i = 1:curves] data index (i - 1) using 1:2 smooth unique \
      with lines linewidth 2 title label(i)
+unset table
 unset output
 dummy = system("rm -f '" . data . "'")
