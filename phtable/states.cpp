@@ -488,6 +488,7 @@ State Grid::state(std::uint64_t k) const {
   // Mixed radix over the axes, the last one given varying fastest.
   for (std::size_t j = order.size(); j-- > 0;) {
     const Axis& a = axes[order[j]];
+    if (a.count == 0) return State();  // a grid that failed to parse has no states
     set(s, static_cast<Var>(order[j]), a.value(k % a.count));
     k /= a.count;
   }

@@ -127,7 +127,7 @@ struct Grid {
   std::array<std::size_t, 4> order{};  // axes as given, the first varying slowest
   std::uint64_t size = 0;
 
-  State state(std::uint64_t k) const;
+  State state(std::uint64_t k) const;  // for k < size
 };
 
 // The most states a grid may have.
