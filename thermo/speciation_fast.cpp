@@ -315,9 +315,9 @@ int speciate_at_fixed_gamma(Work& w, double t) {
 // Fast solve at carbon total t and Na+ = Cl- = m, starting from the
 // activity coefficients and H+ of the previous solve (1 and the start value
 // before the first). On convergence the molalities are taken once more at
-// the latest coefficients. Returns false where the passes reach their cap or
-// the CO2 gas of the solver would form.
-bool fast_solve(Work& w, double t, double m, double gamma_tol) {
+// the latest coefficients. Returns kNone, kSolveCap where the passes reach
+// their cap, or kSolverGas where the CO2 gas phase of the solver would form.
+FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
   w.total[kBalCarbon] = t;
   w.conc[kSlotNa] = m;
   w.conc[kSlotCl] = m;
@@ -337,10 +337,12 @@ bool fast_solve(Work& w, double t, double m, double gamma_tol) {
     if (!changed) {
       w.newton_steps += speciate_at_fixed_gamma(w, t);
       // The gas phase stays out while CO2(aq) is below its constant.
-      return w.logk[kReacCO2gas] - std::log10(w.conc[kSlotCO2aq] * w.gamma[kSlotCO2aq]) >= 0;
+      const bool no_gas =
+          w.logk[kReacCO2gas] - std::log10(w.conc[kSlotCO2aq] * w.gamma[kSlotCO2aq]) >= 0;
+      return no_gas ? FastFallback::kNone : FastFallback::kSolverGas;
     }
   }
-  return false;
+  return FastFallback::kSolveCap;
 }
 
 double log_IAP_halite(const Work& w) {
@@ -582,7 +584,8 @@ class Fast {
   // Direct solve at the input NaCl and carbon total t: decides saturation.
   bool direct(double t) {
     const double logK = w_.logk[kLogKHalite];
-    if (!fast_solve(w_, t, mNaCl_, kFastGammaTol)) return fail(FastFallback::kSolveCap);
+    const FastFallback solved = fast_solve(w_, t, mNaCl_, kFastGammaTol);
+    if (solved != FastFallback::kNone) return fail(solved);
     if (mNaCl_ < kMinNaCl) return true;
     const double IAP = log_IAP_halite(w_);
     if (std::abs(IAP - logK) <= kHaliteBand) return fail(FastFallback::kHaliteUndecided);
@@ -605,7 +608,8 @@ class Fast {
     while (true) {
       const double mid = (lower + upper) / 2;
       ++counter;
-      if (!fast_solve(w_, t, mid, kFastGammaTol)) return fail(FastFallback::kSolveCap);
+      const FastFallback solved = fast_solve(w_, t, mid, kFastGammaTol);
+      if (solved != FastFallback::kNone) return fail(solved);
       const double IAP = log_IAP_halite(w_);
       const int step = halite_step(logK, IAP);
       if (halite_step(logK, IAP - kHaliteBand) != step ||

@@ -37,7 +37,8 @@ enum class FastFallback {
   kHaliteUndecided,    // a halite decision lies within the solvers' error of its limit
   kCO2Undecided,       // a CO2 decision lies within the calcium bound of its limit
   kSearchCap,          // a search would reach its iteration limit
-  kSolveCap,           // a fast solve reached a counter limit
+  kSolveCap,           // a fast solve reached its cap on activity passes
+  kSolverGas,          // the solver's own CO2 gas phase would form (strong salting-out)
   kPredictionFailed,   // the final solve contradicts an assumption
   kCheckFailed,        // the final point is not a solution
 };
