@@ -326,6 +326,9 @@ TEST(SpeciationFast, PublicOptionSelectsTheFastPathForTheSpeciationModelOnly) {
   EXPECT_NEAR(a.pH, b.pH, 2e-6);
   EXPECT_EQ(a.CO2_dissolved_mol_kg, b.CO2_dissolved_mol_kg);
   EXPECT_LT(b.solver_calls, a.solver_calls);
+  EXPECT_EQ(a.calcite_mol_kg, b.calcite_mol_kg);
+  EXPECT_EQ(a.mCaHCO3_mol_kg, b.mCaHCO3_mol_kg);
+  EXPECT_NEAR(a.gammaCaHCO3, b.gammaCaHCO3, 1e-5 * a.gammaCaHCO3);
   // Off by default; the empirical model and the range check do not change.
   EXPECT_FALSE(brineph::Options{}.fast);
   const brineph::Empirical e0 = brineph::empirical({473.15, 100, 1, 1});

@@ -322,7 +322,8 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
   w.conc[kSlotNa] = m;
   w.conc[kSlotCl] = m;
   ++w.solves;
-  std::array<double, MAXDIM> gamma_new{};
+  // ACTCF leaves the slots of the two phases as they are: 1.
+  std::array<double, MAXDIM> gamma_new = w.gamma;
   double aw_new = 1;
   for (int pass = 1; pass <= kFastPassCap; ++pass) {
     w.newton_steps += speciate_at_fixed_gamma(w, t);
