@@ -6,8 +6,9 @@
 // decision of the search, and S depends on T, P, the dissolved Na+ and the
 // dissolved calcium alone. The fast path replays the search on intervals of
 // S: a trial whose every possible S leads to the same decision is not
-// solved; where the halite stage of a trial matters, a loosely converged
-// probe or a solve settles it. It assumes that halite saturation rises with
+// solved; where the halite stage of a trial matters, a probe (one or two
+// activity passes that show the brine far from saturation) or a solve
+// settles it. It assumes that halite saturation rises with
 // dissolved CO2 and that a solution of the driver holds less than
 // kFastCalciumMax of calcium (none is added).
 //
@@ -17,10 +18,12 @@
 // H+ and mass action every other species; the coefficients are iterated to a
 // fixed point converged to kFastTolPercent.
 //
-// The final composition is always solved. Where a decision of a search lies
-// within the solvers' error of its limit, where a search or solve would end
-// on its cap, or where the final point fails the balance check, the state is
-// run through the driver (solve_speciation) instead and gets its result.
+// The final composition is always solved and checked as the driver checks
+// its own (EQBRMA_CHECK). Where a decision of a search lies within the
+// solvers' error of its limit, where a search or solve would end on its cap,
+// where the final point fails the check, and in the cases FastFallback lists,
+// the state is run through the driver (solve_speciation) instead and gets its
+// result.
 #pragma once
 
 #include "thermo/speciation.h"
@@ -63,10 +66,11 @@ inline constexpr double kFastTolPercent = 1e-3;
 SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
                                        FastReport* report = nullptr);
 
-// The driver's algorithm with every solve converged to tol_percent instead of
-// 0.1f: a reference for the accuracy of both paths. Counts as the driver's.
-// non_solutions, if given, receives the number of its solves that ended on a
-// point that fails the balance check.
+// The driver's algorithm, without its mended redo, with every solve
+// converged to tol_percent instead of 0.1f: a reference for the accuracy of
+// both paths; at 0.1f it gives the driver's results where the driver needs no
+// redo. non_solutions, if given, receives the number of its solves that ended
+// on a point that fails EQBRMA_CHECK.
 SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
                                             double tol_percent, int* non_solutions = nullptr);
 
