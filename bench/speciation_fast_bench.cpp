@@ -24,7 +24,8 @@ std::vector<Input> co2_grid() {
   std::vector<Input> v;
   for (int i = 0; i < 10; ++i)
     for (int j = 0; j < 10; ++j)
-      for (int k = 0; k < 10; ++k) v.push_back({298.15 + 125.0 * i / 9, 10 + 290.0 * j / 9, 2, k / 3.0});
+      for (int k = 0; k < 10; ++k)
+        v.push_back({298.15 + 125.0 * i / 9, 10 + 290.0 * j / 9, 2, k / 3.0});
   return v;
 }
 
@@ -61,10 +62,9 @@ void run(benchmark::State& bench, const std::vector<Input>& states, bool fast) {
     }
   }
   const double n = static_cast<double>(states.size());
-  bench.counters["us_per_state"] =
-      benchmark::Counter(static_cast<double>(bench.iterations()) * n,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                         benchmark::Counter::kIs1000);
+  bench.counters["us_per_state"] = benchmark::Counter(
+      static_cast<double>(bench.iterations()) * n,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
   bench.counters["solver_calls"] = calls / n;
   bench.counters["activity_passes"] = passes / n;
   if (fast) {

@@ -93,8 +93,7 @@ std::string failed_balance(const SpeciationResult& r, double T, double P) {
                         c[kSlotCaCO3aq] + c[kSlotCalcite];
   if (!(std::abs(carbon - r.mCO2_dissolved) <= std::max(1e-6 * r.mCO2_dissolved, 1e-7)))
     return "carbon";
-  if (!(c[kSlotCa] + c[kSlotCaHCO3] + c[kSlotCaCO3aq] + c[kSlotCalcite] < 1e-10))
-    return "calcium";
+  if (!(c[kSlotCa] + c[kSlotCaHCO3] + c[kSlotCaCO3aq] + c[kSlotCalcite] < 1e-10)) return "calcium";
   if (c[kSlotNa] != c[kSlotCl] || c[kSlotNa] != r.mNaCl_dissolved) return "NaCl";
   const double log_aw = std::log10(r.AW);
   const auto present = [&](std::initializer_list<int> slots) {
@@ -197,7 +196,7 @@ TEST(SpeciationFast, ConvergedReplicaOfTheDriverIsBitForBit) {
   // The comparison run of the contract is the driver's algorithm; at the
   // driver's own limit it reproduces the driver exactly.
   const Input states[] = {
-      {373.15, 100, 1, 1}, {298.15, 10, 2, 0}, {423.15, 300, 2, 3},
+      {373.15, 100, 1, 1},  {298.15, 10, 2, 0},  {423.15, 300, 2, 3},
       {473.15, 500, 3, 10}, {298.15, 1, 0.5, 8}, {523.15, 1000, 0, 0.1},
   };
   for (const Input& s : states) {
@@ -264,16 +263,17 @@ TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) 
   };
   const double T = 373.15;
   const Case cases[] = {
-      {{T, 100, 0, 1}, FastFallback::kNoSearch},            // no CO2
-      {{T, CPSAT(T) * 0.99, 1, 1}, FastFallback::kInput},   // below the saturation pressure
-      {{T, -1, 1, 1}, FastFallback::kInput},                // undefined
-      {{T, CPSAT(T), 1, 1}, FastFallback::kZeroSolubility}, // no CO2 can dissolve
+      {{T, 100, 0, 1}, FastFallback::kNoSearch},             // no CO2
+      {{T, CPSAT(T) * 0.99, 1, 1}, FastFallback::kInput},    // below the saturation pressure
+      {{T, -1, 1, 1}, FastFallback::kInput},                 // undefined
+      {{T, CPSAT(T), 1, 1}, FastFallback::kZeroSolubility},  // no CO2 can dissolve
       {{T, CPSAT(T) * 1.0001, 1, 1}, FastFallback::kDilute},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(c.in));
     FastReport report;
-    const SpeciationResult f = solve_speciation_fast(c.in.T, c.in.P, c.in.mCO2, c.in.mNaCl, &report);
+    const SpeciationResult f =
+        solve_speciation_fast(c.in.T, c.in.P, c.in.mCO2, c.in.mNaCl, &report);
     const SpeciationResult r = solve_speciation(c.in.T, c.in.P, c.in.mCO2, c.in.mNaCl);
     EXPECT_EQ(report.fallback, c.why);
     EXPECT_EQ(f.status, r.status);

@@ -260,10 +260,10 @@ int speciate_at_fixed_gamma(Work& w, double t) {
   const double log_aw = std::log10(w.AW);
   const double lg_H = std::log10(g[kSlotH]);
   // H+ HCO3- / CO2(aq) = A1, H+ CO3-- / HCO3- = A2, H+ OH- = Aw in molalities.
-  const double A1 = std::pow(10.0, logk[kReacHCO3] + log_aw + std::log10(g[kSlotCO2aq]) - lg_H -
-                                       std::log10(g[kSlotHCO3]));
-  const double A2 = std::pow(10.0, logk[kReacCO3] + std::log10(g[kSlotHCO3]) - lg_H -
-                                       std::log10(g[kSlotCO3]));
+  const double A1 = std::pow(
+      10.0, logk[kReacHCO3] + log_aw + std::log10(g[kSlotCO2aq]) - lg_H - std::log10(g[kSlotHCO3]));
+  const double A2 =
+      std::pow(10.0, logk[kReacCO3] + std::log10(g[kSlotHCO3]) - lg_H - std::log10(g[kSlotCO3]));
   const double Aw = std::pow(10.0, logk[kReacWater] + log_aw - lg_H - std::log10(g[kSlotOH]));
   const double A12 = A1 * A2;
   // Charge balance f(H) = H - OH - HCO3 - 2 CO3 and its derivative in ln H.
@@ -275,11 +275,11 @@ int speciate_at_fixed_gamma(Work& w, double t) {
     return H - Aw / H - t * (u + 2 * v) / D;
   };
   const double root_w = std::sqrt(Aw);
-  double x_lo = std::log(0.5 * root_w);            // f < 0 there
-  double x_hi = std::log(2 * t + 2 * root_w);      // f > 0 there
+  double x_lo = std::log(0.5 * root_w);        // f < 0 there
+  double x_hi = std::log(2 * t + 2 * root_w);  // f > 0 there
   double H = c[kSlotH];
-  double x = (H > 0 && std::log(H) > x_lo && std::log(H) < x_hi) ? std::log(H)
-                                                                  : 0.5 * (x_lo + x_hi);
+  double x =
+      (H > 0 && std::log(H) > x_lo && std::log(H) < x_hi) ? std::log(H) : 0.5 * (x_lo + x_hi);
   int it = 0;
   for (; it < 200; ++it) {
     double dfdx;
@@ -355,9 +355,8 @@ bool defined_input(double x) {
 }
 
 // Final molalities and the result record, as the driver builds them.
-SpeciationResult assemble(Work& w, double T, double P, double mCO2, double mNaCl,
-                          double dissolved, int co2_iterations, int halite_iterations,
-                          bool co2_capped) {
+SpeciationResult assemble(Work& w, double T, double P, double mCO2, double mNaCl, double dissolved,
+                          int co2_iterations, int halite_iterations, bool co2_capped) {
   SpeciationResult result{};
   result.failed_balance = "";
   result.mended = false;
@@ -572,8 +571,7 @@ class Fast {
       ++w_.activity_passes;
       const double IAP = log_IAP_halite(w_);
       if (!(IAP < limit)) return false;
-      if (IAP < limit - kProbeFar ||
-          (pass == 2 && std::abs(IAP - previous) <= kProbeMargin / 10)) {
+      if (IAP < limit - kProbeFar || (pass == 2 && std::abs(IAP - previous) <= kProbeMargin / 10)) {
         unsat_upto_ = std::max(unsat_upto_, t);
         return true;
       }
@@ -875,8 +873,8 @@ SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double m
     return r;
   }
   if (end.gas_set) w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
-  return assemble(w, T, P, mCO2, mNaCl, end.dissolved, end.co2_iterations,
-                  end.halite_iterations, false);
+  return assemble(w, T, P, mCO2, mNaCl, end.dissolved, end.co2_iterations, end.halite_iterations,
+                  false);
 }
 
 }  // namespace brine

@@ -32,18 +32,18 @@ namespace brine {
 
 // Why a state was handed to the driver.
 enum class FastFallback {
-  kNone,               // the fast result stands
-  kInput,              // a non-finite or negative input, or P below CPSAT(T)
-  kNoSearch,           // no CO2: the driver makes no CO2 search
-  kZeroSolubility,     // no CO2 can dissolve (P at the saturation pressure)
-  kDilute,             // pH above 5.5: the driver's floor molalities weigh in
-  kHaliteUndecided,    // a halite decision lies within the solvers' error of its limit
-  kCO2Undecided,       // a CO2 decision lies within the calcium bound of its limit
-  kSearchCap,          // a search would reach its iteration limit
-  kSolveCap,           // a fast solve reached its cap on activity passes
-  kSolverGas,          // the solver's own CO2 gas phase would form (strong salting-out)
-  kPredictionFailed,   // the final solve contradicts an assumption
-  kCheckFailed,        // the final point is not a solution
+  kNone,              // the fast result stands
+  kInput,             // a non-finite or negative input, or P below CPSAT(T)
+  kNoSearch,          // no CO2: the driver makes no CO2 search
+  kZeroSolubility,    // no CO2 can dissolve (P at the saturation pressure)
+  kDilute,            // pH above 5.5: the driver's floor molalities weigh in
+  kHaliteUndecided,   // a halite decision lies within the solvers' error of its limit
+  kCO2Undecided,      // a CO2 decision lies within the calcium bound of its limit
+  kSearchCap,         // a search would reach its iteration limit
+  kSolveCap,          // a fast solve reached its cap on activity passes
+  kSolverGas,         // the solver's own CO2 gas phase would form (strong salting-out)
+  kPredictionFailed,  // the final solve contradicts an assumption
+  kCheckFailed,       // the final point is not a solution
 };
 
 // Record of one fast call, for benchmarks and tests.
