@@ -2,7 +2,8 @@
 // the 1000-state CO2 grid (T = 298.15 + 125 i/9 K, P = 10 + 290 j/9 bar,
 // mNaCl = k/3 mol/kg, mCO2 = 2 mol/kg) and on 1000 seeded random states of
 // the advertised range (273.15-523.15 K, saturation pressure to 1000 bar,
-// NaCl 0-6, CO2 0-5 mol/kg), with the work of one state and the share of
+// NaCl 0-6, CO2 0-5 mol/kg), with the work of one state (solver calls and
+// activity passes; the fast path's solves are its own) and the share of
 // states the fast path hands to the driver.
 #include <benchmark/benchmark.h>
 
@@ -44,9 +45,9 @@ std::vector<Input> random_states() {
 }
 
 void run(benchmark::State& bench, const std::vector<Input>& states, bool fast) {
-  double calls = 0, passes = 0, no_search = 0, fell_back = 0;
+  double calls = 0, passes = 0, fell_back = 0;
   for (auto _ : bench) {
-    calls = passes = no_search = fell_back = 0;
+    calls = passes = fell_back = 0;
     for (const Input& s : states) {
       FastReport report{};
       const SpeciationResult r = fast ? solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &report)
@@ -54,11 +55,7 @@ void run(benchmark::State& bench, const std::vector<Input>& states, bool fast) {
       benchmark::DoNotOptimize(r.pH);
       calls += static_cast<double>(r.eqbrma_calls);
       passes += static_cast<double>(r.activity_passes);
-      if (report.fallback == FastFallback::kNoSearch) {
-        ++no_search;
-      } else if (report.fallback != FastFallback::kNone) {
-        ++fell_back;
-      }
+      if (report.fallback != FastFallback::kNone) ++fell_back;
     }
   }
   const double n = static_cast<double>(states.size());
@@ -67,12 +64,8 @@ void run(benchmark::State& bench, const std::vector<Input>& states, bool fast) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
   bench.counters["solver_calls"] = calls / n;
   bench.counters["activity_passes"] = passes / n;
-  if (fast) {
-    // States the driver computes: those whose CO2 all dissolves (its own
-    // path is as short) and the fall-backs proper.
-    bench.counters["no_search_share"] = no_search / n;
-    bench.counters["fallback_share"] = fell_back / n;
-  }
+  // States the fast path hands to the driver.
+  if (fast) bench.counters["fallback_share"] = fell_back / n;
 }
 
 void BM_speciation_co2_grid(benchmark::State& bench, bool fast) {
