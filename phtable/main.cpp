@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/output.h"
 #include "phtable/evaluate.h"
 #include "phtable/parallel.h"
 #include "phtable/states.h"
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
   if (const std::string err = parse_options(argc, argv, opt); !err.empty()) return fail(err);
   if (opt.help) {
     std::fputs(kHelp, stdout);
-    return 0;
+    return brine::flush_output(stdout, "phtable") ? 0 : 1;
   }
 
   StateList input;
@@ -247,9 +248,6 @@ int main(int argc, char** argv) {
   std::string out = csv_header();
   out.reserve(out.size() * (rows.size() + 1));
   for (const Row& row : rows) append_csv_row(out, row);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "phtable: cannot write the table: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return 0;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return brine::flush_output(stdout, "phtable") ? 0 : 1;
 }
