@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "thermo/ACTCF.h"
 #include "thermo/PITZER_C_params.h"
 #include "thermo/PITZER_C_water.h"
 
 namespace brine {
 
+constinit thread_local TpState TP_STATE{};
 constinit thread_local PzData PZDATA{};
 
 namespace {
