@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   }
   if (opt.version) {
     std::printf("phtable %s\n", brineph::version());
-    return 0;
+    return brine::flush_output(stdout, "phtable") ? 0 : 1;
   }
 
   StateList input;
