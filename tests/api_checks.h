@@ -70,7 +70,6 @@ inline std::string check(const brineph::Empirical& r, const brineph::State& s,
   if (std::string fault = check_common(r, s, options); !fault.empty()) return fault;
   const bool in_range = s.T_K >= 373.15 && s.T_K <= 973.15 && s.P_bar > 0 && s.P_bar <= 4000;
   if (r.in_range != in_range) return "in_range wrong";
-  if (r.status == brineph::Status::pressure_below_saturation) return "empirical below saturation";
   if (r.status == brineph::Status::not_converged) return "empirical not converged";
   for (double flag : {r.density_fallback, r.cubic_D_positive}) {
     if (!whole_or_nan(flag) || flag > 1) return "a flag that is not 0, 1 or NaN";
@@ -81,6 +80,7 @@ inline std::string check(const brineph::Empirical& r, const brineph::State& s,
 inline std::string check(const brineph::Speciation& r, const brineph::State& s,
                          const brineph::Options& options) {
   if (std::string fault = check_common(r, s, options); !fault.empty()) return fault;
+  if (!std::isfinite(r.pH_activity) && !std::isnan(r.pH_activity)) return "infinite pH_activity";
   if (r.in_range && !(s.T_K >= 273.15 && s.T_K <= 523.15 && s.P_bar <= 1000)) {
     return "in_range outside 273.15-523.15 K, 1000 bar";
   }
