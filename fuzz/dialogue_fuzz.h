@@ -18,9 +18,10 @@ namespace brine::fuzz {
 // (P only from above: below the saturation pressure the model returns at once
 // with its message) and molalities of at most 10 mol/kg (halite saturates near
 // 6 and CO2 dissolves to about 1.5, so both searches still run). There one
-// state takes milliseconds; just outside it, or near 273 K with some 75-110
-// mol/kg of CO2, it can take tens of seconds and make the fuzzer report a
-// timeout that is no fault. NaN and negative values pass unchanged.
+// state takes milliseconds. Just outside the range one state can take tens of
+// seconds (560 K at 3500 bar), and near 273 K some 75-110 mol/kg of CO2 take
+// seconds, tens under the sanitizers: the fuzzer would report timeouts that
+// are no fault. NaN and negative values pass unchanged.
 inline constexpr double kSpeciationTMin = 273.15;
 inline constexpr double kSpeciationTMax = 523.15;
 inline constexpr double kSpeciationPMax = 1000;
