@@ -155,9 +155,7 @@ static_assert(std::size(kSlotMembers) == brine::kNumSpeciesSlots);
 
 Status speciation_status(brine::SpeciationStatus s) {
   // Every status of the driver maps onto one of the library; one without a
-  // case here is a compile-time warning (-Wswitch), an error in CI. A driver
-  // status for a final point that fails a balance maps onto
-  // Status::not_converged, with the failing balance in status_detail.
+  // case here is a compile-time warning (-Wswitch), an error in CI.
   switch (s) {
     case brine::SpeciationStatus::kOk:
       return Status::ok;
@@ -165,6 +163,8 @@ Status speciation_status(brine::SpeciationStatus s) {
       return Status::pressure_below_saturation;
     case brine::SpeciationStatus::kIterationCap:
       return Status::iteration_cap;
+    case brine::SpeciationStatus::kNotConverged:
+      return Status::not_converged;
     case brine::SpeciationStatus::kUndefined:
       return Status::undefined;
   }
@@ -239,7 +239,11 @@ Speciation speciate(const State& state, const Options& options) {
     return r;
   }
   r.status = speciation_status(s.status);
-  set_cap_detail(r.status_detail, s.caps);
+  if (s.status == brine::SpeciationStatus::kNotConverged) {
+    append_detail(r.status_detail, s.failed_balance);
+  } else {
+    set_cap_detail(r.status_detail, s.caps);
+  }
   r.pH = pH_or_nan(s.pH);
   r.pH_activity = pH_or_nan(-std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
   for (const SlotMembers& m : kSlotMembers) {

@@ -73,9 +73,10 @@ then the further results with their units (rho_g_cm3, logKw, mH_mol_kg,
 gammaH, aw, ...), empty where the model has no such value. pH is on the
 molality scale; pH_activity = -log10(mH*gammaH). status is ok, out_of_range,
 pressure_below_saturation (the empirical model then gives only the density of
-steam), iteration_cap (status_detail says which search or counter) or
-undefined (a negative or non-finite input, or a result that is not a finite
-number). Numbers have 17 significant digits.
+steam), iteration_cap (status_detail says which search or counter),
+not_converged (the final point fails a balance, which status_detail names)
+or undefined (a negative or non-finite input, or a result that is not a
+finite number). Numbers have 17 significant digits.
 
 Examples:
   phtable --model speciation --grid T=298.15:523.15:25 P=100 mNaCl=0,1,3 > grid.csv
