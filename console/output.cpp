@@ -6,11 +6,8 @@
 #include <string>
 
 namespace brine {
-namespace {
 
-// The message of a failed write with error number `error`; empty for a pipe
-// whose reader has gone.
-std::string write_failure(std::string_view program, int error) {
+std::string write_failure_report(std::string_view program, int error) {
   if (error == EPIPE) return {};
   std::string message(program);
   message += ": cannot write standard output";
@@ -22,14 +19,12 @@ std::string write_failure(std::string_view program, int error) {
   return message;
 }
 
-}  // namespace
-
 bool flush_output(std::ostream& out, std::string_view program, std::ostream& err) {
   // The error number is that of the write that failed, in this flush or in
   // one of the writes since the last.
   out.flush();
   if (out) return true;
-  err << write_failure(program, errno) << std::flush;
+  err << write_failure_report(program, errno) << std::flush;
   return false;
 }
 
@@ -37,7 +32,7 @@ bool flush_output(std::FILE* out, std::string_view program) {
   // A failed write before this call left its error number; a successful
   // flush does not change it.
   if (std::fflush(out) == 0 && !std::ferror(out)) return true;
-  const std::string message = write_failure(program, errno);
+  const std::string message = write_failure_report(program, errno);
   std::fputs(message.c_str(), stderr);
   return false;
 }

@@ -8,13 +8,19 @@
 
 #include <cstdio>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 namespace brine {
 
+// The report of a failed write of standard output with error number `error`:
+// "<program>: cannot write standard output: <reason>" and a line end, or
+// nothing when the reader of a pipe has gone (EPIPE).
+std::string write_failure_report(std::string_view program, int error);
+
 // Flushes `out` and returns true if everything written to it has been
-// written. Otherwise writes "<program>: cannot write standard output: <reason>"
-// to `err`, or nothing when the reader of a pipe has gone, and returns false.
+// written. Otherwise writes the write_failure_report to `err` and returns
+// false.
 bool flush_output(std::ostream& out, std::string_view program, std::ostream& err);
 
 // The same for a C stream; the report goes to standard error.
