@@ -4,17 +4,18 @@
 // the speciation model, bit 1 extrapolate.
 //
 // What speciate() is handed. Outside its advertised range it returns at once
-// unless extrapolate is on; inside it any state takes milliseconds, except
-// that near 273 K some 75-110 mol/kg of CO2 take seconds. With extrapolate on,
-// a state a little outside the range (560 K at 3500 bar, 240 K with 20 mol/kg
-// of CO2) can take tens of seconds, which the fuzzer would report as a timeout
-// that is no fault, while far outside it (below 100 K, above 2000 K or 1e5
-// bar) the searches end on NaN within milliseconds. So with extrapolate on, T
-// from 100 to 2000 K is moved into 263.15-533.15 K (10 K past the range) and
-// P from 1100 to 1e5 bar becomes 1100 bar; and finite molalities from 10 to
-// 1e6 mol/kg become 10. Everything else, NaN, infinities, negative, zero,
-// subnormal and huge values, passes unchanged; the extreme-states test runs
-// such values with extrapolate on as well.
+// unless extrapolate is on; inside it a state takes milliseconds, except that
+// near 273 K some 75-110 mol/kg of CO2 take seconds. With extrapolate on, a
+// state a little outside the range (560 K at 3500 bar, 240 K with 20 mol/kg
+// of CO2) can take tens of seconds, which the fuzzer would report as a
+// timeout that is no fault, and far outside it (0 K, 1e308 K) the searches
+// and the mended solver's second run end on their limits in a quarter of a
+// second, a few seconds under the sanitizers. So with extrapolate on, finite
+// T is moved into 263.15-533.15 K (10 K past the range) and finite P above
+// 1100 bar becomes 1100 bar; the extreme-states test runs the far states with
+// extrapolate on. Finite molalities from 10 to 1e6 mol/kg become 10.
+// Everything else, NaN, infinities, negative, zero, subnormal and huge values,
+// passes unchanged.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -29,12 +30,9 @@
 
 namespace {
 
-constexpr double kFoldTMin = 100;
-constexpr double kFoldTMax = 2000;
 constexpr double kBandTMin = 263.15;
 constexpr double kBandTMax = 533.15;
 constexpr double kBandPMax = 1100;
-constexpr double kFoldPMax = 1e5;
 constexpr double kMolalityFoldMin = 10;
 constexpr double kMolalityFoldMax = 1e6;
 
@@ -61,10 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brineph::State state{values[0], values[1], values[2], values[3]};
   if (speciation) {
     if (options.extrapolate) {
-      if (state.T_K >= kFoldTMin && state.T_K <= kFoldTMax) {
-        state.T_K = std::clamp(state.T_K, kBandTMin, kBandTMax);
-      }
-      if (state.P_bar > kBandPMax && state.P_bar <= kFoldPMax) state.P_bar = kBandPMax;
+      if (std::isfinite(state.T_K)) state.T_K = std::clamp(state.T_K, kBandTMin, kBandTMax);
+      if (std::isfinite(state.P_bar)) state.P_bar = std::min(state.P_bar, kBandPMax);
     }
     state.mNaCl = fold_molality(state.mNaCl);
     state.mCO2 = fold_molality(state.mCO2);
