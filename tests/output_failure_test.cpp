@@ -33,6 +33,7 @@ const Program kPrograms[] = {
     {"carbph", BRINE_CARBPH_PATH, {}, "1\n500 200 1 1\n3\n"},
     {"phtable", BRINE_PHTABLE_PATH, {"--grid", "T=500", "P=200", "mNaCl=1"}, ""},
     {"phtable", BRINE_PHTABLE_PATH, {"--help"}, ""},
+    {"phtable", BRINE_PHTABLE_PATH, {"--help-columns"}, ""},
     {"phtable", BRINE_PHTABLE_PATH, {"--version"}, ""},
 };
 
