@@ -4,6 +4,8 @@
 // The states run on several threads at once, which the API allows. The
 // slowest state of each model is timed again alone and printed; no time is
 // asserted.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "brineph/brineph.h"
 #include "tests/api_checks.h"
@@ -75,8 +75,8 @@ std::vector<State> random_states(int count, const Box& box, std::uint64_t seed) 
   for (int i = 0; i < count; ++i) {
     State s;
     s.T_K = uniform(box.T_min, box.T_max);
-    s.P_bar = uniform(0, 1) < 0.05 ? uniform(-10, 0)
-                                   : std::pow(10.0, uniform(-3, std::log10(box.P_max)));
+    s.P_bar =
+        uniform(0, 1) < 0.05 ? uniform(-10, 0) : std::pow(10.0, uniform(-3, std::log10(box.P_max)));
     s.mNaCl = molality();
     s.mCO2 = molality();
     states.push_back(s);

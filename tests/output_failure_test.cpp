@@ -3,6 +3,7 @@
 // gone ends the program quietly, by SIGPIPE where that signal has its default
 // action and with exit status 1 where it is ignored.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,8 +15,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -119,8 +118,8 @@ TEST(OutputFailure, FullDeviceIsReportedWithExitStatusOne) {
     const Outcome outcome = run(program, Output::kFullDevice, false);
     ASSERT_TRUE(WIFEXITED(outcome.wait_status));
     EXPECT_EQ(WEXITSTATUS(outcome.wait_status), 1);
-    EXPECT_EQ(outcome.err,
-              std::string(program.name) + ": cannot write standard output: No space left on device\n");
+    EXPECT_EQ(outcome.err, std::string(program.name) +
+                               ": cannot write standard output: No space left on device\n");
   }
 }
 
