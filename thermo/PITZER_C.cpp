@@ -91,13 +91,17 @@ double b_mx(BForm form) {
 }
 
 // J(x), or x dJ/dx when `prime`: the one routine behind JAY and JAY_PRIME.
-double jay(double x, bool prime) {
-  BDK(x);
+double jay_of_sums(double x, bool prime) {
   const auto& b = PZDATA.CHEB_B;
   const auto& d = PZDATA.CHEB_D;
   if (!prime) return x / 4.0 - 1.0 + (b[0] - b[2]) / 2.0;
   const double dz = x <= 1.0 ? 0.8 * std::pow(x, -0.8) : -4.0 * std::pow(x, -1.1) / 9.0;
   return x * (0.25 + dz * (d[0] - d[2]) / 2.0);
+}
+
+double jay(double x, bool prime) {
+  BDK(x);
+  return jay_of_sums(x, prime);
 }
 
 // E-theta of the like-sign pair (IPAIR, JPAIR) and, when `with_prime`, its
@@ -206,6 +210,196 @@ double PHI_PHI() {
   return theta(PZDATA.IPAIR, PZDATA.JPAIR) + etheta_value + PZDATA.IONSTR * etheta_prime;
 }
 
+namespace {
+
+// Values that depend on the ionic strength and A_phi only, taken once per
+// evaluation of the Pitzer equations instead of once per pair. Each is
+// computed by the same expression as the pair function it stands for, so
+// every result keeps its bits.
+struct PassValues {
+  double I;
+  double sqrt_i;
+  double xcon;  // 6 A_phi sqrt(I), the argument scale of the J integral
+
+  // exp(-x), g(x) and g'(x) at x = 2 sqrt(I) (pairs that are not 2-2) and at
+  // x1 = 1.4 sqrt(I), x2 = 12 sqrt(I) (2-2 pairs), taken when first needed.
+  bool have_b1 = false;
+  double e1, g1, gp1;
+  bool have_b22 = false;
+  double e_x1, g_x1, gp_x1, e_x2, g_x2, gp_x2;
+
+  // J(x) and x dJ/dx by the bit pattern of x, with the Clenshaw sums that gave
+  // them. One evaluation needs three distinct arguments.
+  static constexpr int kJSlots = 4;
+  int j_count = 0;
+  int j_latest = -1;  // slot whose sums PZDATA.CHEB_B and CHEB_D hold
+  std::uint64_t j_key[kJSlots];
+  double j_value[kJSlots];
+  double j_prime[kJSlots];
+  std::array<double, kChebSums> j_b[kJSlots];
+  std::array<double, kChebSums> j_d[kJSlots];
+
+  // E-theta and E-theta' by the ordered charges of the pair: zi, zj in
+  // {-2, -1, 1, 2} make the index 5 (zi + 2) + (zj + 2) below 25.
+  bool have_etheta[25] = {};
+  double etheta_value[25];
+  double etheta_prime[25];
+  // Whether an E-theta of unequal charges has been asked for, and the charge
+  // of the second ion of the last such pair: J of the last call of a pass is
+  // at xcon zj zj.
+  bool any_jay = false;
+  double last_zj = 0.0;
+};
+
+void exp_g_gprime(double x, double& e, double& gx, double& gpx) {
+  e = std::exp(-x);
+  gx = 2.0 * (1.0 - (1.0 + x) * e) / (x * x);
+  gpx = -2.0 * (1.0 - (1.0 + x + x * x / 2.0) * e) / (x * x);
+}
+
+void need_b1(PassValues& v) {
+  if (v.have_b1) return;
+  exp_g_gprime(PzData::ALPHA * v.sqrt_i, v.e1, v.g1, v.gp1);
+  v.have_b1 = true;
+}
+
+void need_b22(PassValues& v) {
+  if (v.have_b22) return;
+  exp_g_gprime(PzData::ALPHA1_22 * v.sqrt_i, v.e_x1, v.g_x1, v.gp_x1);
+  exp_g_gprime(PzData::ALPHA2_22 * v.sqrt_i, v.e_x2, v.g_x2, v.gp_x2);
+  v.have_b22 = true;
+}
+
+bool two_two(int c, int a) {
+  const double zz = charge(c) * charge(a);
+  return std::abs(std::abs(zz) - 4.0) < 1.0;
+}
+
+// B^phi, B and B' of the cation-anion pair (IPAIR, JPAIR), as b_mx gives them.
+double b_osmotic(PassValues& v) {
+  const int c = PZDATA.IPAIR;
+  const int a = PZDATA.JPAIR;
+  const double beta0 = capar(kParBeta0, c, a);
+  const double beta1 = capar(kParBeta1, c, a);
+  if (two_two(c, a)) {
+    need_b22(v);
+    return beta0 + beta1 * v.e_x1 + capar(kParBeta2, c, a) * v.e_x2;
+  }
+  need_b1(v);
+  return beta0 + beta1 * v.e1;
+}
+double b_value(PassValues& v) {
+  const int c = PZDATA.IPAIR;
+  const int a = PZDATA.JPAIR;
+  const double beta0 = capar(kParBeta0, c, a);
+  const double beta1 = capar(kParBeta1, c, a);
+  if (two_two(c, a)) {
+    need_b22(v);
+    return beta0 + beta1 * v.g_x1 + capar(kParBeta2, c, a) * v.g_x2;
+  }
+  need_b1(v);
+  return beta0 + beta1 * v.g1;
+}
+double b_prime(PassValues& v) {
+  const int c = PZDATA.IPAIR;
+  const int a = PZDATA.JPAIR;
+  const double beta1 = capar(kParBeta1, c, a);
+  if (two_two(c, a)) {
+    need_b22(v);
+    return (beta1 * v.gp_x1 + capar(kParBeta2, c, a) * v.gp_x2) / v.I;
+  }
+  need_b1(v);
+  return beta1 * v.gp1 / v.I;
+}
+
+double c_mx() {
+  const int c = PZDATA.IPAIR;
+  const int a = PZDATA.JPAIR;
+  return capar(kParCphi, c, a) / (2.0 * std::sqrt(std::abs(charge(c) * charge(a))));
+}
+
+// Slot of J at x in the pass memo, evaluated there on first use.
+int jay_slot(PassValues& v, double x) {
+  const auto key = std::bit_cast<std::uint64_t>(x);
+  for (int s = 0; s < v.j_count; ++s) {
+    if (v.j_key[s] == key) return s;
+  }
+  const int s = v.j_count < PassValues::kJSlots ? v.j_count++ : PassValues::kJSlots - 1;
+  v.j_key[s] = key;
+  BDK(x);
+  v.j_value[s] = jay_of_sums(x, false);
+  v.j_prime[s] = jay_of_sums(x, true);
+  v.j_b[s] = PZDATA.CHEB_B;
+  v.j_d[s] = PZDATA.CHEB_D;
+  v.j_latest = s;
+  return s;
+}
+
+// E-theta and E-theta' of a like-sign pair of charges zi, zj, as etheta gives
+// them (both zero for equal charges).
+void etheta_pass(PassValues& v, double zi, double zj, double& value, double& prime) {
+  if (std::abs(zi - zj) <= 1e-40) {
+    value = 0.0;
+    prime = 0.0;
+    return;
+  }
+  v.any_jay = true;
+  v.last_zj = zj;
+  const int k = 5 * (static_cast<int>(zi) + 2) + (static_cast<int>(zj) + 2);
+  if (!v.have_etheta[k]) {
+    const double I = v.I;
+    const double xij = v.xcon * zi * zj;
+    const double xii = v.xcon * zi * zi;
+    const double xjj = v.xcon * zj * zj;
+    const int sij = jay_slot(v, xij);
+    const int sii = jay_slot(v, xii);
+    const int sjj = jay_slot(v, xjj);
+    const double ev =
+        (zi * zj / (4.0 * I)) * (v.j_value[sij] - v.j_value[sii] / 2.0 - v.j_value[sjj] / 2.0);
+    v.etheta_value[k] = ev;
+    v.etheta_prime[k] = (zi * zj / (8.0 * (I * I))) *
+                            (v.j_prime[sij] - v.j_prime[sii] / 2.0 - v.j_prime[sjj] / 2.0) -
+                        ev / I;
+    v.have_etheta[k] = true;
+  }
+  value = v.etheta_value[k];
+  prime = v.etheta_prime[k];
+}
+
+// Charges of a like-sign pair that the pass memo can key: -2, -1, 1 or 2.
+bool keyable_charge(double z) {
+  return z == -2.0 || z == -1.0 || z == 1.0 || z == 2.0;
+}
+
+// E-theta' of the pair (IPAIR, JPAIR); PHI and PHI_PHI of the pair.
+void pair_etheta(PassValues& v, double& value, double& prime) {
+  const double zi = charge(PZDATA.IPAIR);
+  const double zj = charge(PZDATA.JPAIR);
+  if (keyable_charge(zi) && keyable_charge(zj)) {
+    etheta_pass(v, zi, zj, value, prime);
+  } else {
+    etheta(true, value, prime);
+    if (std::abs(zi - zj) > 1e-40) v.any_jay = false;  // CHEB_B already holds that call's sums
+  }
+}
+double etheta_prime_pass(PassValues& v) {
+  double value, prime;
+  pair_etheta(v, value, prime);
+  return prime;
+}
+double phi_pass(PassValues& v) {
+  double value, prime;
+  pair_etheta(v, value, prime);
+  return theta(PZDATA.IPAIR, PZDATA.JPAIR) + value;
+}
+double phi_phi_pass(PassValues& v) {
+  double value, prime;
+  pair_etheta(v, value, prime);
+  return theta(PZDATA.IPAIR, PZDATA.JPAIR) + value + v.I * prime;
+}
+
+}  // namespace
+
 void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
   PzData& pz = PZDATA;
   const int ncat = pz.NCAT;
@@ -235,6 +429,10 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   const double I = s2 / 2.0;
   pz.IONSTR = I;
   const double sqrt_i = std::sqrt(I);
+  PassValues v;
+  v.I = I;
+  v.sqrt_i = sqrt_i;
+  v.xcon = 6.0 * aphi * sqrt_i;
 
   // Debye-Hueckel function F with its B' and E-theta' terms.
   double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
@@ -243,21 +441,21 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      F += m(c) * m(a) * BPRIME_MX();
+      F += m(c) * m(a) * b_prime(v);
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(c, c2);
-      F += m(c) * m(c2) * ETHETA_PRIME();
+      F += m(c) * m(c2) * etheta_prime_pass(v);
     }
   }
   for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(a, a2);
-      F += m(a) * m(a2) * ETHETA_PRIME();
+      F += m(a) * m(a2) * etheta_prime_pass(v);
     }
   }
 
@@ -267,7 +465,7 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      CS += m(c) * m(a) * CMX();
+      CS += m(c) * m(a) * c_mx();
     }
   }
 
@@ -278,12 +476,12 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(M, a);
-      lng += m(a) * (2.0 * B_MX() + zs * CMX());
+      lng += m(a) * (2.0 * b_value(v) + zs * c_mx());
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(M, c);
-      lng += 2.0 * m(c) * PHI();
+      lng += 2.0 * m(c) * phi_pass(v);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) lng += m(c) * m(a) * psi(M, c, a);
       }
@@ -308,12 +506,12 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(c, X);
-      lng += m(c) * (2.0 * B_MX() + zs * CMX());
+      lng += m(c) * (2.0 * b_value(v) + zs * c_mx());
     }
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(a, X);
-      lng += 2.0 * m(a) * PHI();
+      lng += 2.0 * m(a) * phi_pass(v);
       for (int c = 1; c <= ncat; ++c) {
         if (present(c)) lng += m(c) * m(a) * psi(X, a, c);
       }
@@ -354,14 +552,14 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      S += m(c) * m(a) * (BMXPHI() + zs * CMX());
+      S += m(c) * m(a) * (b_osmotic(v) + zs * c_mx());
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(c, c2);
-      double mix = PHI_PHI();
+      double mix = phi_phi_pass(v);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) mix += m(a) * psi(c, c2, a);
       }
@@ -372,7 +570,7 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(a, a2);
-      double mix = PHI_PHI();
+      double mix = phi_phi_pass(v);
       for (int c = 1; c <= ncat; ++c) {
         if (present(c)) mix += m(c) * psi(a, a2, c);
       }
@@ -390,6 +588,23 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) S += m_neut(n) * m(c) * m(a) * zeta(c, a, n);
       }
+    }
+  }
+
+  // The Clenshaw sums left in PZDATA are those of the last J evaluated in
+  // the order above.
+  if (v.any_jay) {
+    const double x = v.xcon * v.last_zj * v.last_zj;
+    const auto key = std::bit_cast<std::uint64_t>(x);
+    int slot = -1;
+    for (int s = 0; s < v.j_count; ++s) {
+      if (v.j_key[s] == key) slot = s;
+    }
+    if (slot < 0) {
+      BDK(x);
+    } else if (slot != v.j_latest) {
+      pz.CHEB_B = v.j_b[slot];
+      pz.CHEB_D = v.j_d[slot];
     }
   }
 
