@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "thermo/ACTCF.h"
 #include "thermo/PITZER_C_params.h"
@@ -276,9 +277,7 @@ bool two_two(int c, int a) {
 }
 
 // B^phi, B and B' of the cation-anion pair (IPAIR, JPAIR), as b_mx gives them.
-double b_osmotic(PassValues& v) {
-  const int c = PZDATA.IPAIR;
-  const int a = PZDATA.JPAIR;
+inline double b_osmotic(PassValues& v, int c, int a) {
   const double beta0 = capar(kParBeta0, c, a);
   const double beta1 = capar(kParBeta1, c, a);
   if (two_two(c, a)) {
@@ -288,9 +287,7 @@ double b_osmotic(PassValues& v) {
   need_b1(v);
   return beta0 + beta1 * v.e1;
 }
-double b_value(PassValues& v) {
-  const int c = PZDATA.IPAIR;
-  const int a = PZDATA.JPAIR;
+inline double b_value(PassValues& v, int c, int a) {
   const double beta0 = capar(kParBeta0, c, a);
   const double beta1 = capar(kParBeta1, c, a);
   if (two_two(c, a)) {
@@ -300,9 +297,7 @@ double b_value(PassValues& v) {
   need_b1(v);
   return beta0 + beta1 * v.g1;
 }
-double b_prime(PassValues& v) {
-  const int c = PZDATA.IPAIR;
-  const int a = PZDATA.JPAIR;
+inline double b_prime(PassValues& v, int c, int a) {
   const double beta1 = capar(kParBeta1, c, a);
   if (two_two(c, a)) {
     need_b22(v);
@@ -312,9 +307,7 @@ double b_prime(PassValues& v) {
   return beta1 * v.gp1 / v.I;
 }
 
-double c_mx() {
-  const int c = PZDATA.IPAIR;
-  const int a = PZDATA.JPAIR;
+inline double c_mx(int c, int a) {
   return capar(kParCphi, c, a) / (2.0 * std::sqrt(std::abs(charge(c) * charge(a))));
 }
 
@@ -372,9 +365,9 @@ bool keyable_charge(double z) {
 }
 
 // E-theta' of the pair (IPAIR, JPAIR); PHI and PHI_PHI of the pair.
-void pair_etheta(PassValues& v, double& value, double& prime) {
-  const double zi = charge(PZDATA.IPAIR);
-  const double zj = charge(PZDATA.JPAIR);
+inline void pair_etheta(PassValues& v, int i, int j, double& value, double& prime) {
+  const double zi = charge(i);
+  const double zj = charge(j);
   if (keyable_charge(zi) && keyable_charge(zj)) {
     etheta_pass(v, zi, zj, value, prime);
   } else {
@@ -382,29 +375,33 @@ void pair_etheta(PassValues& v, double& value, double& prime) {
     if (std::abs(zi - zj) > 1e-40) v.any_jay = false;  // CHEB_B already holds that call's sums
   }
 }
-double etheta_prime_pass(PassValues& v) {
+inline double etheta_prime_pass(PassValues& v, int i, int j) {
   double value, prime;
-  pair_etheta(v, value, prime);
+  pair_etheta(v, i, j, value, prime);
   return prime;
 }
-double phi_pass(PassValues& v) {
+inline double phi_pass(PassValues& v, int i, int j) {
   double value, prime;
-  pair_etheta(v, value, prime);
-  return theta(PZDATA.IPAIR, PZDATA.JPAIR) + value;
+  pair_etheta(v, i, j, value, prime);
+  return theta(i, j) + value;
 }
-double phi_phi_pass(PassValues& v) {
+inline double phi_phi_pass(PassValues& v, int i, int j) {
   double value, prime;
-  pair_etheta(v, value, prime);
-  return theta(PZDATA.IPAIR, PZDATA.JPAIR) + value + v.I * prime;
+  pair_etheta(v, i, j, value, prime);
+  return theta(i, j) + value + v.I * prime;
 }
 
 }  // namespace
 
-void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
+namespace {
+
+// The Pitzer equations with the slot counts as arguments: plain ints, or
+// compile-time constants for the slot counts of the speciation model, whose
+// loops the compiler then lays out in full.
+template <class Ncat, class Nanlast, class Nneut>
+void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MION,
+                      const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
   PzData& pz = PZDATA;
-  const int ncat = pz.NCAT;
-  const int nanlast = pz.NANLAST;
-  const int nneut = pz.NNEUT;
   const double b = PzData::BDH;
   const auto m = [MION](int i) { return MION[i - 1]; };
   const auto m_neut = [MNEUT](int n) { return MNEUT[n - 1]; };
@@ -441,21 +438,21 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      F += m(c) * m(a) * b_prime(v);
+      F += m(c) * m(a) * b_prime(v, c, a);
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(c, c2);
-      F += m(c) * m(c2) * etheta_prime_pass(v);
+      F += m(c) * m(c2) * etheta_prime_pass(v, c, c2);
     }
   }
   for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(a, a2);
-      F += m(a) * m(a2) * etheta_prime_pass(v);
+      F += m(a) * m(a2) * etheta_prime_pass(v, a, a2);
     }
   }
 
@@ -465,7 +462,7 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      CS += m(c) * m(a) * c_mx();
+      CS += m(c) * m(a) * c_mx(c, a);
     }
   }
 
@@ -476,12 +473,12 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(M, a);
-      lng += m(a) * (2.0 * b_value(v) + zs * c_mx());
+      lng += m(a) * (2.0 * b_value(v, M, a) + zs * c_mx(M, a));
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(M, c);
-      lng += 2.0 * m(c) * phi_pass(v);
+      lng += 2.0 * m(c) * phi_pass(v, M, c);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) lng += m(c) * m(a) * psi(M, c, a);
       }
@@ -506,12 +503,12 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(c, X);
-      lng += m(c) * (2.0 * b_value(v) + zs * c_mx());
+      lng += m(c) * (2.0 * b_value(v, c, X) + zs * c_mx(c, X));
     }
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(a, X);
-      lng += 2.0 * m(a) * phi_pass(v);
+      lng += 2.0 * m(a) * phi_pass(v, a, X);
       for (int c = 1; c <= ncat; ++c) {
         if (present(c)) lng += m(c) * m(a) * psi(X, a, c);
       }
@@ -552,14 +549,14 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      S += m(c) * m(a) * (b_osmotic(v) + zs * c_mx());
+      S += m(c) * m(a) * (b_osmotic(v, c, a) + zs * c_mx(c, a));
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(c, c2);
-      double mix = phi_phi_pass(v);
+      double mix = phi_phi_pass(v, c, c2);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) mix += m(a) * psi(c, c2, a);
       }
@@ -570,7 +567,7 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(a, a2);
-      double mix = phi_phi_pass(v);
+      double mix = phi_phi_pass(v, a, a2);
       for (int c = 1; c <= ncat; ++c) {
         if (present(c)) mix += m(c) * psi(a, a2, c);
       }
@@ -611,6 +608,19 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   const double phi = 1.0 + 2.0 * S / sum_m;
   pz.OSMCOEF = phi;
   AW = std::exp(-sum_m * phi / kWaterMolality);
+}
+
+}  // namespace
+
+void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
+  const PzData& pz = PZDATA;
+  if (pz.NCAT == kModelNcat && pz.NANLAST == kModelNanlast && pz.NNEUT == kModelNneut) {
+    pitzer_equations(std::integral_constant<int, kModelNcat>{},
+                     std::integral_constant<int, kModelNanlast>{},
+                     std::integral_constant<int, kModelNneut>{}, MION, MNEUT, LNGION, LNGNEUT, AW);
+  } else {
+    pitzer_equations(pz.NCAT, pz.NANLAST, pz.NNEUT, MION, MNEUT, LNGION, LNGNEUT, AW);
+  }
 }
 
 namespace {
