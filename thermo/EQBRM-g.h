@@ -51,6 +51,9 @@ namespace eqbrm_detail {
 // Derivative factor of log10 in the Jacobian; single-precision literal, keeps
 // its f.
 inline constexpr double kLog10Factor = 0.43429f;
+// Molalities between these bounds take the shared quotient in the Jacobian.
+inline constexpr double kPlainMin = 1e-290;
+inline constexpr double kPlainMax = 1e290;
 // Floor for a molality a step makes zero or negative; marks a vanished phase.
 inline constexpr double kFloor = 1e-14;
 // Convergence limit in percent; single-precision literal, keeps its f.
@@ -91,6 +94,16 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
   double DET;
   double COND;
 
+  // Species whose reaction coefficients are all 0, +-1 or +-2.
+  bool small_column[MAXDIM];
+  for (int s = 0; s < NSPEC; ++s) {
+    small_column[s] = true;
+    for (int r = 0; r < NREAC; ++r) {
+      const int n = STOICH[colmajor(r, s)];
+      if (n < -2 || n > 2) small_column[s] = false;
+    }
+  }
+
   for (int s = 0; s < NSPEC; ++s) GAMMA[s] = 1.0;
   AW = 1.0;
   for (int s = 0; s < NSPEC; ++s) {
@@ -121,9 +134,19 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
       // Reaction rows of J: d log10 CONC / d CONC, coefficients held fixed.
       // Zero coefficients are divided as well: at a zero or NaN molality they
       // give NaN, not 0.
-      for (int r = 0; r < NREAC; ++r) {
-        for (int s = 0; s < NSPEC; ++s)
-          J[colmajor(NB + r, s)] = STOICH[colmajor(r, s)] * kLog10Factor / CONC[s];
+      for (int s = 0; s < NSPEC; ++s) {
+        const double c = CONC[s];
+        if (small_column[s] && c >= kPlainMin && c <= kPlainMax) {
+          // One quotient per molality: for a normal positive c, n*f/c is
+          // exactly n*(f/c) when n is 0, +-1 or +-2 (+0 for n = 0, a sign
+          // change or a doubling otherwise, none of which rounds).
+          const double q = kLog10Factor / c;
+          for (int r = 0; r < NREAC; ++r)
+            J[colmajor(NB + r, s)] = static_cast<double>(STOICH[colmajor(r, s)]) * q;
+        } else {
+          for (int r = 0; r < NREAC; ++r)
+            J[colmajor(NB + r, s)] = STOICH[colmajor(r, s)] * kLog10Factor / c;
+        }
       }
 
       double sum = 0.0;
