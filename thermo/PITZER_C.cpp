@@ -328,52 +328,56 @@ int jay_slot(PassValues& v, double x) {
   return s;
 }
 
-// E-theta and E-theta' of a like-sign pair of charges zi, zj, as etheta gives
-// them (both zero for equal charges).
-void etheta_pass(PassValues& v, double zi, double zj, double& value, double& prime) {
-  if (std::abs(zi - zj) <= 1e-40) {
-    value = 0.0;
-    prime = 0.0;
+// E-theta and E-theta' of a like-sign pair of unequal charges zi, zj, as
+// etheta gives them, into slot k of the pass memo.
+[[gnu::noinline]] void etheta_pass(PassValues& v, double zi, double zj, int k) {
+  const double I = v.I;
+  const double xij = v.xcon * zi * zj;
+  const double xii = v.xcon * zi * zi;
+  const double xjj = v.xcon * zj * zj;
+  const int sij = jay_slot(v, xij);
+  const int sii = jay_slot(v, xii);
+  const int sjj = jay_slot(v, xjj);
+  const double ev =
+      (zi * zj / (4.0 * I)) * (v.j_value[sij] - v.j_value[sii] / 2.0 - v.j_value[sjj] / 2.0);
+  v.etheta_value[k] = ev;
+  v.etheta_prime[k] = (zi * zj / (8.0 * (I * I))) *
+                          (v.j_prime[sij] - v.j_prime[sii] / 2.0 - v.j_prime[sjj] / 2.0) -
+                      ev / I;
+  v.have_etheta[k] = true;
+}
+
+// Charge of each ion slot as an index 0..4 (charge + 2) where the charge is
+// -2, -1, 1 or 2, the charges the pass memo keys; -1 for any other charge.
+constexpr std::array<int, kNumIonSlots> kChargeKey = [] {
+  std::array<int, kNumIonSlots> key{};
+  for (int i = 0; i < kNumIonSlots; ++i) {
+    const double z = PzData::ZION[i];
+    key[i] = z == -2.0 ? 0 : z == -1.0 ? 1 : z == 1.0 ? 3 : z == 2.0 ? 4 : -1;
+  }
+  return key;
+}();
+
+// E-theta and E-theta' of the like-sign pair (i, j).
+inline void pair_etheta(PassValues& v, int i, int j, double& value, double& prime) {
+  const int ki = kChargeKey[i - 1];
+  const int kj = kChargeKey[j - 1];
+  if (ki >= 0 && kj >= 0) {
+    if (ki == kj) {
+      value = 0.0;
+      prime = 0.0;
+      return;
+    }
+    v.any_jay = true;
+    v.last_zj = charge(j);
+    const int k = 5 * ki + kj;
+    if (!v.have_etheta[k]) etheta_pass(v, charge(i), charge(j), k);
+    value = v.etheta_value[k];
+    prime = v.etheta_prime[k];
     return;
   }
-  v.any_jay = true;
-  v.last_zj = zj;
-  const int k = 5 * (static_cast<int>(zi) + 2) + (static_cast<int>(zj) + 2);
-  if (!v.have_etheta[k]) {
-    const double I = v.I;
-    const double xij = v.xcon * zi * zj;
-    const double xii = v.xcon * zi * zi;
-    const double xjj = v.xcon * zj * zj;
-    const int sij = jay_slot(v, xij);
-    const int sii = jay_slot(v, xii);
-    const int sjj = jay_slot(v, xjj);
-    const double ev =
-        (zi * zj / (4.0 * I)) * (v.j_value[sij] - v.j_value[sii] / 2.0 - v.j_value[sjj] / 2.0);
-    v.etheta_value[k] = ev;
-    v.etheta_prime[k] = (zi * zj / (8.0 * (I * I))) *
-                            (v.j_prime[sij] - v.j_prime[sii] / 2.0 - v.j_prime[sjj] / 2.0) -
-                        ev / I;
-    v.have_etheta[k] = true;
-  }
-  value = v.etheta_value[k];
-  prime = v.etheta_prime[k];
-}
-
-// Charges of a like-sign pair that the pass memo can key: -2, -1, 1 or 2.
-bool keyable_charge(double z) {
-  return z == -2.0 || z == -1.0 || z == 1.0 || z == 2.0;
-}
-
-// E-theta' of the pair (IPAIR, JPAIR); PHI and PHI_PHI of the pair.
-inline void pair_etheta(PassValues& v, int i, int j, double& value, double& prime) {
-  const double zi = charge(i);
-  const double zj = charge(j);
-  if (keyable_charge(zi) && keyable_charge(zj)) {
-    etheta_pass(v, zi, zj, value, prime);
-  } else {
-    etheta(true, value, prime);
-    if (std::abs(zi - zj) > 1e-40) v.any_jay = false;  // CHEB_B already holds that call's sums
-  }
+  etheta(true, value, prime);
+  if (std::abs(charge(i) - charge(j)) > 1e-40) v.any_jay = false;  // CHEB_B holds that call's sums
 }
 inline double etheta_prime_pass(PassValues& v, int i, int j) {
   double value, prime;
@@ -431,6 +435,29 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   v.sqrt_i = sqrt_i;
   v.xcon = 6.0 * aphi * sqrt_i;
 
+  // Cation-anion pair functions of this evaluation for every cation and anion
+  // slot: B, B', B^phi and C, each as its pair function gives it (the loops
+  // below take those of pairs with at least one present member).
+  double pair_b[kNumCationSlots][kNumAnionSlots];
+  double pair_bprime[kNumCationSlots][kNumAnionSlots];
+  double pair_bphi[kNumCationSlots][kNumAnionSlots];
+  double pair_c[kNumCationSlots][kNumAnionSlots];
+  for (int c = 1; c <= ncat; ++c) {
+    for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
+      const int x = a - kFirstAnionSlot;
+      pair_b[c - 1][x] = b_value(v, c, a);
+      pair_bprime[c - 1][x] = b_prime(v, c, a);
+      pair_bphi[c - 1][x] = b_osmotic(v, c, a);
+      pair_c[c - 1][x] = c_mx(c, a);
+    }
+  }
+  const auto B = [&pair_b](int c, int a) { return pair_b[c - 1][a - kFirstAnionSlot]; };
+  const auto Bprime = [&pair_bprime](int c, int a) {
+    return pair_bprime[c - 1][a - kFirstAnionSlot];
+  };
+  const auto Bphi = [&pair_bphi](int c, int a) { return pair_bphi[c - 1][a - kFirstAnionSlot]; };
+  const auto C = [&pair_c](int c, int a) { return pair_c[c - 1][a - kFirstAnionSlot]; };
+
   // Debye-Hueckel function F with its B' and E-theta' terms.
   double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
   for (int c = 1; c <= ncat; ++c) {
@@ -438,7 +465,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      F += m(c) * m(a) * b_prime(v, c, a);
+      F += m(c) * m(a) * Bprime(c, a);
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
@@ -462,7 +489,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      CS += m(c) * m(a) * c_mx(c, a);
+      CS += m(c) * m(a) * C(c, a);
     }
   }
 
@@ -473,7 +500,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(M, a);
-      lng += m(a) * (2.0 * b_value(v, M, a) + zs * c_mx(M, a));
+      lng += m(a) * (2.0 * B(M, a) + zs * C(M, a));
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
@@ -503,7 +530,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(c, X);
-      lng += m(c) * (2.0 * b_value(v, c, X) + zs * c_mx(c, X));
+      lng += m(c) * (2.0 * B(c, X) + zs * C(c, X));
     }
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
@@ -549,7 +576,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      S += m(c) * m(a) * (b_osmotic(v, c, a) + zs * c_mx(c, a));
+      S += m(c) * m(a) * (Bphi(c, a) + zs * C(c, a));
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
