@@ -1,6 +1,7 @@
 #include "thermo/LINSOL.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace brine {
 
@@ -9,18 +10,15 @@ namespace {
 // Condition number that marks an exactly singular matrix.
 constexpr double kCondSingular = 1e+32;
 
-}  // namespace
 
-void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET, double& COND,
-            double* WORK, int* IPVT) {
-  for (int i = 0; i < N; ++i) X[i] = B[i];
-  DDECOM(NDIM, N, A, COND, DET, IPVT, WORK);
-  const double cond_plus_one = COND + 1.0;
-  if (cond_plus_one == COND) return;
-  DSOLVE(NDIM, N, A, X, IPVT);
-}
+// The factorisation and the solve with the sizes as arguments: plain ints, or
+// compile-time constants for the sizes of the speciation solver, whose loops
+// the compiler then lays out. The arithmetic is the same either way.
+template <class Ndim, class Nn>
+void dsolve(Ndim NDIM, Nn N, const double* A, double* B, const int* IPVT);
 
-void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
+template <class Ndim, class Nn>
+void ddecom(Ndim NDIM, Nn N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
   const auto a = [A, NDIM](int i, int j) -> double& { return A[i + NDIM * j]; };
   const int last = N - 1;
 
@@ -90,7 +88,7 @@ void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, do
   }
   double ynorm = 0.0;
   for (int i = 0; i < N; ++i) ynorm += std::fabs(WORK[i]);
-  DSOLVE(NDIM, N, A, WORK, IPVT);
+  dsolve(NDIM, N, A, WORK, IPVT);
   double znorm = 0.0;
   for (int i = 0; i < N; ++i) znorm += std::fabs(WORK[i]);
   COND = anorm * znorm / ynorm;
@@ -100,7 +98,8 @@ void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, do
   for (int j = 1; j < N; ++j) DET = DET * a(j, j);
 }
 
-void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
+template <class Ndim, class Nn>
+void dsolve(Ndim NDIM, Nn N, const double* A, double* B, const int* IPVT) {
   const auto a = [A, NDIM](int i, int j) { return A[i + NDIM * j]; };
   if (N > 1) {
     // Forward elimination.
@@ -119,6 +118,43 @@ void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
     }
   }
   B[0] = B[0] / a(0, 0);
+}
+
+// Leading dimension of the speciation solver's tables and the system sizes it
+// solves (both phases, one phase or none in the system).
+constexpr int kSpeciationDim = 30;
+template <int N>
+using Size = std::integral_constant<int, N>;
+
+template <class Call>
+void with_sizes(int NDIM, int N, Call&& call) {
+  if (NDIM == kSpeciationDim) {
+    if (N == 10) return call(Size<kSpeciationDim>{}, Size<10>{});
+    if (N == 9) return call(Size<kSpeciationDim>{}, Size<9>{});
+    if (N == 8) return call(Size<kSpeciationDim>{}, Size<8>{});
+  }
+  call(NDIM, N);
+}
+
+}  // namespace
+
+void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET, double& COND,
+            double* WORK, int* IPVT) {
+  for (int i = 0; i < N; ++i) X[i] = B[i];
+  with_sizes(NDIM, N, [&](auto ndim, auto n) {
+    ddecom(ndim, n, A, COND, DET, IPVT, WORK);
+    const double cond_plus_one = COND + 1.0;
+    if (cond_plus_one == COND) return;
+    dsolve(ndim, n, A, X, IPVT);
+  });
+}
+
+void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
+  with_sizes(NDIM, N, [&](auto ndim, auto n) { ddecom(ndim, n, A, COND, DET, IPVT, WORK); });
+}
+
+void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
+  with_sizes(NDIM, N, [&](auto ndim, auto n) { dsolve(ndim, n, A, B, IPVT); });
 }
 
 }  // namespace brine

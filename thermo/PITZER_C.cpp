@@ -655,11 +655,13 @@ namespace {
 // The parameter tables the set-up fills.
 enum class Table { kCapar, kTheta, kPsi, kLamdaIon, kLamdaNn };
 
-// One entry the set-up writes: its table, its storage position and its value.
+// One entry the set-up writes: its table, its storage position, its value,
+// and where it lives in this thread's PZDATA (the memo is per thread too).
 struct TableEntry {
   Table table;
   int position;
   double value;
+  double* target;
 };
 
 // Entries the set-up writes: 19 cation-anion parameters, 7 theta and 8 psi
@@ -682,7 +684,7 @@ constinit thread_local SetupMemo setup_memo{};
 // Appends an entry to the memo; the bound is the exact count above.
 void record(Table table, int position, double value) {
   SetupMemo& memo = setup_memo;
-  if (memo.count < kNumSetupEntries) memo.entries[memo.count++] = {table, position, value};
+  if (memo.count < kNumSetupEntries) memo.entries[memo.count++] = {table, position, value, nullptr};
 }
 
 // Records a like-sign entry and its mirror.
@@ -799,10 +801,16 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
   const double T = TP_STATE.T;
   const double P = TP_STATE.P;
   SetupMemo& memo = setup_memo;
-  if (memo.state.update(T, P)) evaluate_setup(T, P);
+  if (memo.state.update(T, P)) {
+    evaluate_setup(T, P);
+    for (int e = 0; e < memo.count; ++e) {
+      TableEntry& entry = memo.entries[e];
+      entry.target = table_data(entry.table) + entry.position;
+    }
+  }
   for (int e = 0; e < memo.count; ++e) {
     const TableEntry& entry = memo.entries[e];
-    table_data(entry.table)[entry.position] = entry.value;
+    *entry.target = entry.value;
   }
 
   PITZER(MION, MNEUT, LNGION, LNGNEUT, AW);
