@@ -9,7 +9,9 @@
 // species slot, MAXDIM entries each.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "thermo/LINSOL.h"
 #include "thermo/chemical_system.h"
@@ -71,6 +73,23 @@ inline constexpr int kSizeNoPhases = kSlotCalcite;  // both phases removed
 static_assert(kSizeFull == NSPEC && kSlotCalcite == kSlotCO2gas - 1);
 static_assert(NBAL + kReacCalcite == kSlotCalcite && NBAL + kReacCO2gas == kSlotCO2gas);
 
+// log10 by species slot, remembered for the last argument's bit pattern.
+struct Log10Memo {
+  std::uint64_t key[MAXDIM];
+  double value[MAXDIM];
+  bool valid[MAXDIM] = {};
+
+  double log10(int s, double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    if (!valid[s] || key[s] != bits) {
+      key[s] = bits;
+      value[s] = std::log10(x);
+      valid[s] = true;
+    }
+    return value[s];
+  }
+};
+
 }  // namespace eqbrm_detail
 
 template <class Activity>
@@ -91,6 +110,11 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
   double log_activity[MAXDIM];  // log10 CONC + log10 GAMMA of the current step
   double WORK[MAXDIM];
   int IPVT[MAXDIM];
+  // Molalities of vanished species stay at the floor, and the coefficients of
+  // the phases at 1, from one step or pass to the next: their logarithms are
+  // kept by the bits of their argument.
+  Log10Memo log_conc;
+  Log10Memo log_gamma_memo;
   double DET;
   double COND;
 
@@ -121,7 +145,7 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
     activity(MAXDIM, static_cast<const double*>(CONC), CHARGE, NSPEC, GAMMA, AW);
     ++pass;
     if (pass == kPassCap) return finish(EqbrmEnd::kPassCap);
-    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = std::log10(GAMMA[s]);
+    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = log_gamma_memo.log10(s, GAMMA[s]);
     const double log_aw = std::log10(AW);
 
     int step = 0;
@@ -157,7 +181,8 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
         for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * CONC[s];
         F[b + 1] = TOTAL[b] - sum;
       }
-      for (int s = 0; s < NSPEC; ++s) log_activity[s] = std::log10(CONC[s]) + log_gamma[s];
+      for (int s = 0; s < NSPEC; ++s)
+        log_activity[s] = log_conc.log10(s, CONC[s]) + log_gamma[s];
       for (int r = 0; r < NREAC; ++r) {
         sum = 0.0;
         for (int s = 0; s < NSPEC; ++s) sum += STOICH[colmajor(r, s)] * log_activity[s];
