@@ -118,6 +118,16 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
   double DET;
   double COND;
 
+  // The integer coefficients as the doubles every product converts them to.
+  double stoich[kTableSize];
+  double mbal[kTableSize];
+  double charge[MAXDIM];
+  for (int s = 0; s < NSPEC; ++s) {
+    charge[s] = CHARGE[s];
+    for (int r = 0; r < NREAC; ++r) stoich[colmajor(r, s)] = STOICH[colmajor(r, s)];
+    for (int b = 0; b < NB - 1; ++b) mbal[colmajor(b, s)] = MBAL[colmajor(b, s)];
+  }
+
   // Species whose reaction coefficients are all 0, +-1 or +-2.
   bool small_column[MAXDIM];
   for (int s = 0; s < NSPEC; ++s) {
@@ -166,26 +176,26 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
           // change or a doubling otherwise, none of which rounds).
           const double q = kLog10Factor / c;
           for (int r = 0; r < NREAC; ++r)
-            J[colmajor(NB + r, s)] = static_cast<double>(STOICH[colmajor(r, s)]) * q;
+            J[colmajor(NB + r, s)] = stoich[colmajor(r, s)] * q;
         } else {
           for (int r = 0; r < NREAC; ++r)
-            J[colmajor(NB + r, s)] = STOICH[colmajor(r, s)] * kLog10Factor / c;
+            J[colmajor(NB + r, s)] = stoich[colmajor(r, s)] * kLog10Factor / c;
         }
       }
 
       double sum = 0.0;
-      for (int s = 0; s < NSPEC; ++s) sum += CHARGE[s] * CONC[s];
+      for (int s = 0; s < NSPEC; ++s) sum += charge[s] * CONC[s];
       F[0] = -sum;
       for (int b = 0; b < NB - 1; ++b) {
         sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * CONC[s];
+        for (int s = 0; s < NSPEC; ++s) sum += mbal[colmajor(b, s)] * CONC[s];
         F[b + 1] = TOTAL[b] - sum;
       }
       for (int s = 0; s < NSPEC; ++s)
         log_activity[s] = log_conc.log10(s, CONC[s]) + log_gamma[s];
       for (int r = 0; r < NREAC; ++r) {
         sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += STOICH[colmajor(r, s)] * log_activity[s];
+        for (int s = 0; s < NSPEC; ++s) sum += stoich[colmajor(r, s)] * log_activity[s];
         F[NB + r] = LOGK[r] - sum;
         if (r == kReacHCO3 || r == kReacWater) F[NB + r] += log_aw;
       }
