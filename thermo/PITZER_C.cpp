@@ -377,7 +377,11 @@ inline void pair_etheta(PassValues& v, int i, int j, double& value, double& prim
     return;
   }
   etheta(true, value, prime);
-  if (std::abs(charge(i) - charge(j)) > 1e-40) v.any_jay = false;  // CHEB_B holds that call's sums
+  if (std::abs(charge(i) - charge(j)) > 1e-40) {
+    // CHEB_B and CHEB_D now hold that call's sums, those of no memo slot.
+    v.any_jay = false;
+    v.j_latest = -1;
+  }
 }
 inline double etheta_prime_pass(PassValues& v, int i, int j) {
   double value, prime;
