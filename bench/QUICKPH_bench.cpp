@@ -1,8 +1,8 @@
 // The empirical pH models at a liquid, a vapour and a supercritical state.
 #include <benchmark/benchmark.h>
 
-#include "brinph/QUICKPH.h"
-#include "carbph/QUICKPHC.h"
+#include "thermo/QUICKPH.h"
+#include "thermo/QUICKPHC.h"
 
 namespace brine {
 namespace {

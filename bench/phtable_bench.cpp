@@ -23,7 +23,7 @@ const std::vector<State>& grid() {
   return states;
 }
 
-template <Row (*evaluate)(const State&)>
+template <Row (*evaluate)(const State&, const brineph::Options&)>
 void BM_Grid(benchmark::State& st) {
   const std::vector<State>& states = grid();
   const auto threads = static_cast<unsigned>(st.range(0));
@@ -31,7 +31,7 @@ void BM_Grid(benchmark::State& st) {
   for (auto _ : st) {
     std::atomic<std::size_t> done{0};
     parallel_for_each_index(
-        rows, threads, [&](std::size_t i, Row& row) { row = evaluate(states[i]); }, done);
+        rows, threads, [&](std::size_t i, Row& row) { row = evaluate(states[i], {}); }, done);
     benchmark::DoNotOptimize(rows.data());
   }
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * states.size()));

@@ -1,10 +1,13 @@
 // brinph: pH of an H2O-NaCl solution at the temperature, pressure and NaCl
 // molality typed at the console, from the empirical model or the speciation
 // model.
+#include <cstring>
 #include <iostream>
 
-#include "brinph/QUICKPH.h"
+#include "brineph/brineph.h"
 #include "console/dialogue.h"
+#include "console/messages.h"
+#include "thermo/QUICKPH.h"
 #include "thermo/speciation.h"
 
 namespace brine {
@@ -14,15 +17,17 @@ namespace {
 enum Input { kT, kP, kNaCl, kInputCount };
 
 void empirical_model(const double* in, double& pH) {
-  QUICKPH(in[kT], in[kP], in[kNaCl], pH);
+  const QuickphResult r = quickph_solve(in[kT], in[kP], in[kNaCl]);
+  write_density_messages(std::cout, r.water);
+  pH = r.pH;
 }
 
-// The speciation model; below the saturation pressure of water it prints its
+// The speciation model; below the saturation pressure of water it prints the
 // message and leaves pH as it was.
 void speciation_model(const double* in, double& pH) {
   double mH = 0;
   double gammaH = 0;
-  SPECIES_10(in[kT], in[kP], in[kNaCl], pH, mH, gammaH);
+  write_speciation_messages(std::cout, SPECIES_10(in[kT], in[kP], in[kNaCl], pH, mH, gammaH));
 }
 
 constexpr Dialogue kBrinph = {
@@ -47,6 +52,10 @@ constexpr Dialogue kBrinph = {
 }  // namespace
 }  // namespace brine
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "brinph " << brineph::version() << '\n';
+    return 0;
+  }
   return brine::run_dialogue(brine::kBrinph, std::cin, std::cout, std::cerr);
 }

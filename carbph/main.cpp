@@ -1,10 +1,13 @@
 // carbph: pH of an H2O-NaCl-CO2 solution at the temperature, pressure, CO2
 // molality and NaCl molality typed at the console, from the empirical model or
 // the speciation model.
+#include <cstring>
 #include <iostream>
 
-#include "carbph/QUICKPHC.h"
+#include "brineph/brineph.h"
 #include "console/dialogue.h"
+#include "console/messages.h"
+#include "thermo/QUICKPHC.h"
 #include "thermo/speciation.h"
 
 namespace brine {
@@ -14,18 +17,18 @@ namespace {
 enum Input { kT, kP, kCO2, kNaCl, kInputCount };
 
 void empirical_model(const double* in, double& pH) {
-  double x1 = 0;
-  double x2 = 0;
-  double x3 = 0;
-  QUICKPHC(in[kT], in[kP], in[kCO2], in[kNaCl], x1, x2, x3, pH);
+  const QuickphcResult r = quickphc_solve(in[kT], in[kP], in[kCO2], in[kNaCl]);
+  write_density_messages(std::cout, r.water);
+  pH = r.pH;
 }
 
-// The speciation model; below the saturation pressure of water it prints its
+// The speciation model; below the saturation pressure of water it prints the
 // message and leaves pH as it was.
 void speciation_model(const double* in, double& pH) {
   double mH = 0;
   double gammaH = 0;
-  SPECIES_10(in[kT], in[kP], in[kCO2], in[kNaCl], pH, mH, gammaH);
+  write_speciation_messages(std::cout,
+                            SPECIES_10(in[kT], in[kP], in[kCO2], in[kNaCl], pH, mH, gammaH));
 }
 
 constexpr Dialogue kCarbph = {
@@ -50,6 +53,10 @@ constexpr Dialogue kCarbph = {
 }  // namespace
 }  // namespace brine
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "carbph " << brineph::version() << '\n';
+    return 0;
+  }
   return brine::run_dialogue(brine::kCarbph, std::cin, std::cout, std::cerr);
 }

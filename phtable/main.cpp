@@ -55,20 +55,26 @@ Options:
         1000 bar), or both, one row each (default: both). With mCO2 = 0 a
         state goes to the H2O-NaCl form of a model (as brinph computes it),
         otherwise to the H2O-NaCl-CO2 form (as carbph computes it). States
-        outside a model's range are computed and marked in_range = 0.
+        outside a model's range are not computed: status out_of_range.
+  --extrapolate
+        Compute states outside a model's range too, marked in_range = 0 (far
+        outside it a speciation state can take minutes).
   --threads N
         Calculate on N threads (default: all cores). The output does not
         depend on N.
   --help
         Show this text.
+  --version
+        Show the version.
 
 Output columns: T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail,
 then the further results with their units (rho_g_cm3, logKw, mH_mol_kg,
 gammaH, aw, ...), empty where the model has no such value. pH is on the
-molality scale; pH_activity = -log10(mH*gammaH). status is ok,
-pressure_below_saturation, iteration_cap (status_detail says which search or
-counter) or undefined (a negative or non-finite input, or a result that is
-not a finite number). Numbers have 17 significant digits.
+molality scale; pH_activity = -log10(mH*gammaH). status is ok, out_of_range,
+pressure_below_saturation (the empirical model then gives only the density of
+steam), iteration_cap (status_detail says which search or counter) or
+undefined (a negative or non-finite input, or a result that is not a finite
+number). Numbers have 17 significant digits.
 
 Examples:
   phtable --model speciation --grid T=298.15:523.15:25 P=100 mNaCl=0,1,3 > grid.csv
@@ -83,6 +89,8 @@ int fail(const std::string& message) {
 
 struct Options {
   bool help = false;
+  bool version = false;
+  bool extrapolate = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -101,6 +109,10 @@ std::string parse_options(int argc, char** argv, Options& opt) {
     };
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
+    } else if (arg == "--version") {
+      opt.version = true;
+    } else if (arg == "--extrapolate") {
+      opt.extrapolate = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -194,6 +206,10 @@ int main(int argc, char** argv) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  if (opt.version) {
+    std::printf("phtable %s\n", brineph::version());
+    return 0;
+  }
 
   StateList input;
   if (opt.grid) {
@@ -219,11 +235,8 @@ int main(int argc, char** argv) {
   const unsigned threads =
       opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
 
-  // The library's own diagnostics go to standard error while the states are
-  // calculated, so that standard output holds nothing but the table.
-  std::fflush(stdout);
-  const int table_fd = dup(STDOUT_FILENO);
-  if (table_fd >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  brineph::Options model_options;
+  model_options.extrapolate = opt.extrapolate;
   {
     std::atomic<std::size_t> done{0};
     std::optional<Progress> progress;
@@ -233,15 +246,10 @@ int main(int argc, char** argv) {
         [&](std::size_t i, Row& row) {
           const State& s = input.states[i / models];
           const bool empirical = opt.empirical && (models == 1 || i % models == 0);
-          row = empirical ? evaluate_empirical(s) : evaluate_speciation(s);
+          row = empirical ? evaluate_empirical(s, model_options)
+                          : evaluate_speciation(s, model_options);
         },
         done);
-  }
-  std::fflush(stdout);
-  std::cout.flush();
-  if (table_fd >= 0) {
-    dup2(table_fd, STDOUT_FILENO);
-    close(table_fd);
   }
 
   std::string out = csv_header();

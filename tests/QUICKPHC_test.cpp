@@ -1,4 +1,4 @@
-#include "carbph/QUICKPHC.h"
+#include "thermo/QUICKPHC.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "brinph/QUICKPH.h"
+#include "thermo/QUICKPH.h"
 
 #include <gtest/gtest.h>
 

@@ -338,8 +338,10 @@ TEST(Iapws95, StartValueRule) {
   double KT = 0;
   PVT_IAPWS95(500, psat, rho, V, KT);
   EXPECT_LT(rho, kRhoc / 1000);
+  EXPECT_TRUE(IAPWS95_SOLVE.VAPOUR);
   PVT_IAPWS95(500, psat * (1 + 1e-12), rho, V, KT);
   EXPECT_GT(rho, kRhoc / 1000);
+  EXPECT_FALSE(IAPWS95_SOLVE.VAPOUR);
 
   PVT_IAPWS95(kTc, 300, rho, V, KT);
   EXPECT_EQ(IAPWS95_STATE.PSAT, psat);
@@ -348,13 +350,16 @@ TEST(Iapws95, StartValueRule) {
 }
 
 TEST(Iapws95, NewtonIterationFailures) {
-  // Vanishing derivative: the " ERR" line, the result left unwritten.
+  // Vanishing derivative: flagged for the console programs' " ERR" line,
+  // nothing printed, the result left unwritten.
   prepare_state(kTc / 1.5);
+  IAPWS95_SOLVE = Iapws95Solve{};
   double delta0 = 2.0;
   double delta = -1.0;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(DNEWT(1e-20, 0.1, delta0, delta));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), " ERR\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(IAPWS95_SOLVE.DERIVATIVE_VANISHED);
   EXPECT_EQ(delta, -1.0);
 
   // 60 steps without convergence next to the critical point: silent, result
@@ -362,9 +367,11 @@ TEST(Iapws95, NewtonIterationFailures) {
   prepare_state(kTc);
   delta0 = 96.0 / (0.46151805 * kTc) * 1000 / kRhoc;
   const double start = delta0;
+  IAPWS95_SOLVE = Iapws95Solve{};
   testing::internal::CaptureStdout();
   EXPECT_FALSE(DNEWT(kTc, 96.0, delta0, delta));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(IAPWS95_SOLVE.DERIVATIVE_VANISHED);
   EXPECT_EQ(delta, -1.0);
   EXPECT_NE(delta0, start);
 }

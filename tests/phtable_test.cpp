@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "brinph/QUICKPH.h"
-#include "carbph/QUICKPHC.h"
 #include "phtable/evaluate.h"
 #include "phtable/states.h"
 #include "phtable/table.h"
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/QUICKPH.h"
+#include "thermo/QUICKPHC.h"
 #include "thermo/speciation.h"
 
 namespace brine::phtable {
@@ -132,7 +132,8 @@ TEST(PhtableTable, HeaderAndRowHaveTheSameColumns) {
   EXPECT_NE(line.find(",0.96999999999999997,"), std::string::npos);
 }
 
-// A row gives exactly what the console programs compute for the same state.
+// A row gives exactly what the console programs compute for the same state,
+// which they compute inside the models' ranges or not.
 TEST(PhtableModels, RowsEqualTheConsoleModels) {
   const std::vector<State> states = {
       {373.15, 100, 1, 0}, {573.15, 200, 3, 0}, {298.15, 1, 0, 0.5},
@@ -148,7 +149,8 @@ TEST(PhtableModels, RowsEqualTheConsoleModels) {
     } else {
       QUICKPHC(s.T_K, s.P_bar, s.mCO2, s.mNaCl, x1, x2, x3, pH);
     }
-    const Row e = evaluate_empirical(s);
+    const brineph::Options extrapolate{true};
+    const Row e = evaluate_empirical(s, extrapolate);
     EXPECT_EQ(e.pH, pH);
     EXPECT_EQ(e.status, "ok");
     if (s.mCO2 != 0) {
@@ -160,7 +162,7 @@ TEST(PhtableModels, RowsEqualTheConsoleModels) {
     } else {
       SPECIES_10(s.T_K, s.P_bar, s.mCO2, s.mNaCl, pH, mH, gammaH);
     }
-    const Row r = evaluate_speciation(s);
+    const Row r = evaluate_speciation(s, extrapolate);
     EXPECT_EQ(r.pH, pH);
     EXPECT_EQ(r.values[static_cast<std::size_t>(Col::mH_mol_kg)], mH);
     EXPECT_EQ(r.values[static_cast<std::size_t>(Col::gammaH)], gammaH);

@@ -37,13 +37,14 @@ TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
   EXPECT_TRUE(std::isnan(refused.pH));
   EXPECT_EQ(refused.eqbrma_calls, 0);
 
-  // Both forms print the message and leave their outputs as they were.
+  // Both forms report the status, print nothing and leave their outputs as
+  // they were.
   double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
   testing::internal::CaptureStdout();
-  SPECIES_10(T, below, 1.0, pH, mH, gammaH);
-  SPECIES_10(T, below, 0.5, 1.0, pH, mH, gammaH);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            " ERR , pressure is too low!\n ERR , pressure is too low!\n");
+  EXPECT_EQ(SPECIES_10(T, below, 1.0, pH, mH, gammaH), SpeciationStatus::kPressureBelowSaturation);
+  EXPECT_EQ(SPECIES_10(T, below, 0.5, 1.0, pH, mH, gammaH),
+            SpeciationStatus::kPressureBelowSaturation);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(pH, kSentinel);
   EXPECT_EQ(mH, kSentinel);
   EXPECT_EQ(gammaH, kSentinel);

@@ -6,7 +6,6 @@
 
 namespace brine {
 
-constinit thread_local TpState TP_STATE{};
 constinit thread_local std::array<double, kNumIonSlots> MION{};
 constinit thread_local std::array<double, kNumNeutralSlots> MNEUT{};
 constinit thread_local std::array<double, kNumIonSlots> LNGION{};

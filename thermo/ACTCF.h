@@ -9,15 +9,10 @@
 
 namespace brine {
 
-// Temperature (K) and pressure (bar) of the current speciation call. Written
-// by the speciation driver before it starts the solver, read by the Pitzer
-// parameter set-up. The records of this module are constant-initialised
-// (constinit), so every module reads them directly, without a TLS wrapper.
-struct TpState {
-  double T;
-  double P;
-};
-extern constinit thread_local TpState TP_STATE;
+// The temperature and pressure of the call, TP_STATE, are declared with the
+// Pitzer model that reads them. The records of this module are
+// constant-initialised (constinit), so every module reads them directly,
+// without a TLS wrapper.
 
 // Activity coefficients of the solver's species. CONC holds molalities
 // (mol/kg H2O) by solver slot (index 0 = slot 1), MAXDIM >= 12 entries; CHARGE

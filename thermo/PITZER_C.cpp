@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "thermo/ACTCF.h"
 #include "thermo/PITZER_C_params.h"
 #include "thermo/PITZER_C_water.h"
 
 namespace brine {
 
+constinit thread_local TpState TP_STATE{};
 constinit thread_local PzData PZDATA{};
 
 namespace {

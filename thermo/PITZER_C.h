@@ -8,6 +8,15 @@
 
 namespace brine {
 
+// Temperature (K) and pressure (bar) of the current speciation call. Written
+// by the speciation driver before it starts the solver, read by the Pitzer
+// parameter set-up and A_phi.
+struct TpState {
+  double T;
+  double P;
+};
+extern constinit thread_local TpState TP_STATE;
+
 // Ion slots 1..40: cations 1..20, anions 21..40. Neutral slots 1..20.
 inline constexpr int kNumIonSlots = 40;
 inline constexpr int kNumCationSlots = 20;

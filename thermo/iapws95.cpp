@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "thermo/iapws95_tables.h"
 
@@ -367,6 +366,7 @@ void solve_delta(double T, double p, double& delta) {
     rho0 = s.RHOL * 1000;
   } else {
     if (T < s.TC) branch = Branch::kVapour;
+    IAPWS95_SOLVE.VAPOUR = branch == Branch::kVapour;
     rho0 = p / (s.R * T) * 1000;
   }
   double delta0 = rho0 / s.RHOC;
@@ -408,7 +408,7 @@ bool DNEWT(double T, double P, double& DELTA0, double& DELTA) {
   F_IAPWS95(T, P, DELTA0, f, df);
   for (;;) {
     if (std::fabs(df) + 1 == 1) {
-      std::fputs(" ERR\n", stdout);
+      IAPWS95_SOLVE.DERIVATIVE_VANISHED = true;
       return false;
     }
     const double delta1 = DELTA0 - f / df;

@@ -31,6 +31,11 @@ struct Iapws95Solve {
   bool FALLBACK;
   // Number of F_IAPWS95 evaluations the call made.
   int EVALUATIONS;
+  // True when T is below Tc and P not above the saturation pressure: the
+  // solve took the vapour branch (ideal-gas start, vapour-side bracket).
+  bool VAPOUR;
+  // True when a DNEWT call met a vanishing derivative (|DF| + 1 == 1).
+  bool DERIVATIVE_VANISHED;
 };
 extern constinit thread_local Iapws95Solve IAPWS95_SOLVE;
 
@@ -53,9 +58,9 @@ void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV);
 // 60 steps; converged when the residual is below 1e-8 MPa and the last step
 // below 1e-8 (a residual that is not a number passes this test). Writes DELTA
 // and returns true on convergence; otherwise leaves DELTA unwritten and
-// returns false, printing " ERR" when the derivative vanishes. DELTA0 ends at
-// the last iterate taken as a new start. Needs TAU, RHOC and R of
-// IAPWS95_STATE.
+// returns false, setting IAPWS95_SOLVE.DERIVATIVE_VANISHED when the derivative
+// vanishes. DELTA0 ends at the last iterate taken as a new start. Needs TAU,
+// RHOC and R of IAPWS95_STATE.
 bool DNEWT(double T, double P, double& DELTA0, double& DELTA);
 
 // Pressure residual F = P - p(delta, tau) (MPa) and its derivative DF with

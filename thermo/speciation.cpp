@@ -1,7 +1,6 @@
 #include "thermo/speciation.h"
 
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 #include "thermo/ACTCF.h"
@@ -230,20 +229,19 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   return result;
 }
 
-void SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
-                double& gammaH) {
+SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                            double& gammaH) {
   const SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
-  if (r.status == SpeciationStatus::kPressureBelowSaturation) {
-    std::cout << " ERR , pressure is too low!\n";
-    return;
-  }
+  if (r.status == SpeciationStatus::kPressureBelowSaturation) return r.status;
   pH = r.pH;
   mH = r.conc[kSlotH];
   gammaH = r.gamma[kSlotH];
+  return r.status;
 }
 
-void SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH, double& gammaH) {
-  SPECIES_10(T, P, 0.0, mNaCl, pH, mH, gammaH);
+SpeciationStatus SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH,
+                            double& gammaH) {
+  return SPECIES_10(T, P, 0.0, mNaCl, pH, mH, gammaH);
 }
 
 }  // namespace brine

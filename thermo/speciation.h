@@ -73,13 +73,14 @@ struct SpeciationResult {
 SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl);
 
 // pH of an H2O-NaCl brine: pH = -log10 mH, mH the H+ molality (mol/kg) and
-// gammaH its activity coefficient. A pressure below the saturation pressure
-// of water prints " ERR , pressure is too low!" and leaves the outputs as
-// they were.
-void SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH, double& gammaH);
+// gammaH its activity coefficient; returns the status of the call. A pressure
+// below the saturation pressure of water (kPressureBelowSaturation) leaves the
+// outputs as they were; the console programs then print their message.
+SpeciationStatus SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH,
+                            double& gammaH);
 
 // The same for an H2O-NaCl-CO2 brine with mCO2 mol/kg of CO2 added.
-void SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
-                double& gammaH);
+SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, double& pH, double& mH,
+                            double& gammaH);
 
 }  // namespace brine

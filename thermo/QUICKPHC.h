@@ -3,7 +3,7 @@
 // balance for the hydrogen-ion molality, solved by Cardano's method.
 #pragma once
 
-#include "brinph/QUICKPH.h"
+#include "thermo/QUICKPH.h"
 
 namespace brine {
 
@@ -43,6 +43,8 @@ struct QuickphcResult {
 
 // The model at T (K), P (bar) and the CO2 and NaCl molalities (mol/kg H2O).
 QuickphcResult quickphc_solve(double T, double P, double mCO2, double mNaCl);
+// The same from the water density at T already solved (quickph_water).
+QuickphcResult quickphc_solve(double T, const QuickphWater& water, double mCO2, double mNaCl);
 
 // pH of an H2O-NaCl-CO2 solution at T (K), P (bar) and the CO2 and NaCl
 // molalities (mol/kg H2O), with the three roots x1, x2, x3 of the charge

@@ -1,4 +1,4 @@
-#include "carbph/QUICKPHC.h"
+#include "thermo/QUICKPHC.h"
 
 #include <cmath>
 #include <complex>
@@ -64,8 +64,12 @@ double charge_balance_roots(double a, double b, double& x1, double& x2, double& 
 }
 
 QuickphcResult quickphc_solve(double T, double P, double mCO2, double mNaCl) {
+  return quickphc_solve(T, quickph_water(T, P), mCO2, mNaCl);
+}
+
+QuickphcResult quickphc_solve(double T, const QuickphWater& water, double mCO2, double mNaCl) {
   QuickphcResult r{};
-  r.water = quickph_water(T, P);
+  r.water = water;
   r.B = quickphc_balance(T, r.water.Lrho, mCO2, mNaCl);
   // A negative CO2 molality has no root, just as a negative NaCl molality has
   // no square root in P3: it gives NaN throughout.

@@ -1,4 +1,4 @@
-#include "brinph/QUICKPH.h"
+#include "thermo/QUICKPH.h"
 
 #include <cmath>
 
@@ -14,6 +14,8 @@ QuickphWater quickph_water(double T, double P) {
   double KT = 0;
   PVT_IAPWS95(T, P, water.rho, V, KT);
   water.density_fallback = IAPWS95_SOLVE.FALLBACK;
+  water.vapour = IAPWS95_SOLVE.VAPOUR;
+  water.derivative_vanished = IAPWS95_SOLVE.DERIVATIVE_VANISHED;
   water.Lrho = static_cast<float>(std::log10(water.rho));
   return water;
 }
@@ -47,8 +49,12 @@ double quickph_hydrogen_term(const QuickphConstants& K, double m) {
 }
 
 QuickphResult quickph_solve(double T, double P, double m) {
+  return quickph_solve(T, quickph_water(T, P), m);
+}
+
+QuickphResult quickph_solve(double T, const QuickphWater& water, double m) {
   QuickphResult r{};
-  r.water = quickph_water(T, P);
+  r.water = water;
   r.K = quickph_constants(T, r.water.Lrho);
   r.pH = -std::log10(quickph_hydrogen_term(r.K, m)) / 2;
   return r;

@@ -18,9 +18,11 @@ struct QuickphConstants {
 // Density of pure water at T (K) and P (bar) from IAPWS-95, as the empirical
 // models use it.
 struct QuickphWater {
-  double rho;             // g/cm3
-  bool density_fallback;  // the Newton solve failed and the bracketed solve gave rho
-  float Lrho;             // log10(rho), rounded to single precision
+  double rho;                // g/cm3
+  bool density_fallback;     // the Newton solve failed and the bracketed solve gave rho
+  bool vapour;               // below Tc and not above the saturation pressure: rho is steam's
+  bool derivative_vanished;  // the Newton solve met a vanishing derivative (" ERR")
+  float Lrho;                // log10(rho), rounded to single precision
 };
 QuickphWater quickph_water(double T, double P);
 
@@ -44,6 +46,8 @@ struct QuickphResult {
 // The model at T (K), P (bar) and NaCl molality m (mol/kg H2O). A negative m
 // gives pH NaN.
 QuickphResult quickph_solve(double T, double P, double m);
+// The same from the water density at T already solved (quickph_water).
+QuickphResult quickph_solve(double T, const QuickphWater& water, double m);
 
 // pH of an H2O-NaCl solution at T (K), P (bar) and NaCl molality m (mol/kg
 // H2O): the pH of quickph_solve.

@@ -1,0 +1,254 @@
+#include "brineph/brineph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/QUICKPH.h"
+#include "thermo/QUICKPHC.h"
+#include "thermo/chemical_system.h"
+#include "thermo/speciation.h"
+
+#ifndef BRINEPH_VERSION
+#error "BRINEPH_VERSION must be defined by the build"
+#endif
+
+namespace brineph {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Advertised ranges of the two models: T in K, P in bar. The speciation model
+// starts at the saturation pressure of water.
+constexpr double kEmpiricalTMin = 373.15;
+constexpr double kEmpiricalTMax = 973.15;
+constexpr double kEmpiricalPMax = 4000;
+constexpr double kSpeciationTMin = 273.15;
+constexpr double kSpeciationTMax = 523.15;
+constexpr double kSpeciationPMax = 1000;
+
+bool inputs_defined(const State& s) {
+  for (const double x : {s.T_K, s.P_bar, s.mNaCl, s.mCO2}) {
+    if (!std::isfinite(x) || x < 0) return false;
+  }
+  return true;
+}
+
+bool empirical_in_range(const State& s) {
+  return s.T_K >= kEmpiricalTMin && s.T_K <= kEmpiricalTMax && s.P_bar > 0 &&
+         s.P_bar <= kEmpiricalPMax;
+}
+
+bool speciation_in_range(const State& s) {
+  return s.T_K >= kSpeciationTMin && s.T_K <= kSpeciationTMax && s.P_bar >= brine::CPSAT(s.T_K) &&
+         s.P_bar <= kSpeciationPMax;
+}
+
+// Appends text to a detail, '+'-separated; the detail holds every name the
+// library writes, so nothing is cut.
+void append_detail(char (&detail)[kDetailSize], std::string_view text) {
+  std::size_t used = std::strlen(detail);
+  if (used > 0 && used + 1 < kDetailSize) detail[used++] = '+';
+  const std::size_t n = std::min(text.size(), kDetailSize - 1 - used);
+  std::memcpy(detail + used, text.data(), n);
+  detail[used + n] = '\0';
+}
+
+// Which searches or counters ended at their limits.
+void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
+  constexpr std::pair<unsigned, std::string_view> kCaps[] = {
+      {brine::kCapHaliteSearch, "halite_search"},
+      {brine::kCapCO2Search, "co2_search"},
+      {brine::kCapNewtonSteps, "newton_steps"},
+      {brine::kCapActivityPasses, "activity_passes"},
+  };
+  for (const auto& [bit, name] : kCaps) {
+    if ((caps & bit) != 0) append_detail(detail, name);
+  }
+}
+
+Empirical blank_empirical(const State& s) {
+  Empirical r{};
+  r.status = Status::undefined;
+  r.in_range = empirical_in_range(s);
+  r.status_detail[0] = '\0';
+  for (const Column<Empirical>& c : kEmpiricalColumns) r.*c.value = kNaN;
+  r.pH = kNaN;
+  return r;
+}
+
+Speciation blank_speciation(const State& s) {
+  Speciation r{};
+  r.status = Status::undefined;
+  r.in_range = speciation_in_range(s);
+  r.status_detail[0] = '\0';
+  for (const Column<Speciation>& c : kSpeciationColumns) r.*c.value = kNaN;
+  r.pH = kNaN;
+  return r;
+}
+
+void set_water(Empirical& r, const brine::QuickphWater& water) {
+  r.rho_g_cm3 = water.rho;
+  r.density_fallback = water.density_fallback ? 1 : 0;
+}
+
+void set_constants(Empirical& r, const brine::QuickphConstants& K) {
+  r.logKw = K.logKw;
+  r.logKs = K.logKs;
+  r.logKa = K.logKa;
+}
+
+// The H2O-NaCl or H2O-NaCl-CO2 form of the empirical model from the solved
+// water density.
+void empirical_values(Empirical& r, const State& s, const brine::QuickphWater& water) {
+  if (s.mCO2 == 0) {
+    const brine::QuickphResult q = brine::quickph_solve(s.T_K, water, s.mNaCl);
+    r.pH = q.pH;
+    set_water(r, q.water);
+    set_constants(r, q.K);
+  } else {
+    const brine::QuickphcResult q = brine::quickphc_solve(s.T_K, water, s.mCO2, s.mNaCl);
+    r.pH = q.pH;
+    set_water(r, q.water);
+    set_constants(r, q.B.K);
+    r.logK1 = std::log10(q.B.K1);
+    r.logK2 = std::log10(q.B.K2);
+    r.cubic_D_positive = q.D > 0 ? 1 : 0;
+    r.x1_mol_kg = q.x1;
+    r.x2_mol_kg = q.x2;
+    r.x3_mol_kg = q.x3;
+  }
+}
+
+// Molality and activity-coefficient members of the twelve species slots.
+struct SlotMembers {
+  int slot;
+  double Speciation::*conc;
+  double Speciation::*gamma;  // null for the two phases
+};
+constexpr SlotMembers kSlotMembers[] = {
+    {brine::kSlotH, &Speciation::mH_mol_kg, &Speciation::gammaH},
+    {brine::kSlotOH, &Speciation::mOH_mol_kg, &Speciation::gammaOH},
+    {brine::kSlotHCO3, &Speciation::mHCO3_mol_kg, &Speciation::gammaHCO3},
+    {brine::kSlotCO3, &Speciation::mCO3_mol_kg, &Speciation::gammaCO3},
+    {brine::kSlotCO2aq, &Speciation::mCO2aq_mol_kg, &Speciation::gammaCO2aq},
+    {brine::kSlotCa, &Speciation::mCa_mol_kg, &Speciation::gammaCa},
+    {brine::kSlotCaHCO3, &Speciation::mCaHCO3_mol_kg, &Speciation::gammaCaHCO3},
+    {brine::kSlotCaCO3aq, &Speciation::mCaCO3aq_mol_kg, &Speciation::gammaCaCO3aq},
+    {brine::kSlotCalcite, &Speciation::calcite_mol_kg, nullptr},
+    {brine::kSlotCO2gas, &Speciation::CO2gas_mol_kg, nullptr},
+    {brine::kSlotNa, &Speciation::mNa_mol_kg, &Speciation::gammaNa},
+    {brine::kSlotCl, &Speciation::mCl_mol_kg, &Speciation::gammaCl},
+};
+static_assert(std::size(kSlotMembers) == brine::kNumSpeciesSlots);
+
+Status speciation_status(brine::SpeciationStatus s) {
+  // Every status of the driver maps onto one of the library; one without a
+  // case here is a compile-time warning (-Wswitch), an error in CI. A driver
+  // status for a final point that fails a balance maps onto
+  // Status::not_converged, with the failing balance in status_detail.
+  switch (s) {
+    case brine::SpeciationStatus::kOk:
+      return Status::ok;
+    case brine::SpeciationStatus::kPressureBelowSaturation:
+      return Status::pressure_below_saturation;
+    case brine::SpeciationStatus::kIterationCap:
+      return Status::iteration_cap;
+    case brine::SpeciationStatus::kUndefined:
+      return Status::undefined;
+  }
+  return Status::undefined;
+}
+
+}  // namespace
+
+const char* to_string(Status status) noexcept {
+  switch (status) {
+    case Status::ok:
+      return "ok";
+    case Status::out_of_range:
+      return "out_of_range";
+    case Status::pressure_below_saturation:
+      return "pressure_below_saturation";
+    case Status::iteration_cap:
+      return "iteration_cap";
+    case Status::not_converged:
+      return "not_converged";
+    case Status::undefined:
+      return "undefined";
+  }
+  return "undefined";
+}
+
+const char* version() noexcept {
+  return BRINEPH_VERSION;
+}
+
+Empirical empirical(const State& state, const Options& options) {
+  Empirical r = blank_empirical(state);
+  const bool defined = inputs_defined(state);
+  const bool compute = r.in_range || options.extrapolate;
+  if (!defined) {
+    // Computed as ever where it is computed at all, but never a result.
+    if (compute) empirical_values(r, state, brine::quickph_water(state.T_K, state.P_bar));
+    r.status = Status::undefined;
+    return r;
+  }
+  const brine::QuickphWater water = brine::quickph_water(state.T_K, state.P_bar);
+  if (water.vapour) {
+    // Below Tc and the saturation pressure the density is steam's, and the
+    // model's constants, fitted to the liquid, mean nothing there.
+    set_water(r, water);
+    r.status = Status::pressure_below_saturation;
+    return r;
+  }
+  if (!compute) {
+    r.status = Status::out_of_range;
+    return r;
+  }
+  empirical_values(r, state, water);
+  r.status = std::isfinite(r.pH) ? Status::ok : Status::undefined;
+  return r;
+}
+
+Speciation speciate(const State& state, const Options& options) {
+  Speciation r = blank_speciation(state);
+  const bool defined = inputs_defined(state);
+  if (!r.in_range && !options.extrapolate) {
+    // Not computed: far outside its range the searches can take minutes.
+    r.status = !defined                                ? Status::undefined
+               : brine::CPSAT(state.T_K) > state.P_bar ? Status::pressure_below_saturation
+                                                       : Status::out_of_range;
+    return r;
+  }
+  const brine::SpeciationResult s =
+      brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl);
+  if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) {
+    r.status = defined ? Status::pressure_below_saturation : Status::undefined;
+    return r;
+  }
+  r.status = speciation_status(s.status);
+  set_cap_detail(r.status_detail, s.caps);
+  r.pH = s.pH;
+  r.pH_activity = -std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]);
+  for (const SlotMembers& m : kSlotMembers) {
+    r.*m.conc = s.conc[m.slot];
+    if (m.gamma != nullptr) r.*m.gamma = s.gamma[m.slot];
+  }
+  r.aw = s.AW;
+  r.NaCl_dissolved_mol_kg = s.mNaCl_dissolved;
+  r.CO2_dissolved_mol_kg = s.mCO2_dissolved;
+  r.CO2_gas_mol_kg = s.mCO2_gas;
+  r.yH2O_gas = s.y_H2O;
+  r.solver_calls = static_cast<double>(s.eqbrma_calls);
+  r.activity_passes = static_cast<double>(s.activity_passes);
+  r.newton_steps = static_cast<double>(s.newton_steps);
+  return r;
+}
+
+}  // namespace brineph

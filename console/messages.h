@@ -1,0 +1,19 @@
+// The lines the console programs print about a model run that went wrong, from
+// the statuses and flags the library returns (the library prints nothing).
+#pragma once
+
+#include <iosfwd>
+
+#include "thermo/QUICKPH.h"
+#include "thermo/speciation.h"
+
+namespace brine {
+
+// " ERR" where the density solve of the empirical models met a vanishing
+// derivative.
+void write_density_messages(std::ostream& out, const QuickphWater& water);
+
+// " ERR , pressure is too low!" below the saturation pressure of water.
+void write_speciation_messages(std::ostream& out, SpeciationStatus status);
+
+}  // namespace brine

@@ -1,0 +1,229 @@
+#include "brineph/brineph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/QUICKPH.h"
+#include "thermo/QUICKPHC.h"
+#include "thermo/chemical_system.h"
+#include "thermo/speciation.h"
+
+namespace brineph {
+namespace {
+
+using S = Status;
+
+// The status of both models for one state, by default and with extrapolate.
+struct StatusCase {
+  State state;
+  bool extrapolate;
+  S empirical;
+  S speciation;
+};
+
+TEST(Brineph, Statuses) {
+  const double psat = brine::CPSAT(373.15);  // about 1.01 bar
+  const StatusCase cases[] = {
+      // Inside both ranges.
+      {{373.15, 100, 1, 0}, false, S::ok, S::ok},
+      {{373.15, 100, 1, 1}, false, S::ok, S::ok},
+      // Outside one range: not computed unless asked for.
+      {{298.15, 100, 1, 0}, false, S::out_of_range, S::ok},
+      {{298.15, 100, 1, 0}, true, S::ok, S::ok},
+      {{573.15, 200, 1, 1}, false, S::ok, S::out_of_range},
+      {{573.15, 200, 1, 1}, true, S::ok, S::ok},
+      {{373.15, 4500, 1, 0}, false, S::out_of_range, S::out_of_range},
+      // The slow state far outside the speciation range is refused at once.
+      {{590.16, 3534, 0.88, 1.41}, false, S::ok, S::out_of_range},
+      // Steam: below the saturation pressure, with or without extrapolate;
+      // it wins over out_of_range.
+      {{373.15, 0.5, 1, 0}, false, S::pressure_below_saturation, S::pressure_below_saturation},
+      {{473.15, 5, 1, 1}, true, S::pressure_below_saturation, S::pressure_below_saturation},
+      {{373.15, 1, 0, 0}, false, S::pressure_below_saturation, S::pressure_below_saturation},
+      {{323.15, 0.01, 1, 0}, false, S::pressure_below_saturation, S::pressure_below_saturation},
+      {{373.15, 0, 1, 0}, false, S::pressure_below_saturation, S::pressure_below_saturation},
+      {{373.15, psat, 1, 0}, false, S::pressure_below_saturation, S::ok},
+      // Above Tc the empirical model knows no saturation pressure; the
+      // speciation model refuses P < CPSAT(T) as its driver does, CPSAT taken
+      // beyond its range.
+      {{700, 300, 1, 0}, false, S::ok, S::pressure_below_saturation},
+      {{600, 300, 1, 0}, false, S::ok, S::out_of_range},
+      // A search ended by its limit.
+      {{523.15, 500, 12, 0}, false, S::ok, S::iteration_cap},
+      // Undefined input wins over everything.
+      {{373.15, 100, -1, 0}, false, S::undefined, S::undefined},
+      {{373.15, 100, 1, -0.5}, false, S::undefined, S::undefined},
+      {{373.15, 0.5, -1, 0}, false, S::undefined, S::undefined},
+      {{373.15, 0.5, -1, 0}, true, S::undefined, S::undefined},
+      {{NAN, 100, 1, 0}, false, S::undefined, S::undefined},
+      {{373.15, INFINITY, 1, 0}, true, S::undefined, S::undefined},
+      {{-1, 1, 0, 0}, false, S::undefined, S::undefined},
+  };
+  std::vector<Empirical> empiricals;
+  std::vector<Speciation> speciations;
+  testing::internal::CaptureStdout();
+  for (const StatusCase& c : cases) {
+    empiricals.push_back(empirical(c.state, Options{c.extrapolate}));
+    speciations.push_back(speciate(c.state, Options{c.extrapolate}));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the library prints nothing
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const StatusCase& c = cases[i];
+    SCOPED_TRACE(testing::Message()
+                 << c.state.T_K << " K, " << c.state.P_bar << " bar, " << c.state.mNaCl << " NaCl, "
+                 << c.state.mCO2 << " CO2" << (c.extrapolate ? ", extrapolate" : ""));
+    const Empirical& e = empiricals[i];
+    const Speciation& s = speciations[i];
+    EXPECT_STREQ(to_string(e.status), to_string(c.empirical));
+    EXPECT_STREQ(to_string(s.status), to_string(c.speciation));
+    EXPECT_STREQ(e.status_detail, "");
+    if (e.status == S::ok) {
+      EXPECT_TRUE(std::isfinite(e.pH));
+    }
+    if (s.status == S::ok || s.status == S::iteration_cap) {
+      EXPECT_TRUE(std::isfinite(s.pH));
+    }
+    if (s.status == S::ok) {
+      EXPECT_STREQ(s.status_detail, "");
+    }
+    if (s.status == S::iteration_cap) {
+      EXPECT_STRNE(s.status_detail, "");
+    }
+    // Refused states are not computed at all.
+    if (e.status == S::out_of_range || e.status == S::pressure_below_saturation) {
+      EXPECT_TRUE(std::isnan(e.pH));
+      EXPECT_TRUE(std::isnan(e.logKw));
+    }
+    if (e.status == S::out_of_range) {
+      EXPECT_TRUE(std::isnan(e.rho_g_cm3));
+    }
+    if (s.status == S::out_of_range || s.status == S::pressure_below_saturation) {
+      EXPECT_TRUE(std::isnan(s.pH));
+      EXPECT_TRUE(std::isnan(s.solver_calls));
+      EXPECT_TRUE(std::isnan(s.pH_activity));
+    }
+  }
+}
+
+// Below the saturation pressure the empirical model gives the IAPWS-95
+// density of steam and nothing that its liquid-fitted constants would make of
+// it (today's figure would be pH 52.7 here).
+TEST(Brineph, EmpiricalSteamGivesOnlyTheDensity) {
+  const Empirical e = empirical({373.15, 0.5, 1, 1});
+  EXPECT_EQ(e.status, S::pressure_below_saturation);
+  EXPECT_TRUE(e.in_range);
+  EXPECT_EQ(e.rho_g_cm3, brine::quickph_water(373.15, 0.5).rho);
+  EXPECT_LT(e.rho_g_cm3, 0.001);
+  EXPECT_EQ(e.density_fallback, 0);
+  for (const Column<Empirical>& c : kEmpiricalColumns) {
+    if (std::strcmp(c.name, "rho_g_cm3") == 0 || std::strcmp(c.name, "density_fallback") == 0) {
+      continue;
+    }
+    EXPECT_TRUE(std::isnan(e.*c.value)) << c.name;
+  }
+}
+
+// Every member carries the value of the model routine it stands for, bit for
+// bit, and the members of the other form are NaN.
+TEST(Brineph, EmpiricalMembersAreTheModelValues) {
+  const double T = 573.15, P = 200;
+  const Empirical salt = empirical({T, P, 1});
+  const brine::QuickphResult q = brine::quickph_solve(T, P, 1);
+  EXPECT_EQ(salt.pH, q.pH);
+  EXPECT_EQ(salt.rho_g_cm3, q.water.rho);
+  EXPECT_EQ(salt.logKw, q.K.logKw);
+  EXPECT_EQ(salt.logKs, q.K.logKs);
+  EXPECT_EQ(salt.logKa, q.K.logKa);
+  EXPECT_EQ(salt.density_fallback, 0);
+  for (const double x : {salt.logK1, salt.logK2, salt.cubic_D_positive, salt.x1_mol_kg,
+                         salt.x2_mol_kg, salt.x3_mol_kg}) {
+    EXPECT_TRUE(std::isnan(x));
+  }
+
+  const Empirical co2 = empirical({T, P, 1, 0.5});
+  const brine::QuickphcResult c = brine::quickphc_solve(T, P, 0.5, 1);
+  EXPECT_EQ(co2.pH, c.pH);
+  EXPECT_EQ(co2.logKs, c.B.K.logKs);
+  EXPECT_EQ(co2.logK1, std::log10(c.B.K1));
+  EXPECT_EQ(co2.logK2, std::log10(c.B.K2));
+  EXPECT_EQ(co2.cubic_D_positive, c.D > 0 ? 1 : 0);
+  EXPECT_EQ(co2.x1_mol_kg, c.x1);
+  EXPECT_EQ(co2.x2_mol_kg, c.x2);
+  EXPECT_EQ(co2.x3_mol_kg, c.x3);
+}
+
+TEST(Brineph, SpeciationMembersAreTheModelValues) {
+  struct Member {
+    int slot;
+    double Speciation::*conc;
+    double Speciation::*gamma;
+  };
+  const Member members[] = {
+      {brine::kSlotH, &Speciation::mH_mol_kg, &Speciation::gammaH},
+      {brine::kSlotOH, &Speciation::mOH_mol_kg, &Speciation::gammaOH},
+      {brine::kSlotHCO3, &Speciation::mHCO3_mol_kg, &Speciation::gammaHCO3},
+      {brine::kSlotCO3, &Speciation::mCO3_mol_kg, &Speciation::gammaCO3},
+      {brine::kSlotCO2aq, &Speciation::mCO2aq_mol_kg, &Speciation::gammaCO2aq},
+      {brine::kSlotCa, &Speciation::mCa_mol_kg, &Speciation::gammaCa},
+      {brine::kSlotCaHCO3, &Speciation::mCaHCO3_mol_kg, &Speciation::gammaCaHCO3},
+      {brine::kSlotCaCO3aq, &Speciation::mCaCO3aq_mol_kg, &Speciation::gammaCaCO3aq},
+      {brine::kSlotCalcite, &Speciation::calcite_mol_kg, nullptr},
+      {brine::kSlotCO2gas, &Speciation::CO2gas_mol_kg, nullptr},
+      {brine::kSlotNa, &Speciation::mNa_mol_kg, &Speciation::gammaNa},
+      {brine::kSlotCl, &Speciation::mCl_mol_kg, &Speciation::gammaCl},
+  };
+  // Without CO2, and with a CO2 gas phase.
+  for (const State& st : {State{373.15, 100, 1, 0}, State{423.15, 50, 2, 3}}) {
+    SCOPED_TRACE(st.mCO2);
+    const Speciation r = speciate(st);
+    const brine::SpeciationResult s = brine::solve_speciation(st.T_K, st.P_bar, st.mCO2, st.mNaCl);
+    EXPECT_EQ(r.status, S::ok);
+    EXPECT_EQ(r.pH, s.pH);
+    EXPECT_EQ(r.pH_activity, -std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
+    for (const Member& m : members) {
+      EXPECT_EQ(r.*m.conc, s.conc[m.slot]) << m.slot;
+      if (m.gamma) {
+        EXPECT_EQ(r.*m.gamma, s.gamma[m.slot]) << m.slot;
+      }
+    }
+    EXPECT_EQ(r.aw, s.AW);
+    EXPECT_EQ(r.NaCl_dissolved_mol_kg, s.mNaCl_dissolved);
+    EXPECT_EQ(r.CO2_dissolved_mol_kg, s.mCO2_dissolved);
+    EXPECT_EQ(r.CO2_gas_mol_kg, s.mCO2_gas);
+    EXPECT_EQ(std::isnan(r.yH2O_gas), st.mCO2 == 0);
+    if (st.mCO2 != 0) {
+      EXPECT_EQ(r.yH2O_gas, s.y_H2O);
+    }
+    EXPECT_EQ(r.solver_calls, static_cast<double>(s.eqbrma_calls));
+    EXPECT_EQ(r.activity_passes, static_cast<double>(s.activity_passes));
+    EXPECT_EQ(r.newton_steps, static_cast<double>(s.newton_steps));
+  }
+}
+
+TEST(Brineph, StatusNamesAndCapDetail) {
+  const std::pair<S, std::string> names[] = {
+      {S::ok, "ok"},
+      {S::out_of_range, "out_of_range"},
+      {S::pressure_below_saturation, "pressure_below_saturation"},
+      {S::iteration_cap, "iteration_cap"},
+      {S::not_converged, "not_converged"},
+      {S::undefined, "undefined"},
+  };
+  for (const auto& [status, name] : names) EXPECT_EQ(to_string(status), name);
+  EXPECT_STREQ(speciate({523.15, 500, 12, 0}).status_detail, "halite_search");
+  // A negative T with extrapolate runs into the CO2 search's limit.
+  const Speciation r = speciate({-1, 1, 0, 0}, {true});
+  EXPECT_EQ(r.status, S::undefined);
+  EXPECT_STREQ(r.status_detail, "co2_search");
+}
+
+}  // namespace
+}  // namespace brineph
