@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <cmath>
 
 #include "thermo/ACTCF.h"
@@ -412,6 +413,57 @@ TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
   for (int k = 0; k < kChebSums; ++k) {
     EXPECT_EQ(bits(model.pz.CHEB_B[k]), bits(general.pz.CHEB_B[k])) << k;
     EXPECT_EQ(bits(model.pz.CHEB_D[k]), bits(general.pz.CHEB_D[k])) << k;
+  }
+}
+
+}  // namespace
+}  // namespace brine
+
+namespace brine {
+namespace {
+
+// Terms of +0.0 entries are left out of the sums. Writing -0.0 into every
+// such entry makes each of those terms -0.0, which is taken and adds nothing:
+// the two evaluations agree bit for bit, for a brine with every species and
+// for one with a single salt.
+TEST(PitzerMixedBrine, ZeroEntriesLeftOutGiveTheBitsOfEveryTermTaken) {
+  TP_STATE = {423.15, 150.0};
+  const int ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
+  const double mixed[] = {1e-5, 4.0, 1e-3, 2e-4, 1e-7, 3.9, 0.05, 1e-3};
+  const double salt[] = {1e-7, 0.5, 0, 0, 1e-7, 0.5, 0, 0};
+  for (const double* molalities : {mixed, salt}) {
+    std::array<double, kNumIonSlots> mion{};
+    std::array<double, kNumNeutralSlots> mneut{};
+    for (int k = 0; k < 8; ++k) mion[ions[k] - 1] = molalities[k];
+    mneut[kNeutCO2 - 1] = molalities == mixed ? 1.2 : 0.0;
+    struct Out {
+      std::array<double, kNumIonSlots> lngion{};
+      std::array<double, kNumNeutralSlots> lngneut{};
+      double aw = 0.0;
+      double osm = 0.0;
+    };
+    clear_record();
+    Out left_out;
+    PHRQPITZ(mion.data(), mneut.data(), left_out.lngion.data(), left_out.lngneut.data(),
+             left_out.aw);
+    left_out.osm = PZDATA.OSMCOEF;
+    const auto negate_zeros = [](std::span<double> table) {
+      for (double& e : table) {
+        if (std::bit_cast<std::uint64_t>(e) == 0) e = -0.0;
+      }
+    };
+    negate_zeros(PZDATA.PSI_TAB);
+    negate_zeros(PZDATA.ZETA_TAB);
+    negate_zeros(PZDATA.LAMDA_ION);
+    Out taken;
+    PITZER(mion.data(), mneut.data(), taken.lngion.data(), taken.lngneut.data(), taken.aw);
+    taken.osm = PZDATA.OSMCOEF;
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (int i : ions) EXPECT_EQ(bits(left_out.lngion[i - 1]), bits(taken.lngion[i - 1])) << i;
+    for (int n : {kNeutCO2, kNeutCaCO3})
+      EXPECT_EQ(bits(left_out.lngneut[n - 1]), bits(taken.lngneut[n - 1])) << n;
+    EXPECT_EQ(bits(left_out.aw), bits(taken.aw));
+    EXPECT_EQ(bits(left_out.osm), bits(taken.osm));
   }
 }
 

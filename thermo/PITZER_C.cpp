@@ -17,6 +17,14 @@ namespace {
 
 // Molality of water, mol/kg.
 constexpr double kWaterMolality = 55.50837;
+// Largest molality of a composition whose +0.0-parameter terms are left out:
+// a product of three such molalities and a factor of 6 stays finite.
+constexpr double kPlainMolality = 1e100;
+
+// True when a term of parameter p may be left out of a plain composition.
+inline bool zero_term(bool plain, double p) {
+  return plain && std::bit_cast<std::uint64_t>(p) == 0;
+}
 
 // The temperature-pressure state that values kept from one call to the next
 // belong to, by the bit patterns of T and P: they are reused only for
@@ -462,6 +470,21 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   const auto Bphi = [&pair_bphi](int c, int a) { return pair_bphi[c - 1][a - kFirstAnionSlot]; };
   const auto C = [&pair_c](int c, int a) { return pair_c[c - 1][a - kFirstAnionSlot]; };
 
+  // Most psi, lambda and zeta entries of the model are +0.0. Where every
+  // present ion molality and every neutral molality is a number in [+0, 1e100]
+  // (no -0.0, no NaN), the term of such an entry is exactly +0.0 and is left
+  // out. In round-to-nearest a sum is -0.0 only if all its terms are -0.0, so
+  // leaving out +0.0 terms can change a sum only from +0.0 to -0.0; one +0.0
+  // added at the end of a sum that left any out restores that bit.
+  bool plain = true;
+  for (int i = 1; i <= nanlast; ++i) {
+    if (present(i) && !(m(i) <= kPlainMolality)) plain = false;
+  }
+  for (int n = 1; n <= nneut; ++n) {
+    const double mn = m_neut(n);
+    if (!(mn >= 0.0 && mn <= kPlainMolality) || std::signbit(mn)) plain = false;
+  }
+
   // Debye-Hueckel function F with its B' and E-theta' terms.
   double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
   for (int c = 1; c <= ncat; ++c) {
@@ -501,6 +524,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   for (int M = 1; M <= ncat; ++M) {
     const double zm = charge(M);
     double lng = zm * zm * F + std::abs(zm) * CS;
+    bool skipped = false;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(M, a);
@@ -511,19 +535,41 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
       set_pair(M, c);
       lng += 2.0 * m(c) * phi_pass(v, M, c);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) lng += m(c) * m(a) * psi(M, c, a);
+        if (present(a)) {
+          const double p = psi(M, c, a);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(a) * p;
+          }
+        }
       }
     }
     for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
       for (int a2 = a + 1; a2 <= nanlast; ++a2) {
-        if (present(a) && present(a2)) lng += m(a) * m(a2) * psi(a, a2, M);
+        if (present(a) && present(a2)) {
+          const double p = psi(a, a2, M);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(a) * m(a2) * p;
+          }
+        }
       }
     }
     for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(M, n);
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      for (int n = 1; n <= nneut; ++n) lng += 6.0 * m(a) * m_neut(n) * zeta(M, a, n);
+      for (int n = 1; n <= nneut; ++n) {
+        const double p = zeta(M, a, n);
+        if (zero_term(plain, p)) {
+          skipped = true;
+        } else {
+          lng += 6.0 * m(a) * m_neut(n) * p;
+        }
+      }
     }
+    if (skipped) lng += 0.0;
     LNGION[M - 1] = lng;
   }
 
@@ -531,6 +577,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   for (int X = kFirstAnionSlot; X <= nanlast; ++X) {
     const double zx = charge(X);
     double lng = zx * zx * F + std::abs(zx) * CS;
+    bool skipped = false;
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(c, X);
@@ -541,40 +588,79 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
       set_pair(a, X);
       lng += 2.0 * m(a) * phi_pass(v, a, X);
       for (int c = 1; c <= ncat; ++c) {
-        if (present(c)) lng += m(c) * m(a) * psi(X, a, c);
+        if (present(c)) {
+          const double p = psi(X, a, c);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(a) * p;
+          }
+        }
       }
     }
     for (int c = 1; c <= ncat - 1; ++c) {
       for (int c2 = c + 1; c2 <= ncat; ++c2) {
-        if (present(c) && present(c2)) lng += m(c) * m(c2) * psi(c, c2, X);
+        if (present(c) && present(c2)) {
+          const double p = psi(c, c2, X);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(c2) * p;
+          }
+        }
       }
     }
     for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(X, n);
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
-      for (int n = 1; n <= nneut; ++n) lng += 6.0 * m_neut(n) * m(c) * zeta(c, X, n);
+      for (int n = 1; n <= nneut; ++n) {
+        const double p = zeta(c, X, n);
+        if (zero_term(plain, p)) {
+          skipped = true;
+        } else {
+          lng += 6.0 * m_neut(n) * m(c) * p;
+        }
+      }
     }
+    if (skipped) lng += 0.0;
     LNGION[X - 1] = lng;
   }
 
   // Neutral species.
   for (int n = 1; n <= nneut; ++n) {
     double lng = 0.0;
+    bool skipped = false;
     for (int n2 = 1; n2 <= nneut; ++n2) lng += 2.0 * m_neut(n2) * lamda_nn(n2, n);
     for (int i = 1; i <= nanlast; ++i) {
-      if (present(i)) lng += 2.0 * m(i) * lamda_ion(i, n);
+      if (present(i)) {
+        const double p = lamda_ion(i, n);
+        if (zero_term(plain, p)) {
+          skipped = true;
+        } else {
+          lng += 2.0 * m(i) * p;
+        }
+      }
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) lng += m(c) * m(a) * zeta(c, a, n);
+        if (present(a)) {
+          const double p = zeta(c, a, n);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(a) * p;
+          }
+        }
       }
     }
+    if (skipped) lng += 0.0;
     LNGNEUT[n - 1] = lng;
   }
 
   // Osmotic sum.
   double S = -aphi * std::pow(I, 1.5) / (1.0 + b * sqrt_i);
+  bool s_skipped = false;
   for (int c = 1; c <= ncat; ++c) {
     if (!present(c)) continue;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
@@ -607,17 +693,33 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   }
   for (int n = 1; n <= nneut; ++n) {
     for (int i = 1; i <= nanlast; ++i) {
-      if (present(i)) S += m_neut(n) * m(i) * lamda_ion(i, n);
+      if (present(i)) {
+        const double p = lamda_ion(i, n);
+        if (zero_term(plain, p)) {
+          s_skipped = true;
+        } else {
+          S += m_neut(n) * m(i) * p;
+        }
+      }
     }
   }
   for (int n = 1; n <= nneut; ++n) {
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) S += m_neut(n) * m(c) * m(a) * zeta(c, a, n);
+        if (present(a)) {
+          const double p = zeta(c, a, n);
+          if (zero_term(plain, p)) {
+            s_skipped = true;
+          } else {
+            S += m_neut(n) * m(c) * m(a) * p;
+          }
+        }
       }
     }
   }
+
+  if (s_skipped) S += 0.0;
 
   // The Clenshaw sums left in PZDATA are those of the last J evaluated in
   // the order above.
