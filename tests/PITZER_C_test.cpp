@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <span>
 #include <cmath>
 
 #include "thermo/ACTCF.h"
@@ -422,10 +421,10 @@ TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
 namespace brine {
 namespace {
 
-// Terms of +0.0 entries are left out of the sums. Writing -0.0 into every
-// such entry makes each of those terms -0.0, which is taken and adds nothing:
-// the two evaluations agree bit for bit, for a brine with every species and
-// for one with a single salt.
+// Terms of +0.0 entries are left out of the sums where every molality is a
+// number of [+0, 1e100]. A neutral molality of -0.0 keeps every term in (each
+// of its own terms is -0.0 and adds nothing): the two evaluations agree bit for
+// bit, for a brine with every species and for one with a single salt.
 TEST(PitzerMixedBrine, ZeroEntriesLeftOutGiveTheBitsOfEveryTermTaken) {
   TP_STATE = {423.15, 150.0};
   const int ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
@@ -447,14 +446,7 @@ TEST(PitzerMixedBrine, ZeroEntriesLeftOutGiveTheBitsOfEveryTermTaken) {
     PHRQPITZ(mion.data(), mneut.data(), left_out.lngion.data(), left_out.lngneut.data(),
              left_out.aw);
     left_out.osm = PZDATA.OSMCOEF;
-    const auto negate_zeros = [](std::span<double> table) {
-      for (double& e : table) {
-        if (std::bit_cast<std::uint64_t>(e) == 0) e = -0.0;
-      }
-    };
-    negate_zeros(PZDATA.PSI_TAB);
-    negate_zeros(PZDATA.ZETA_TAB);
-    negate_zeros(PZDATA.LAMDA_ION);
+    mneut[kNeutCaCO3 - 1] = -0.0;
     Out taken;
     PITZER(mion.data(), mneut.data(), taken.lngion.data(), taken.lngneut.data(), taken.aw);
     taken.osm = PZDATA.OSMCOEF;
