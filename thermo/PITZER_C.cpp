@@ -237,16 +237,14 @@ struct PassValues {
   bool have_b22 = false;
   double e_x1, g_x1, gp_x1, e_x2, g_x2, gp_x2;
 
-  // J(x) and x dJ/dx by the bit pattern of x, with the Clenshaw sums that gave
-  // them. One evaluation needs three distinct arguments.
+  // J(x) and x dJ/dx by the bit pattern of x. One evaluation needs three
+  // distinct arguments.
   static constexpr int kJSlots = 4;
   int j_count = 0;
   int j_latest = -1;  // slot whose sums PZDATA.CHEB_B and CHEB_D hold
   std::uint64_t j_key[kJSlots];
   double j_value[kJSlots];
   double j_prime[kJSlots];
-  std::array<double, kChebSums> j_b[kJSlots];
-  std::array<double, kChebSums> j_d[kJSlots];
 
   // E-theta and E-theta' by the ordered charges of the pair: zi, zj in
   // {-2, -1, 1, 2} make the index 5 (zi + 2) + (zj + 2) below 25.
@@ -330,8 +328,6 @@ int jay_slot(PassValues& v, double x) {
   BDK(x);
   v.j_value[s] = jay_of_sums(x, false);
   v.j_prime[s] = jay_of_sums(x, true);
-  v.j_b[s] = PZDATA.CHEB_B;
-  v.j_d[s] = PZDATA.CHEB_D;
   v.j_latest = s;
   return s;
 }
@@ -724,18 +720,9 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   // The Clenshaw sums left in PZDATA are those of the last J evaluated in
   // the order above.
   if (v.any_jay) {
+    // Usually the last argument evaluated is that one already.
     const double x = v.xcon * v.last_zj * v.last_zj;
-    const auto key = std::bit_cast<std::uint64_t>(x);
-    int slot = -1;
-    for (int s = 0; s < v.j_count; ++s) {
-      if (v.j_key[s] == key) slot = s;
-    }
-    if (slot < 0) {
-      BDK(x);
-    } else if (slot != v.j_latest) {
-      pz.CHEB_B = v.j_b[slot];
-      pz.CHEB_D = v.j_d[slot];
-    }
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != std::bit_cast<std::uint64_t>(x)) BDK(x);
   }
 
   const double phi = 1.0 + 2.0 * S / sum_m;
