@@ -159,6 +159,8 @@ Status speciation_status(brine::SpeciationStatus s) {
       return Status::pressure_below_saturation;
     case brine::SpeciationStatus::kIterationCap:
       return Status::iteration_cap;
+    case brine::SpeciationStatus::kNotConverged:
+      return Status::not_converged;
     case brine::SpeciationStatus::kUndefined:
       return Status::undefined;
   }
@@ -233,7 +235,11 @@ Speciation speciate(const State& state, const Options& options) {
     return r;
   }
   r.status = speciation_status(s.status);
-  set_cap_detail(r.status_detail, s.caps);
+  if (s.status == brine::SpeciationStatus::kNotConverged) {
+    append_detail(r.status_detail, s.failed_balance);
+  } else {
+    set_cap_detail(r.status_detail, s.caps);
+  }
   r.pH = s.pH;
   r.pH_activity = -std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]);
   for (const SlotMembers& m : kSlotMembers) {

@@ -13,7 +13,8 @@ namespace brine {
 // derivative.
 void write_density_messages(std::ostream& out, const QuickphWater& water);
 
-// " ERR , pressure is too low!" below the saturation pressure of water.
+// " ERR , pressure is too low!" below the saturation pressure of water;
+// " ERR , the speciation did not converge" where the result fails a balance.
 void write_speciation_messages(std::ostream& out, SpeciationStatus status);
 
 }  // namespace brine

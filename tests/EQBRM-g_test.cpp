@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "thermo/chemical_system.h"
@@ -241,6 +243,73 @@ TEST(EQBRMA, ActivityEntersMassAction) {
       log_q += STOICH[colmajor(r, s)] * std::log10(sys.conc[s] * sys.gamma[s]);
     const double log_aw = r == kReacCO3 ? 0.0 : std::log10(0.9);
     EXPECT_NEAR(log_q, sys.logk[r] + log_aw, 1e-3);
+  }
+}
+
+EqbrmBalance Check(const System& sys) {
+  return EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(), sys.gamma.data(), sys.aw);
+}
+
+// Solved points pass the check: with trace species on the floor (no carbon,
+// no calcium), with the gas phase, with calcite, with coefficients and AW
+// other than 1.
+TEST(EQBRMA_CHECK, SolvedPointsPass) {
+  const std::pair<double, double> totals[] = {
+      {0.0, 0.0}, {0.1, 0.0}, {0.5, 0.0}, {0.5, 0.01}, {0.5, 0.5}};
+  for (const auto& [carbon, calcium] : totals) {
+    SCOPED_TRACE(testing::Message() << "TOTAL = (" << carbon << ", " << calcium << ")");
+    System sys(carbon, calcium);
+    sys.Solve(UnitActivity);
+    EXPECT_EQ(Check(sys), EqbrmBalance::kNone);
+    System salty(carbon, calcium);
+    salty.Solve(SaltyActivity);
+    EXPECT_EQ(Check(salty), EqbrmBalance::kNone);
+  }
+}
+
+// A point moved off the solution fails on the first balance it breaks, in
+// the order carbon, calcium, charge, mass action, phase; reactions of absent
+// species and of an absent phase do not count.
+TEST(EQBRMA_CHECK, NamesTheBalanceThatFails) {
+  struct Case {
+    const char* what;
+    double carbon, calcium;  // totals of the solved point
+    std::function<void(System&)> move;
+    EqbrmBalance expected;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"carbon total 2e-6 off", 0.5, 0.01, [](System& s) { s.total[kBalCarbon] *= 1 + 2e-6; },
+       EqbrmBalance::kCarbon},
+      {"carbon total 0.5e-6 off", 0.5, 0.01, [](System& s) { s.total[kBalCarbon] *= 1 + 0.5e-6; },
+       EqbrmBalance::kNone},
+      {"carbon without a carbon total", 0.0, 0.0, [](System& s) { s.conc[kSlotCO2aq] = 1e-8; },
+       EqbrmBalance::kCarbon},
+      {"NaN molality", 0.5, 0.01, [&](System& s) { s.conc[kSlotCO2aq] = nan; },
+       EqbrmBalance::kCarbon},
+      {"calcium without calcium", 0.5, 0.0,
+       [](System& s) {
+         s.conc[kSlotCa] = 1e-3;  // charge kept by OH-
+         s.conc[kSlotOH] += 2e-3;
+       },
+       EqbrmBalance::kCalcium},
+      {"charge", 0.5, 0.01, [](System& s) { s.conc[kSlotH] *= 1.01; }, EqbrmBalance::kCharge},
+      {"mass action", 0.5, 0.01, [](System& s) { s.logk[kReacCO3] += 1e-5; },
+       EqbrmBalance::kMassAction},
+      {"mass action of absent species", 0.5, 0.0, [](System& s) { s.logk[kReacCaHCO3] += 1; },
+       EqbrmBalance::kNone},
+      {"gas phase present", 0.5, 0.01, [](System& s) { s.logk[kReacCO2gas] += 1e-5; },
+       EqbrmBalance::kPhase},
+      {"calcite absent", 0.5, 0.01, [](System& s) { s.logk[kReacCalcite] += 1; },
+       EqbrmBalance::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    System sys(c.carbon, c.calcium);
+    sys.Solve(UnitActivity);
+    ASSERT_EQ(Check(sys), EqbrmBalance::kNone);
+    c.move(sys);
+    EXPECT_EQ(Check(sys), c.expected);
   }
 }
 

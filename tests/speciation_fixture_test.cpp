@@ -7,11 +7,14 @@
 // NaCl 0-6 and CO2 0-5 mol/kg (uniform, plus the low-pressure and the hot
 // high-pressure CO2 corners), edge states and known hard states.
 //
-// Each row carries a flag `solved`: 1 where the result balances (carbon
-// species against the dissolved CO2 within 1e-6 relative or 1e-7 mol/kg,
-// calcium species below 1e-10 mol/kg, none being added), 0 where it does not.
-// At the saturation pressure no CO2 dissolves and all of it is gas; the
-// aqueous carbon is then what that gas holds in solution, to 1e-6 mol/kg.
+// Each row carries a flag `solved`: 1 where the request, run as the reference
+// solver runs it, ends on a solution and so stands unchanged; 0 where its
+// final point was not a solution and the result comes from the mended redo
+// (or is not_converged). Every row whose status is ok or iteration_cap
+// balances: carbon species against the dissolved CO2 within 1e-6 relative or
+// 1e-7 mol/kg, calcium species below 1e-10 mol/kg (none is added). At the
+// saturation pressure no CO2 dissolves and all of it is gas; the aqueous
+// carbon is then what that gas holds in solution, to 1e-6 mol/kg.
 //
 // Regenerate (only when a change of results is intended and explained):
 //   unit_tests --gtest_also_run_disabled_tests
@@ -19,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,9 +31,9 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/parallel_for.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation.h"
@@ -71,6 +73,8 @@ std::string status_name(SpeciationStatus s) {
       return "pressure_below_saturation";
     case SpeciationStatus::kIterationCap:
       return "iteration_cap";
+    case SpeciationStatus::kNotConverged:
+      return "not_converged";
     case SpeciationStatus::kUndefined:
       return "undefined";
   }
@@ -164,8 +168,7 @@ std::string format_row(const Row& row) {
   line += " " + o.status;
   count(o.caps);
   count(o.caps_seen);
-  for (double x :
-       {o.pH, o.pH_activity, o.AW, o.mNaCl_dissolved, o.mCO2_dissolved, o.mCO2_gas})
+  for (double x : {o.pH, o.pH_activity, o.AW, o.mNaCl_dissolved, o.mCO2_dissolved, o.mCO2_gas})
     num(x);
   for (double x : o.conc) num(x);
   for (long x : {o.eqbrma_calls, o.activity_passes, o.newton_steps,
@@ -197,8 +200,8 @@ std::vector<Row> read_fixture() {
     row.in.mCO2 = parse_double(is);
     row.in.mNaCl = parse_double(is);
     is >> o.status >> o.caps >> o.caps_seen;
-    for (double* x : {&o.pH, &o.pH_activity, &o.AW, &o.mNaCl_dissolved, &o.mCO2_dissolved,
-                      &o.mCO2_gas})
+    for (double* x :
+         {&o.pH, &o.pH_activity, &o.AW, &o.mNaCl_dissolved, &o.mCO2_dissolved, &o.mCO2_gas})
       *x = parse_double(is);
     for (double& x : o.conc) x = parse_double(is);
     is >> o.eqbrma_calls >> o.activity_passes >> o.newton_steps >> o.co2_iterations >>
@@ -207,20 +210,6 @@ std::vector<Row> read_fixture() {
     rows.push_back(row);
   }
   return rows;
-}
-
-// Runs fn(i) for i in [0, n) on a few threads.
-template <class Fn>
-void parallel_for(int n, Fn fn) {
-  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::atomic<int> next{0};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      for (int i = next++; i < n; i = next++) fn(i);
-    });
-  }
-  for (std::thread& t : pool) t.join();
 }
 
 // The states of the fixture, in file order.
@@ -232,8 +221,7 @@ std::vector<Input> fixture_states() {
     for (int i = 0; i <= 9; ++i)
       for (int j = 0; j <= 9; ++j)
         for (int k = 0; k <= 9; ++k)
-          states.push_back(
-              {group, 298.15 + 125.0 * i / 9, 10 + 290.0 * j / 9, mCO2, k / 3.0});
+          states.push_back({group, 298.15 + 125.0 * i / 9, 10 + 290.0 * j / 9, mCO2, k / 3.0});
   }
   // Random states: T, then P from the saturation pressure (uniform, or
   // uniform in log P for the low pressures), NaCl, CO2.
@@ -266,13 +254,13 @@ std::vector<Input> fixture_states() {
   // Known hard states: a vanishing gas phase, calcium from nothing, and
   // neighbours that solve.
   const Input hard[] = {
-      {"hard", 381.4833, 10, 2, 0},       {"hard", 381.48333333, 10, 2, 0},
-      {"hard", 332.81, 4.49, 3.01, 4.34}, {"hard", 303.65, 7.77, 2.91, 0},
+      {"hard", 381.4833, 10, 2, 0},        {"hard", 381.48333333, 10, 2, 0},
+      {"hard", 332.81, 4.49, 3.01, 4.34},  {"hard", 303.65, 7.77, 2.91, 0},
       {"hard", 365.12, 22.68, 1.12, 3.11}, {"hard", 449.99, 26.26, 4.64, 0},
-      {"hard", 501.29, 38.26, 1.02, 1.2}, {"hard", 392, 2.04, 3.28, 0},
-      {"hard", 473.15, 683, 5, 0},        {"hard", 473.15, 682, 5, 0},
-      {"hard", 473.15, 1000, 2.0, 0},     {"hard", 473.15, 1000, 2.5, 0},
-      {"hard", 493.86, 884.85, 3.867, 0}, {"hard", 519.79, 905.19, 4.35, 2.86},
+      {"hard", 501.29, 38.26, 1.02, 1.2},  {"hard", 392, 2.04, 3.28, 0},
+      {"hard", 473.15, 683, 5, 0},         {"hard", 473.15, 682, 5, 0},
+      {"hard", 473.15, 1000, 2.0, 0},      {"hard", 473.15, 1000, 2.5, 0},
+      {"hard", 493.86, 884.85, 3.867, 0},  {"hard", 519.79, 905.19, 4.35, 2.86},
   };
   states.insert(states.end(), std::begin(hard), std::end(hard));
   return states;
@@ -284,7 +272,15 @@ TEST(SpeciationFixture, ExactResults) {
   std::vector<std::string> diffs(rows.size());
   parallel_for(static_cast<int>(rows.size()), [&](int i) {
     const Input& in = rows[i].in;
-    diffs[i] = difference(rows[i].out, outcome_of(solve_speciation(in.T, in.P, in.mCO2, in.mNaCl)));
+    const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
+    diffs[i] = difference(rows[i].out, outcome_of(r));
+    if (!diffs[i].empty()) return;
+    if (r.mended == rows[i].solved) {
+      diffs[i] = rows[i].solved ? "mended, but it stood" : "stands, but it was mended";
+    } else if ((r.status == SpeciationStatus::kOk || r.status == SpeciationStatus::kIterationCap) &&
+               !balances(r)) {
+      diffs[i] = "a " + status_name(r.status) + " result that does not balance";
+    }
   });
   int failures = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -304,7 +300,7 @@ TEST(SpeciationFixture, DISABLED_Regenerate) {
   parallel_for(static_cast<int>(states.size()), [&](int i) {
     const Input& in = states[i];
     const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
-    rows[i] = {in, balances(r), outcome_of(r)};
+    rows[i] = {in, !r.mended, outcome_of(r)};
   });
   std::ofstream file(kFixturePath);
   file << "# Exact results of solve_speciation; see tests/speciation_fixture_test.cpp.\n"

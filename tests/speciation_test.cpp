@@ -5,10 +5,14 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/parallel_for.h"
+#include "thermo/EQCONST.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
 
@@ -274,6 +278,25 @@ TEST(SpeciationStatusTest, IterationCaps) {
   EXPECT_LT(trial.halite_iterations, 101);
 }
 
+// Far outside the range (600 K) the activity passes never settle and the
+// mended solver finds no solution either: not_converged, which takes
+// precedence over the cap. The console form returns that status with the
+// result.
+TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
+  const SpeciationResult r = solve_speciation(600, 535, 5, 0);
+  EXPECT_EQ(r.status, SpeciationStatus::kNotConverged);
+  EXPECT_STREQ(r.failed_balance, "carbon_balance");
+  EXPECT_TRUE(r.mended);
+  EXPECT_NE(r.caps & kCapActivityPasses, 0u);
+  EXPECT_TRUE(std::isfinite(r.pH));
+
+  double pH = kSentinel, mH = kSentinel, gammaH = kSentinel;
+  EXPECT_EQ(SPECIES_10(600, 535, 5, 0, pH, mH, gammaH), SpeciationStatus::kNotConverged);
+  EXPECT_EQ(pH, r.pH);
+  EXPECT_EQ(mH, conc(r, kSlotH));
+  EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+}
+
 // Every record the chain keeps between calls is per thread: concurrent calls
 // give the same numbers as serial ones.
 TEST(SpeciationThreads, ConcurrentCallsMatchSerialOnes) {
@@ -301,6 +324,129 @@ TEST(SpeciationThreads, ConcurrentCallsMatchSerialOnes) {
   for (int i = 0; i < kCases; ++i) {
     for (int rep = 0; rep < 3; ++rep) EXPECT_EQ(concurrent[i][rep], serial[i]) << i;
   }
+}
+
+// What a final result fails of the balances a user can check from it (the
+// molalities, those below 1e-12 reported as 0, and the dissolved amounts);
+// empty where it balances. No calcium is added.
+std::string unbalanced(const SpeciationResult& r, double T, double P) {
+  const auto& m = r.conc;
+  std::ostringstream why;
+  double net = 0, gross = 0;
+  for (int s = 0; s < NSPEC; ++s) {
+    net += CHARGE[s] * m[s];
+    gross += std::abs(CHARGE[s]) * m[s];
+  }
+  if (!(std::abs(net) <= 1e-6 * gross)) why << "charge " << net << " of " << gross << "; ";
+  const double carbon = m[kSlotHCO3] + m[kSlotCO3] + m[kSlotCO2aq] + m[kSlotCaHCO3] +
+                        m[kSlotCaCO3aq] + m[kSlotCalcite];
+  const double dissolved = r.mCO2_dissolved;
+  if (!(std::abs(carbon - dissolved) <= std::max(1e-6 * dissolved, 1e-7)))
+    why << "carbon " << carbon << " for " << dissolved << " dissolved; ";
+  const double calcium = m[kSlotCa] + m[kSlotCaHCO3] + m[kSlotCaCO3aq] + m[kSlotCalcite];
+  if (!(calcium < 1e-10)) why << "calcium " << calcium << "; ";
+  if (!(m[kSlotNa] == r.mNaCl_dissolved && m[kSlotCl] == r.mNaCl_dissolved))
+    why << "Na+ " << m[kSlotNa] << ", Cl- " << m[kSlotCl] << "; ";
+  // Mass action where every species of the reaction is present.
+  const auto log_a = [&](int s) { return std::log10(m[s] * r.gamma[s]); };
+  const double log_aw = std::log10(r.AW);
+  struct Reaction {
+    const char* name;
+    double logK;
+    std::array<int, 3> slots;  // products, products, reactant
+    bool water;
+  };
+  const Reaction reactions[] = {
+      {"CO2(aq)/HCO3-", CLOGK1(T, P), {kSlotH, kSlotHCO3, kSlotCO2aq}, true},
+      {"HCO3-/CO3--", CLOGK2(T, P), {kSlotH, kSlotCO3, kSlotHCO3}, false},
+  };
+  for (const Reaction& x : reactions) {
+    if (!(m[x.slots[0]] > 0 && m[x.slots[1]] > 0 && m[x.slots[2]] > 0)) continue;
+    const double F = x.logK - (log_a(x.slots[0]) + log_a(x.slots[1]) - log_a(x.slots[2])) +
+                     (x.water ? log_aw : 0);
+    if (!(std::abs(F) <= 1e-6)) why << x.name << " off by " << F << "; ";
+  }
+  if (m[kSlotH] > 0 && m[kSlotOH] > 0) {
+    const double F = CLOGKW(T, P) - (log_a(kSlotH) + log_a(kSlotOH)) + log_aw;
+    if (!(std::abs(F) <= 1e-6)) why << "water off by " << F << "; ";
+  }
+  return why.str();
+}
+
+// States whose first run ends on a point that balances nothing: a gas phase
+// that vanishes while the CO2 search lowers the carbon total (CO2(aq) above
+// the carbon present), and calcium species from nothing above about 435 K
+// and 420 bar. Each ends on a solution, close to a neighbour that the first
+// run solves.
+TEST(SpeciationSolutions, StatesThatFirstEndOnNoSolution) {
+  struct Case {
+    double T, P, mNaCl, mCO2;
+    double T_n, P_n, mCO2_n;  // the neighbour
+    double tol;               // pH difference to the neighbour
+  };
+  const Case cases[] = {
+      {381.4833, 10, 0, 2, 381.48333333, 10, 2, 1e-6},
+      {332.81, 4.49, 4.34, 3.01, 332.81, 4.49 * 1.001, 3.01, 0.01},
+      {303.65, 7.77, 0, 2.91, 303.65, 7.77 * 1.001, 2.91, 0.01},
+      {365.12, 22.68, 3.11, 1.12, 365.12, 22.68 * 1.001, 1.12, 0.01},
+      {449.99, 26.26, 0, 4.64, 449.99, 26.26 * 1.001, 4.64, 0.01},
+      {501.29, 38.26, 1.2, 1.02, 501.29, 38.26 * 1.001, 1.02, 0.01},
+      {392, 2.04, 0, 3.28, 392, 2.04 * 1.001, 3.28, 0.01},
+      {473.15, 683, 0, 5, 473.15, 682, 5, 0.01},
+      {473.15, 1000, 0, 2.5, 473.15, 1000, 2.0, 0.02},
+      {493.86, 884.85, 0, 3.867, 493.86, 884.85 * 1.001, 3.867, 0.01},
+      {519.79, 905.19, 2.86, 4.35, 519.79, 905.19 * 1.001, 4.35, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.T << " K, " << c.P << " bar, " << c.mNaCl << " NaCl, " << c.mCO2 << " CO2");
+    const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
+    EXPECT_EQ(r.status, SpeciationStatus::kOk);
+    EXPECT_TRUE(r.mended);
+    EXPECT_STREQ(r.failed_balance, "");
+    EXPECT_EQ(unbalanced(r, c.T, c.P), "");
+    const SpeciationResult n = solve_speciation(c.T_n, c.P_n, c.mCO2_n, c.mNaCl);
+    EXPECT_EQ(unbalanced(n, c.T_n, c.P_n), "");
+    EXPECT_NEAR(r.pH, n.pH, c.tol);
+    // The work of both runs is counted.
+    EXPECT_GT(r.eqbrma_calls, r.co2_iterations + 1);
+  }
+}
+
+// A seeded sweep over the advertised range: every ok result balances, and
+// at least 99.5 % of the states are ok.
+TEST(SpeciationSolutions, RandomStatesBalance) {
+  constexpr int kStates = 3000;
+  struct Row {
+    double T, P, mCO2, mNaCl;
+    SpeciationResult r;
+    std::string why;
+  };
+  std::vector<Row> rows(kStates);
+  std::mt19937_64 rng(12);
+  const auto u = [&] { return static_cast<double>(rng() >> 11) * 0x1p-53; };
+  for (Row& row : rows) {
+    row.T = 273.15 + 250 * u();
+    const double Psat = CPSAT(row.T);
+    row.P = Psat + (1000 - Psat) * u();
+    row.mNaCl = 6 * u();
+    row.mCO2 = 5 * u();
+  }
+  parallel_for(kStates, [&](int i) {
+    Row& row = rows[i];
+    row.r = solve_speciation(row.T, row.P, row.mCO2, row.mNaCl);
+    if (row.r.status == SpeciationStatus::kOk) row.why = unbalanced(row.r, row.T, row.P);
+  });
+  int ok = 0, failures = 0;
+  for (const Row& row : rows) {
+    if (row.r.status == SpeciationStatus::kOk) ++ok;
+    if (!row.why.empty() && ++failures <= 10) {
+      ADD_FAILURE() << row.T << " K, " << row.P << " bar, " << row.mCO2 << " CO2, " << row.mNaCl
+                    << " NaCl: " << row.why;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GE(ok, 0.995 * kStates);
 }
 
 }  // namespace

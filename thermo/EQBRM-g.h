@@ -48,6 +48,35 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
 void EQBRMA(int NSPEC, int NREAC, const int* STOICH, const double* TOTAL, const int* MBAL,
             const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA, double& AW);
 
+// Residuals of a solved point of the chemical system, from CONC slots 1-10,
+// GAMMA and AW as EQBRMA left them and the TOTAL and LOGK it solved for.
+struct EqbrmResiduals {
+  double charge;        // |sum z m| (mol/kg)
+  double charge_gross;  // sum |z| m (mol/kg)
+  double carbon;        // |carbon species - carbon total| (mol/kg), the gas slot included
+  double calcium;       // |calcium species - calcium total| (mol/kg), calcite included
+  // Largest |log10 K - log10 Q| of reactions 1-5 whose species all exceed
+  // 1e-12 mol/kg, and of the calcite and CO2-gas reactions where the phase
+  // amount exceeds it.
+  double mass_action;
+  double phase;
+};
+EqbrmResiduals EQBRMA_RESIDUALS(const double* TOTAL, const double* LOGK, const double* CONC,
+                                const double* GAMMA, double AW);
+
+// The first balance a point fails, in the order of the enumeration.
+enum class EqbrmBalance {
+  kNone,
+  kCarbon,      // beyond 1e-6 of the carbon total or 1e-9 mol/kg, whichever is larger
+  kCalcium,     // beyond 1e-6 of the calcium total or 1e-9 mol/kg, whichever is larger
+  kCharge,      // beyond 1e-6 of sum |z| m or 1e-12 mol/kg, whichever is larger
+  kMassAction,  // beyond 1e-6 in log10
+  kPhase,       // beyond 1e-6 in log10
+};
+// Whether a point is a solution; NaN residuals fail.
+EqbrmBalance EQBRMA_CHECK(const double* TOTAL, const double* LOGK, const double* CONC,
+                          const double* GAMMA, double AW);
+
 namespace eqbrm_detail {
 
 // Derivative factor of log10 in the Jacobian; single-precision literal, keeps

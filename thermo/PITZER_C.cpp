@@ -1,12 +1,12 @@
 #include "thermo/PITZER_C.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
 
 #include "thermo/PITZER_C_params.h"
 #include "thermo/PITZER_C_water.h"
+#include "thermo/bits.h"
 
 namespace brine {
 
@@ -37,8 +37,8 @@ struct TpKey {
 
   // True when (T, P) differs from the state kept, which it then becomes.
   bool update(double T_new, double P_new) {
-    const auto t = std::bit_cast<std::uint64_t>(T_new);
-    const auto p = std::bit_cast<std::uint64_t>(P_new);
+    const auto t = bits_of(T_new);
+    const auto p = bits_of(P_new);
     if (valid && t == T && p == P) return false;
     valid = true;
     T = t;

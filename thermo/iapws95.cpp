@@ -1,11 +1,11 @@
 #include "thermo/iapws95.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "thermo/bits.h"
 #include "thermo/iapws95_tables.h"
 
 namespace brine {
@@ -121,7 +121,7 @@ constinit thread_local TauPowers tau_powers{};
 
 const std::array<double, kTauTerms>& tau_t_powers(double tau) {
   TauPowers& c = tau_powers;
-  const auto tau_bits = std::bit_cast<std::uint64_t>(tau);
+  const auto tau_bits = bits_of(tau);
   if (!c.valid || c.tau_bits != tau_bits) {
     for (std::size_t i = 0; i < kTauTerms; ++i)
       c.tau_t[i] = kTauFirst[i] == i ? std::pow(tau, kTauExponent[i]) : c.tau_t[kTauFirst[i]];

@@ -1,7 +1,10 @@
 #include "thermo/speciation.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "thermo/ACTCF.h"
 #include "thermo/EQBRM-g.h"
@@ -40,10 +43,14 @@ struct System {
   unsigned caps_seen = kCapNone;   // every limit reached during the call
   unsigned last_solve = kCapNone;  // limit that ended the latest EQBRMA call
   bool halite_capped = false;      // the latest halite search reached its limit
+  // Mended solver: every solve is checked and, where it ends on a point that
+  // is not a solution, solved again from the start values.
+  bool mended = false;
 };
 
-void solve(System& sys) {
-  EQBRMA(NSPEC, NREAC, STOICH.data(), sys.total.data(), MBAL.data(), sys.logk.data(), CHARGE.data(),
+// One EQBRMA call on the system, with the equilibrium constants LOGK.
+void run_eqbrma(System& sys, const double* LOGK) {
+  EQBRMA(NSPEC, NREAC, STOICH.data(), sys.total.data(), MBAL.data(), LOGK, CHARGE.data(),
          sys.conc.data(), sys.gamma.data(), sys.AW);
   const EqbrmStats& stats = EQBRMA_STATS;
   ++sys.eqbrma_calls;
@@ -53,6 +60,73 @@ void solve(System& sys) {
                    : stats.end == EqbrmEnd::kPassCap ? kCapActivityPasses
                                                      : kCapNone;
   sys.caps_seen |= sys.last_solve;
+}
+
+EqbrmBalance check(const System& sys) {
+  return EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(), sys.gamma.data(), sys.AW);
+}
+
+// A phase reaction constant that keeps a phase on the floor out of the
+// system: no solution supersaturates it.
+constexpr double kPhaseOut = 1e30;
+
+// The two phases: species slot and reaction slot.
+constexpr std::pair<int, int> kPhases[] = {{kSlotCalcite, kReacCalcite},
+                                           {kSlotCO2gas, kReacCO2gas}};
+
+// A solve of the mended solver stands where it ends on a solution by the
+// solver's own convergence rule.
+bool stands(const System& sys) {
+  return sys.last_solve == kCapNone && check(sys) == EqbrmBalance::kNone;
+}
+
+// One solve. Where the mended solver finds that a solve did not end on a
+// solution, it solves again. The usual cause is a phase on the floor that its
+// saturation test keeps in the system while every Newton step drives its
+// amount below zero: the floor then holds the phase reaction and breaks the
+// mass balance (CO2(aq) above what the carbon total allows, calcium species
+// without calcium). So the solve starts again from the start values with the
+// phases on the floor taken out, and, if that does not stand, from the plain
+// start values. The first attempt that stands is kept; failing that, the
+// first that is a solution although it ended on a counter; failing that, the
+// last.
+void solve(System& sys) {
+  run_eqbrma(sys, sys.logk.data());
+  if (!sys.mended || stands(sys)) return;
+
+  std::array<double, MAXDIM> logk_out = sys.logk;
+  bool any_out = false;
+  for (const auto& [slot, reac] : kPhases) {
+    if (sys.conc[slot] != eqbrm_detail::kFloor) continue;
+    logk_out[reac] = kPhaseOut;
+    any_out = true;
+  }
+  struct Saved {
+    std::array<double, MAXDIM> conc, gamma;
+    double AW;
+    unsigned last_solve;
+  };
+  const auto save = [&] { return Saved{sys.conc, sys.gamma, sys.AW, sys.last_solve}; };
+  std::optional<Saved> solution;
+  if (check(sys) == EqbrmBalance::kNone) solution = save();
+
+  for (const bool out : {true, false}) {
+    if (out && !any_out) continue;
+    for (int s = 0; s < NSPEC; ++s) sys.conc[s] = kConcStart[s];
+    if (out) {
+      for (const auto& [slot, reac] : kPhases)
+        if (logk_out[reac] == kPhaseOut) sys.conc[slot] = eqbrm_detail::kFloor;
+    }
+    run_eqbrma(sys, out ? logk_out.data() : sys.logk.data());
+    if (stands(sys)) return;
+    if (!solution && check(sys) == EqbrmBalance::kNone) solution = save();
+  }
+  if (solution) {
+    sys.conc = solution->conc;
+    sys.gamma = solution->gamma;
+    sys.AW = solution->AW;
+    sys.last_solve = solution->last_solve;
+  }
 }
 
 // Set the Na+ and Cl- molality to m and solve; returns log10 of the ion
@@ -118,42 +192,30 @@ bool defined_input(double x) {
   return std::isfinite(x) && x >= 0;
 }
 
-}  // namespace
-
-SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl) {
-  TP_STATE.T = T;
-  TP_STATE.P = P;
-  const double mCaCO3 = 0;
-
-  SpeciationResult result{};
-  if (CPSAT(T) > P) {
-    result.status = SpeciationStatus::kPressureBelowSaturation;
-    result.pH = result.AW = kNaN;
-    result.mNaCl_dissolved = result.mCO2_dissolved = result.mCO2_gas = result.y_H2O = kNaN;
-    result.conc.fill(kNaN);
-    result.gamma.fill(kNaN);
-    return result;
+const char* balance_name(EqbrmBalance b) {
+  switch (b) {
+    case EqbrmBalance::kNone:
+      return "";
+    case EqbrmBalance::kCarbon:
+      return "carbon_balance";
+    case EqbrmBalance::kCalcium:
+      return "calcium_balance";
+    case EqbrmBalance::kCharge:
+      return "charge_balance";
+    case EqbrmBalance::kMassAction:
+      return "mass_action";
+    case EqbrmBalance::kPhase:
+      return "phase_equilibrium";
   }
+  return "";
+}
 
-  System sys;
-  for (int s = 0; s < NSPEC; ++s) sys.conc[s] = kConcStart[s];
-  sys.gamma.fill(1);
-
-  auto& logk = sys.logk;
-  logk[kReacHCO3] = CLOGK1(T, P);
-  logk[kReacCO3] = CLOGK2(T, P);
-  logk[kReacWater] = CLOGKW(T, P);
-  double K1, K2, K3, K4;
-  DISS_CARBONATE(T, P, K1, K2, K3, K4);
-  logk[kReacCaHCO3] = -std::log10(K1);
-  logk[kReacCaCO3aq] = -std::log10(K2);
-  logk[kReacCalcite] = -std::log10(K3);
-  logk[kReacCO2gas] = logK_CO2_gas(T, P);
-  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
-
-  sys.total[kBalCarbon] = mCO2 + mCaCO3;
-  sys.total[kBalCalcium] = mCaCO3;
-
+// The searches of one request over the system `sys` (constants, totals and
+// start values set); fills the result but its status and returns the check
+// of the final point.
+EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double mNaCl,
+                          SpeciationResult& result) {
+  const double mCaCO3 = 0;
   // CO2 search on the dissolved CO2, bounds moving halfway towards the
   // midpoint; every iteration repeats the whole halite stage.
   int counter = 0;
@@ -161,8 +223,14 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   double dissolved = 0;
   double lower = kCO2Lower;
   double upper = kCO2Upper;
+  // What the last solve held in its gas slot and as its carbon total, before
+  // the search replaces them.
+  double solved_gas;
+  double solved_carbon;
   while (true) {
     result.halite_iterations = halite_stage(sys, mNaCl);
+    solved_gas = sys.conc[kSlotCO2gas];
+    solved_carbon = sys.total[kBalCarbon];
     const double mCa = sys.conc[kSlotCa] + sys.conc[kSlotCaHCO3] + sys.conc[kSlotCaCO3aq];
     double S;
     SOLU_CO2(T, P, sys.conc[kSlotNa], mCa, S);
@@ -193,6 +261,12 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
     }
   }
 
+  // The final point as the last solve left it.
+  System last = sys;
+  last.conc[kSlotCO2gas] = solved_gas;
+  last.total[kBalCarbon] = solved_carbon;
+  const EqbrmBalance balance = check(last);
+
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
     if (sys.conc[s] < kZero) sys.conc[s] = 0;
   }
@@ -216,11 +290,71 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   result.caps = sys.last_solve | (sys.halite_capped ? kCapHaliteSearch : kCapNone) |
                 (co2_capped ? kCapCO2Search : kCapNone);
   result.caps_seen = sys.caps_seen;
+  return balance;
+}
+
+}  // namespace
+
+SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl) {
+  TP_STATE.T = T;
+  TP_STATE.P = P;
+  const double mCaCO3 = 0;
+
+  SpeciationResult result{};
+  result.failed_balance = "";
+  if (CPSAT(T) > P) {
+    result.status = SpeciationStatus::kPressureBelowSaturation;
+    result.pH = result.AW = kNaN;
+    result.mNaCl_dissolved = result.mCO2_dissolved = result.mCO2_gas = result.y_H2O = kNaN;
+    result.conc.fill(kNaN);
+    result.gamma.fill(kNaN);
+    return result;
+  }
+
+  System start;
+  for (int s = 0; s < NSPEC; ++s) start.conc[s] = kConcStart[s];
+  start.gamma.fill(1);
+
+  auto& logk = start.logk;
+  logk[kReacHCO3] = CLOGK1(T, P);
+  logk[kReacCO3] = CLOGK2(T, P);
+  logk[kReacWater] = CLOGKW(T, P);
+  double K1, K2, K3, K4;
+  DISS_CARBONATE(T, P, K1, K2, K3, K4);
+  logk[kReacCaHCO3] = -std::log10(K1);
+  logk[kReacCaCO3aq] = -std::log10(K2);
+  logk[kReacCalcite] = -std::log10(K3);
+  logk[kReacCO2gas] = logK_CO2_gas(T, P);
+  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
+
+  start.total[kBalCarbon] = mCO2 + mCaCO3;
+  start.total[kBalCalcium] = mCaCO3;
 
   const bool inputs_defined =
       defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
+
+  // The request as the reference solver runs it; only where its final point
+  // is not a solution, the whole request again with the mended solver. The
+  // counts of work add up over both runs.
+  System sys = start;
+  EqbrmBalance balance = run_searches(sys, T, P, mCO2, mNaCl, result);
+  if (balance != EqbrmBalance::kNone && inputs_defined) {
+    const SpeciationResult first = result;
+    System redo = start;
+    redo.mended = true;
+    balance = run_searches(redo, T, P, mCO2, mNaCl, result);
+    result.eqbrma_calls += first.eqbrma_calls;
+    result.activity_passes += first.activity_passes;
+    result.newton_steps += first.newton_steps;
+    result.caps_seen |= first.caps_seen;
+    result.mended = true;
+  }
+  result.failed_balance = balance_name(balance);
+
   if (!inputs_defined || !std::isfinite(result.pH)) {
     result.status = SpeciationStatus::kUndefined;
+  } else if (balance != EqbrmBalance::kNone) {
+    result.status = SpeciationStatus::kNotConverged;
   } else if (result.caps != kCapNone) {
     result.status = SpeciationStatus::kIterationCap;
   } else {

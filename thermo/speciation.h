@@ -17,6 +17,7 @@ enum class SpeciationStatus {
   kOk,
   kPressureBelowSaturation,  // P < CPSAT(T): nothing computed
   kIterationCap,             // finite result, but it comes from a search or solve ended by a limit
+  kNotConverged,             // the final point fails a balance, also after the mended redo
   kUndefined,                // a non-finite or negative input, or a result that is not finite
 };
 
@@ -35,6 +36,14 @@ enum IterationCap : unsigned {
 // kPressureBelowSaturation every number is NaN and every count 0.
 struct SpeciationResult {
   SpeciationStatus status;
+  // The balance the final point fails ("carbon_balance", "calcium_balance",
+  // "charge_balance", "mass_action", "phase_equilibrium"), "" at a solution.
+  // Where the request as first run ends on a point that is not a solution,
+  // it is run once more with the mended solver, and the result, counts of
+  // work aside, is that of the second run.
+  const char* failed_balance;
+  // The result comes from the mended redo.
+  bool mended;
   // IterationCap bits. caps: the limits behind the final result (the CO2
   // search, the halite search of the last CO2 iteration, the last EQBRMA
   // call); they make the status kIterationCap. caps_seen: every limit reached
@@ -75,7 +84,9 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
 // pH of an H2O-NaCl brine: pH = -log10 mH, mH the H+ molality (mol/kg) and
 // gammaH its activity coefficient; returns the status of the call. A pressure
 // below the saturation pressure of water (kPressureBelowSaturation) leaves the
-// outputs as they were; the console programs then print their message.
+// outputs as they were; the console programs then print their message. A
+// result whose final point fails a balance (kNotConverged) is returned like
+// any other, and the console programs say so as well.
 SpeciationStatus SPECIES_10(double T, double P, double mNaCl, double& pH, double& mH,
                             double& gammaH);
 
