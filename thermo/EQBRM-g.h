@@ -9,11 +9,11 @@
 // species slot, MAXDIM entries each.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "thermo/LINSOL.h"
+#include "thermo/bits.h"
 #include "thermo/chemical_system.h"
 
 namespace brine {
@@ -109,7 +109,7 @@ struct Log10Memo {
   bool valid[MAXDIM] = {};
 
   double log10(int s, double x) {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto bits = bits_of(x);
     if (!valid[s] || key[s] != bits) {
       key[s] = bits;
       value[s] = std::log10(x);

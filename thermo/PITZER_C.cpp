@@ -23,7 +23,7 @@ constexpr double kPlainMolality = 1e100;
 
 // True when a term of parameter p may be left out of a plain composition.
 inline bool zero_term(bool plain, double p) {
-  return plain && std::bit_cast<std::uint64_t>(p) == 0;
+  return plain && bits_of(p) == 0;
 }
 
 // The temperature-pressure state that values kept from one call to the next
@@ -319,7 +319,7 @@ inline double c_mx(int c, int a) {
 
 // Slot of J at x in the pass memo, evaluated there on first use.
 int jay_slot(PassValues& v, double x) {
-  const auto key = std::bit_cast<std::uint64_t>(x);
+  const auto key = bits_of(x);
   for (int s = 0; s < v.j_count; ++s) {
     if (v.j_key[s] == key) return s;
   }
@@ -722,7 +722,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   if (v.any_jay) {
     // Usually the last argument evaluated is that one already.
     const double x = v.xcon * v.last_zj * v.last_zj;
-    if (v.j_latest < 0 || v.j_key[v.j_latest] != std::bit_cast<std::uint64_t>(x)) BDK(x);
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) BDK(x);
   }
 
   const double phi = 1.0 + 2.0 * S / sum_m;

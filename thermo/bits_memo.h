@@ -6,8 +6,9 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
+
+#include "thermo/bits.h"
 
 namespace brine {
 
@@ -23,7 +24,7 @@ struct BitsMemo {
 
   static std::array<std::uint64_t, K> key_of(const std::array<double, K>& args) {
     std::array<std::uint64_t, K> key{};
-    for (int k = 0; k < K; ++k) key[k] = std::bit_cast<std::uint64_t>(args[k]);
+    for (int k = 0; k < K; ++k) key[k] = bits_of(args[k]);
     return key;
   }
 
