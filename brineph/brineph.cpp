@@ -149,9 +149,7 @@ static_assert(std::size(kSlotMembers) == brine::kNumSpeciesSlots);
 
 Status speciation_status(brine::SpeciationStatus s) {
   // Every status of the driver maps onto one of the library; one without a
-  // case here is a compile-time warning (-Wswitch), an error in CI. A driver
-  // status for a final point that fails a balance maps onto
-  // Status::not_converged, with the failing balance in status_detail.
+  // case here is a compile-time warning (-Wswitch), an error in CI.
   switch (s) {
     case brine::SpeciationStatus::kOk:
       return Status::ok;

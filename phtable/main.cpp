@@ -6,15 +6,16 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,19 +35,24 @@ Computes the pH of H2O-NaCl and H2O-NaCl-CO2 brines for many states and writes
 one CSV row per state and model to standard output.
 
 States come from FILE (or standard input when FILE is absent or '-'), as CSV
-with a header naming the columns T_K (K), P_bar (bar), mNaCl and mCO2
-(mol/kg H2O), in any order; a missing mCO2 column means 0:
+with a header naming the columns T_K (K) or T_C (degrees C), P_bar (bar),
+mNaCl and mCO2 (mol/kg H2O), in any order; a missing mCO2 column means 0:
 
   T_K,P_bar,mNaCl,mCO2
   373.15,100,1,0.5
 
-or from a grid on the command line:
+Spreadsheet CSV is read as saved: a byte-order mark, quoted names and fields,
+CRLF line ends and empty rows are accepted. Every other column (a sample ID, a
+well name) is copied into each output row, first, in input order. At most
+16777216 rows of at most 1 MiB each.
+
+Or states come from a grid on the command line:
 
   --grid T=298.15:523.15:25 P=100,300 mNaCl=0,1,3 mCO2=1
-        Each NAME=VALUES gives one variable (T, P, mNaCl, mCO2) either as a
-        range START:END:STEP (STEP > 0, END included when on the grid) or as
-        a comma-separated list. mCO2 defaults to 0. The first variable given
-        varies slowest in the output.
+        Each NAME=VALUES gives one variable (T or T_C, P, mNaCl, mCO2) either
+        as a range START:END:STEP (STEP > 0, END included when on the grid)
+        or as a comma-separated list. mCO2 defaults to 0. The first variable
+        given varies slowest in the output. At most 2^40 states.
 
 Options:
   --model empirical|speciation|both
@@ -59,56 +65,80 @@ Options:
   --extrapolate
         Compute states outside a model's range too, marked in_range = 0 (far
         outside it a speciation state can take minutes).
+  --columns LIST
+        Write only the result columns named in LIST (comma-separated, in that
+        order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
   --threads N
         Calculate on N threads (default: all cores). The output does not
         depend on N.
+  --help-columns
+        List every output column with its unit and meaning.
   --help
         Show this text.
   --version
         Show the version.
 
+Rows are written in input order as soon as they and every row before them
+are done. On a terminal, runs longer than a second show their progress on
+standard error.
+
 Output columns: T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail,
 then the further results with their units (rho_g_cm3, logKw, mH_mol_kg,
-gammaH, aw, ...), empty where the model has no such value. pH is on the
-molality scale; pH_activity = -log10(mH*gammaH). status is ok, out_of_range,
-pressure_below_saturation (the empirical model then gives only the density of
-steam), iteration_cap (status_detail says which search or counter) or
-undefined (a negative or non-finite input, or a result that is not a finite
-number). Numbers have 17 significant digits.
+gammaH, aw, ...), empty where the model has no such value (--help-columns
+lists them all). pH is on the molality scale; pH_activity = -log10(mH*gammaH).
+status is ok, out_of_range, pressure_below_saturation (the empirical model
+then gives only the density of steam), iteration_cap (status_detail says which
+search or counter), not_converged (the final point fails a balance, which
+status_detail names) or undefined (a negative or non-finite input, or a result
+that is not a finite number). Numbers have 17 significant digits.
 
 Examples:
   phtable --model speciation --grid T=298.15:523.15:25 P=100 mNaCl=0,1,3 > grid.csv
-  phtable --model empirical --threads 4 states.csv
+  phtable --model empirical --threads 4 --columns pH,logKw states.csv
 )";
 
-int fail(const std::string& message) {
+[[noreturn]] void quit(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "phtable: %s\n", message.c_str());
-  return 1;
+  std::_Exit(1);
 }
 
 struct Options {
   bool help = false;
+  bool help_columns = false;
   bool version = false;
   bool extrapolate = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
+  Columns columns = all_columns();
   std::optional<std::vector<std::string>> grid;
   std::optional<std::string> file;
 };
 
-// Parses the command line; returns an error message, or empty.
+// Parses the command line; returns an error message, or empty. Options with
+// a value take it as the next argument or after '=' (--model=both).
 std::string parse_options(int argc, char** argv, Options& opt) {
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
+    std::optional<std::string> attached;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos && arg != "--grid") {
+      attached = arg.substr(arg.find('=') + 1);
+      arg.resize(arg.find('='));
+    }
     const auto value = [&](std::string& out) {
+      if (attached) {
+        out = *attached;
+        return true;
+      }
       if (i + 1 >= argc) return false;
       out = argv[++i];
       return true;
     };
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
+    } else if (arg == "--help-columns") {
+      opt.help_columns = true;
     } else if (arg == "--version") {
       opt.version = true;
     } else if (arg == "--extrapolate") {
@@ -134,6 +164,10 @@ std::string parse_options(int argc, char** argv, Options& opt) {
         return "--threads '" + n + "': give a whole number from 1 to 4096";
       }
       opt.threads = static_cast<unsigned>(k);
+    } else if (arg == "--columns") {
+      std::string list;
+      if (!value(list)) return "--columns needs a list of column names, for example pH,aw";
+      if (std::string err = parse_columns(list, opt.columns); !err.empty()) return err;
     } else if (arg == "--grid") {
       if (opt.grid) return "--grid is given twice";
       opt.grid.emplace();
@@ -142,7 +176,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       }
       if (opt.grid->empty()) return "--grid needs NAME=VALUES, for example T=298.15:523.15:25";
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      return "unknown option '" + arg + "' (see phtable --help)";
+      return "unknown option '" + std::string(argv[i]) + "' (see phtable --help)";
     } else {
       if (opt.file) return "more than one input file: '" + *opt.file + "' and '" + arg + "'";
       opt.file = arg;
@@ -152,11 +186,119 @@ std::string parse_options(int argc, char** argv, Options& opt) {
   return {};
 }
 
-// Shows rows done, rate and time left on standard error until stopped.
+// Reads the CSV input whole, block by block, stopping at its first fault.
+StateList read_input(const std::optional<std::string>& file) {
+  const bool from_stdin = !file || *file == "-";
+  const std::string name = from_stdin ? "<stdin>" : *file;
+  std::FILE* in = from_stdin ? stdin : std::fopen(file->c_str(), "rb");
+  if (!in) quit("cannot open '" + name + "': " + std::strerror(errno));
+  if (from_stdin && isatty(STDIN_FILENO)) {
+    std::fputs("phtable: reading CSV states from the terminal, up to Ctrl-D (see phtable --help)\n",
+               stderr);
+  }
+  CsvStateReader reader;
+  std::vector<char> block(std::size_t{1} << 20);
+  for (;;) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), in);
+    if (n > 0 && !reader.feed(std::string_view(block.data(), n))) break;
+    if (n < block.size()) {
+      if (std::ferror(in)) quit("cannot read '" + name + "': " + std::strerror(errno));
+      break;
+    }
+  }
+  if (!from_stdin) std::fclose(in);
+  StateList list = reader.finish();
+  if (!list.error.empty()) quit(name + ": " + list.error);
+  return list;
+}
+
+// The states of a run, from CSV or a grid, with the carried fields of each.
+struct Source {
+  std::optional<Grid> grid;
+  StateList list;
+
+  std::uint64_t size() const { return grid ? grid->size : list.states.size(); }
+  State state(std::uint64_t i) const { return grid ? grid->state(i) : list.states[i]; }
+  std::string_view carried(std::uint64_t i) const {
+    return grid ? std::string_view() : list.carried(i);
+  }
+  std::string_view carried_header() const {
+    return grid ? std::string_view() : std::string_view(list.carried_header);
+  }
+};
+
+// Standard error is shared by the progress line and, where standard output is
+// the same terminal, by the table: the line is taken away before rows are
+// written and drawn again on the next tick.
+class Terminal {
+ public:
+  explicit Terminal(bool progress) : progress_(progress), table_too_(isatty(STDOUT_FILENO)) {}
+  bool progress() const { return progress_; }
+
+  void write_table(std::string_view text) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (progress_ && table_too_) {
+      lock.lock();
+      clear_line();
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+      if (errno == EPIPE) std::_Exit(1);  // the reader has gone: end quietly
+      const std::string why = std::strerror(errno);
+      clear_line();
+      quit("cannot write the table: " + why);
+    }
+  }
+
+  void show(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+  void finish(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fprintf(stderr, "\r%s\033[K\n", line.c_str());
+    shown_ = false;
+  }
+
+ private:
+  void clear_line() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+  bool progress_;
+  bool table_too_;
+  bool shown_ = false;
+  std::mutex mutex_;
+};
+
+std::string duration(double secs) {
+  const auto s = static_cast<long long>(secs + 0.5);
+  char buf[48];
+  if (s >= 3600) {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  } else {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
+  }
+  return buf;
+}
+
+std::string rate_text(double rate) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, rate >= 100 ? "%.0f rows/s" : "%.3g rows/s", rate);
+  return buf;
+}
+
+// Shows rows done, rate and time left once a second, from the first second
+// of a run on.
 class Progress {
  public:
-  Progress(std::size_t total, const std::atomic<std::size_t>& done)
-      : total_(total), done_(done), thread_([this] { run(); }) {}
+  Progress(Terminal& terminal, std::uint64_t total, const std::atomic<std::uint64_t>& done)
+      : terminal_(terminal), total_(total), done_(done), thread_([this] { run(); }) {}
   ~Progress() {
     {
       std::lock_guard lock(mutex_);
@@ -170,40 +312,50 @@ class Progress {
   void run() {
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
-    for (;;) {
-      const bool stopping =
-          cv_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stop_; });
-      const std::size_t done = done_.load(std::memory_order_relaxed);
+    bool shown = false;
+    for (auto tick = start + std::chrono::seconds(1);; tick += std::chrono::seconds(1)) {
+      const bool stopping = cv_.wait_until(lock, tick, [&] { return stop_; });
+      const std::uint64_t done = done_.load(std::memory_order_relaxed);
       const double secs =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const double rate = secs > 0 ? static_cast<double>(done) / secs : 0;
+      const double rate = static_cast<double>(done) / secs;
       if (stopping) {
-        std::fprintf(stderr, "\rphtable: %zu rows in %.1f s (%.0f rows/s)%20s\n", done, secs, rate,
-                     "");
+        if (shown) {
+          terminal_.finish("phtable: " + std::to_string(done) + " rows in " + duration(secs) +
+                           ", " + rate_text(rate));
+        }
         return;
       }
-      const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
-      std::fprintf(stderr, "\rphtable: %zu/%zu rows, %.0f rows/s, %d:%02d left   ", done, total_,
-                   rate, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-      std::fflush(stderr);
+      std::string line = "phtable: " + std::to_string(done) + "/" + std::to_string(total_) +
+                         " rows, " + rate_text(rate) + ", ";
+      if (done == 0) {
+        line += "time left unknown";
+      } else {
+        line += duration(static_cast<double>(total_ - done) / rate) + " left";
+      }
+      terminal_.show(line);
+      shown = true;
     }
   }
 
-  std::size_t total_;
-  const std::atomic<std::size_t>& done_;
+  Terminal& terminal_;
+  std::uint64_t total_;
+  const std::atomic<std::uint64_t>& done_;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool stop_ = false;
   std::thread thread_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options opt;
-  if (const std::string err = parse_options(argc, argv, opt); !err.empty()) return fail(err);
+  if (const std::string err = parse_options(argc, argv, opt); !err.empty()) quit(err);
   if (opt.help) {
     std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (opt.help_columns) {
+    std::fputs(columns_help().c_str(), stdout);
     return 0;
   }
   if (opt.version) {
@@ -211,53 +363,55 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  StateList input;
+  Source source;
   if (opt.grid) {
-    input = expand_grid(*opt.grid);
+    source.grid = parse_grid(*opt.grid);
+    if (!source.grid->error.empty()) quit(source.grid->error);
   } else {
-    std::string text;
-    if (!opt.file || *opt.file == "-") {
-      text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    } else {
-      std::ifstream in(*opt.file, std::ios::binary);
-      if (!in) return fail("cannot open '" + *opt.file + "': " + std::strerror(errno));
-      text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    input = read_states_csv(text);
-    if (!input.error.empty()) {
-      input.error = (opt.file && *opt.file != "-" ? *opt.file : "<stdin>") + (": " + input.error);
-    }
+    source.list = read_input(opt.file);
   }
-  if (!input.error.empty()) return fail(input.error);
 
-  const std::size_t models = (opt.empirical ? 1 : 0) + (opt.speciation ? 1 : 0);
-  std::vector<Row> rows(input.states.size() * models);
+  const std::uint64_t models = (opt.empirical ? 1 : 0) + (opt.speciation ? 1 : 0);
+  const std::uint64_t rows = source.size() * models;
   const unsigned threads =
       opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
 
+  Terminal terminal(isatty(STDERR_FILENO) && rows > 0);
+  terminal.write_table(std::string(source.carried_header()) + csv_header(opt.columns));
   brineph::Options model_options;
   model_options.extrapolate = opt.extrapolate;
-  {
-    std::atomic<std::size_t> done{0};
-    std::optional<Progress> progress;
-    if (isatty(STDERR_FILENO) && rows.size() > 300) progress.emplace(rows.size(), done);
-    parallel_for_each_index(
-        rows, threads,
-        [&](std::size_t i, Row& row) {
-          const State& s = input.states[i / models];
-          const bool empirical = opt.empirical && (models == 1 || i % models == 0);
-          row = empirical ? evaluate_empirical(s, model_options)
-                          : evaluate_speciation(s, model_options);
-        },
-        done);
-  }
-
-  std::string out = csv_header();
-  out.reserve(out.size() * (rows.size() + 1));
-  for (const Row& row : rows) append_csv_row(out, row);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "phtable: cannot write the table: %s\n", std::strerror(errno));
-    return 1;
-  }
+  std::atomic<std::uint64_t> done{0};
+  std::optional<Progress> progress;
+  if (terminal.progress()) progress.emplace(terminal, rows, done);
+  run_in_order(
+      rows, threads,
+      [&](std::uint64_t i, std::string& text) {
+        const std::uint64_t k = i / models;
+        const State s = source.state(k);
+        const bool empirical = opt.empirical && (models == 1 || i % models == 0);
+        try {
+          text += source.carried(k);
+          append_csv_row(text,
+                         empirical ? evaluate_empirical(s, model_options)
+                                   : evaluate_speciation(s, model_options),
+                         opt.columns);
+        } catch (const std::bad_alloc&) {
+          quit("out of memory");
+        }
+      },
+      [&](std::string_view text) { terminal.write_table(text); }, done);
+  progress.reset();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    quit("out of memory");
+  } catch (const std::exception& e) {
+    quit(e.what());
+  }
 }

@@ -3,6 +3,9 @@
 // calculated; the first fault found is reported with its line and column.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,25 +20,130 @@ struct State {
   double mCO2 = 0;
 };
 
+// The most data rows a CSV input may have: their states are held whole, so
+// that every row is checked before the first is calculated.
+inline constexpr std::size_t kMaxInputRows = std::size_t{1} << 24;  // 16777216
+// The most bytes of one CSV row (quoted line ends included).
+inline constexpr std::size_t kMaxRowBytes = std::size_t{1} << 20;  // 1 MiB
+// The most bytes of carried columns over all rows (see StateList).
+inline constexpr std::size_t kMaxCarriedBytes = std::size_t{1} << 30;  // 1 GiB
+
 // Outcome of reading or expanding states: the states, or one message that
 // names where the input is wrong ("line 4, column 2 (P_bar): 'abc' is not a
 // number"). error is empty on success.
+//
+// Input columns other than the state's (a sample ID, a well name, a depth)
+// are carried into the output as its leading columns, in input order, each
+// as CSV text followed by a comma, quoted where it needs quoting:
+// carried_header holds their names ("ID,well,"), carried(i) the fields of
+// state i ("S-17,\"Well 4, north\","). Both are empty without such columns.
 struct StateList {
   std::vector<State> states;
   std::string error;
+  std::string carried_header;
+  std::string carried_text;               // carried(i) back to back
+  std::vector<std::size_t> carried_ends;  // end of state i's fields in carried_text
+
+  std::string_view carried(std::size_t i) const {
+    if (carried_ends.empty()) return {};
+    const std::size_t begin = i == 0 ? 0 : carried_ends[i - 1];
+    return std::string_view(carried_text).substr(begin, carried_ends[i] - begin);
+  }
 };
 
-// Reads CSV text: a header naming the columns T_K, P_bar, mNaCl and,
-// optionally, mCO2 (missing means 0), in any order, then one state a line.
-// Fields may be padded with blanks; blank lines are skipped; CRLF line ends
-// are accepted. Numbers are decimal, with optional exponent, or nan/inf.
+// Reads CSV text as spreadsheets write it: an optional UTF-8 byte-order mark,
+// then a header naming the columns, then one state a row. Fields are
+// separated by commas and may be quoted ("a ""b"", c"): a quoted field may
+// hold commas, quotes and line ends. Lines end in LF, CRLF or CR. Unquoted
+// fields may be padded with blanks; blank rows (nothing but commas and
+// blanks) are skipped, and so are empty fields after the last column.
+//
+// The header names P_bar, mNaCl, a temperature as exactly one of T_K (K) and
+// T_C (degrees Celsius; T_K = T_C + 273.15), and optionally mCO2 (missing
+// means 0), in any order; every other column is carried (see StateList).
+// Names are matched exactly: a name that differs from one of these only in
+// case, or that is also the name of an output column, is refused. Numbers
+// are decimal, with optional exponent, or nan/inf. At most kMaxInputRows
+// rows of at most kMaxRowBytes each.
 StateList read_states_csv(std::string_view text);
 
-// Expands grid specifications such as "T=298.15:523.15:25", "P=100,300",
-// "mNaCl=0,1,3" or "mCO2=1". T, P and mNaCl are required, mCO2 defaults to 0.
-// A range a:b:step needs step > 0 and a <= b and includes b when it falls on
-// the grid (within a millionth of a step). The first variable given varies
-// slowest in the output order.
+// The same, fed piece by piece (a file read in blocks): feed() returns false
+// once the input is known to be wrong, after which the rest need not be read.
+class CsvStateReader {
+ public:
+  CsvStateReader();
+  bool feed(std::string_view chunk);
+  // Ends the input and hands over the states, or the message.
+  StateList finish();
+
+ private:
+  struct Field {
+    std::string text;
+    bool quoted = false;
+  };
+  enum class Scan { field_start, unquoted, quoted, quote_in_quoted, after_quoted };
+
+  Field& current();  // the field being read
+  void end_field();
+  void end_record();
+  void fail(std::string message);
+  void read_header();
+  void read_row();
+
+  StateList out_;
+  bool failed_ = false;
+  std::uint64_t bytes_seen_ = 0;
+  std::string bom_;  // the first bytes, until they are known not to be a byte-order mark
+  Scan scan_ = Scan::field_start;
+  bool after_cr_ = false;  // the last byte was a CR ending a line
+  std::size_t line_ = 1;   // line of the next byte
+  std::size_t record_line_ = 1;
+  std::size_t quote_line_ = 0;  // where the open quote is
+  std::size_t record_bytes_ = 0;
+  std::vector<Field> fields_;
+  std::size_t field_count_ = 0;  // fields_ in use
+  bool have_header_ = false;
+  // By header column: -1 carried, else the index of the state variable.
+  std::vector<int> role_;
+  std::vector<std::string> names_;
+};
+
+// A grid of states given on the command line, held as its ranges and lists:
+// state(k) is computed on demand, so a grid of any size needs no memory per
+// state.
+struct Grid {
+  // The values of one variable: a range start + i * step (its end where the
+  // last value falls on it), or a list.
+  struct Axis {
+    std::vector<double> list;  // empty for a range
+    double start = 0, step = 0, end = 0;
+    std::uint64_t count = 0;
+    bool celsius = false;  // T given as T_C
+    double value(std::uint64_t i) const;
+  };
+
+  std::string error;
+  std::array<Axis, 4> axes;       // T, P, mNaCl, mCO2
+  std::array<std::size_t, 4> order{};  // axes as given, the first varying slowest
+  std::uint64_t size = 0;
+
+  State state(std::uint64_t k) const;  // for k < size
+};
+
+// The most states a grid may have.
+inline constexpr std::uint64_t kMaxGridStates = std::uint64_t{1} << 40;
+
+// Parses grid specifications such as "T=298.15:523.15:25", "P=100,300",
+// "mNaCl=0,1,3" or "mCO2=1" (T_C instead of T gives degrees Celsius). T, P
+// and mNaCl are required, mCO2 defaults to 0. A range a:b:step needs
+// step > 0 and a <= b and includes b when it falls on the grid (within a
+// millionth of a step). The first variable given varies slowest in the output
+// order. Grids of more than kMaxGridStates states are refused.
+Grid parse_grid(const std::vector<std::string>& specs);
+
+// The states of parse_grid(specs), listed, for small grids (at most
+// kMaxListedGridStates; phtable itself computes each state of a Grid on demand).
+inline constexpr std::uint64_t kMaxListedGridStates = 1'000'000;
 StateList expand_grid(const std::vector<std::string>& specs);
 
 }  // namespace brine::phtable

@@ -1,6 +1,11 @@
 #include "phtable/table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
+
+#include "brineph/brineph.h"
 #include <cmath>
 
 namespace brine::phtable {
@@ -58,17 +63,181 @@ std::string format_number(double x) {
   return std::string(buf, res.ptr);
 }
 
-std::string csv_header() {
-  std::string h = "T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail";
+namespace {
+
+constexpr std::string_view kIdColumns[] = {"T_K", "P_bar", "mNaCl", "mCO2", "model", "status"};
+constexpr std::string_view kLeadingResults[] = {"in_range", "pH", "status_detail"};
+constexpr std::size_t kLeadingCount = std::size(kLeadingResults);
+static_assert(kResultColumnCount == kLeadingCount + kColCount);
+
+}  // namespace
+
+std::string_view result_column_name(std::size_t k) {
+  return k < kLeadingCount ? kLeadingResults[k] : kColNames[k - kLeadingCount];
+}
+
+Columns all_columns() {
+  Columns all(kResultColumnCount);
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+  return all;
+}
+
+bool is_output_column(std::string_view name) {
+  for (const std::string_view c : kIdColumns) {
+    if (name == c) return true;
+  }
+  for (std::size_t k = 0; k < kResultColumnCount; ++k) {
+    if (name == result_column_name(k)) return true;
+  }
+  return false;
+}
+
+std::string parse_columns(std::string_view list, Columns& out) {
+  out.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    std::string_view name = list.substr(start, comma - start);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    bool known = false;
+    for (const std::string_view c : kIdColumns) known = known || name == c;
+    for (std::size_t k = 0; !known && k < kResultColumnCount; ++k) {
+      if (name != result_column_name(k)) continue;
+      known = true;
+      if (std::find(out.begin(), out.end(), k) != out.end()) {
+        return "--columns: '" + std::string(name) + "' is given twice";
+      }
+      out.push_back(k);
+    }
+    if (!known) {
+      std::string message = "--columns: unknown column '" + std::string(name) + "'";
+      for (std::size_t k = 0; k < kResultColumnCount; ++k) {
+        const std::string_view c = result_column_name(k);
+        const bool same = c.size() == name.size() &&
+                          std::equal(c.begin(), c.end(), name.begin(), [](char a, char b) {
+                            return std::tolower(static_cast<unsigned char>(a)) ==
+                                   std::tolower(static_cast<unsigned char>(b));
+                          });
+        if (same) return message + ": did you mean '" + std::string(c) + "'?";
+      }
+      return message + " (phtable --help-columns lists them)";
+    }
+    if (comma == list.size()) return {};
+    start = comma + 1;
+  }
+}
+
+namespace {
+
+struct ColumnHelp {
+  std::string_view name, model, unit, meaning;
+};
+
+// The fixed columns; the further results take theirs from the library.
+constexpr ColumnHelp kFixedHelp[] = {
+    {"T_K", "", "K", "temperature (T_C + 273.15 where the input gives T_C)"},
+    {"P_bar", "", "bar", "pressure"},
+    {"mNaCl", "", "mol/kg", "NaCl added per kg of water"},
+    {"mCO2", "", "mol/kg", "CO2 added per kg of water"},
+    {"model", "", "", "empirical or speciation"},
+    {"status", "", "",
+     "ok; out_of_range: outside the model's advertised range, not computed (computed with "
+     "--extrapolate, in_range 0); pressure_below_saturation: P below the saturation pressure "
+     "of water at T, not computed; iteration_cap: a result from a search or solve ended by its "
+     "limit (status_detail says which); not_converged: the speciation ended on a point that "
+     "fails a balance (status_detail says which); undefined: a negative or non-finite input, "
+     "or no finite result"},
+    {"in_range", "", "", "1 inside the model's advertised range, else 0"},
+    {"pH", "", "", "-log10 of the H+ molality; nan where not computed"},
+    {"status_detail", "", "",
+     "the searches or counters that reached their limits, or the balance that fails"},
+};
+
+template <class Result, std::size_t N>
+const brineph::Column<Result>* find_column(const brineph::Column<Result> (&table)[N],
+                                           std::string_view name) {
+  for (const auto& c : table) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+// Appends words to out, wrapped at kWidth, continued lines indented by indent.
+void append_wrapped(std::string& out, std::string_view text, std::size_t column,
+                    std::size_t indent) {
+  constexpr std::size_t kWidth = 79;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    if (column > indent && column + 1 + word.size() > kWidth) {
+      out += '\n';
+      out.append(indent, ' ');
+      column = indent;
+    } else if (column > indent) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+std::string columns_help() {
+  std::vector<ColumnHelp> all(std::begin(kFixedHelp), std::end(kFixedHelp));
   for (const std::string_view name : kColNames) {
-    h += ',';
+    if (const auto* e = find_column(brineph::kEmpiricalColumns, name)) {
+      all.push_back({name, "empirical", e->unit, e->meaning});
+    } else if (const auto* s = find_column(brineph::kSpeciationColumns, name)) {
+      all.push_back({name, "speciation", s->unit, s->meaning});
+    } else {
+      all.push_back({name, "", "", ""});
+    }
+  }
+  std::string out =
+      "Output columns of phtable, in order, with their units (none where a number is\n"
+      "dimensionless; mol/kg is per kg of water). A column that only one model fills\n"
+      "is empty in the other's rows, and logK1, logK2, cubic_D_positive and\n"
+      "x1..x3_mol_kg are of its H2O-NaCl-CO2 form (mCO2 > 0) only. Results are empty\n"
+      "(pH nan) where a state was not computed. The columns of a CSV input other\n"
+      "than T_K or T_C, P_bar, mNaCl and mCO2 come before these, unchanged;\n"
+      "--columns chooses the columns after status.\n\n";
+  constexpr int kNameWidth = 22, kUnitWidth = 7;
+  constexpr std::size_t kIndent = 2 + kNameWidth + 1 + kUnitWidth + 1;
+  for (const ColumnHelp& c : all) {
+    char head[64];
+    std::snprintf(head, sizeof head, "  %-*.*s %-*.*s ", kNameWidth,
+                  static_cast<int>(c.name.size()), c.name.data(), kUnitWidth,
+                  static_cast<int>(c.unit.size()), c.unit.data());
+    out += head;
+    std::string meaning(c.model);
+    if (!meaning.empty()) meaning += ": ";
+    meaning += c.meaning;
+    append_wrapped(out, meaning, kIndent, kIndent);
+  }
+  return out;
+}
+
+std::string csv_header(const Columns& columns) {
+  std::string h;
+  for (const std::string_view name : kIdColumns) {
     h += name;
+    h += ',';
+  }
+  h.pop_back();
+  for (const std::size_t k : columns) {
+    h += ',';
+    h += result_column_name(k);
   }
   h += '\n';
   return h;
 }
 
-void append_csv_row(std::string& out, const Row& row) {
+void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
   out += format_number(row.state.T_K);
   out += ',';
   out += format_number(row.state.P_bar);
@@ -78,13 +247,23 @@ void append_csv_row(std::string& out, const Row& row) {
   out += format_number(row.state.mCO2);
   out += row.model == Model::empirical ? ",empirical," : ",speciation,";
   out += row.status;
-  out += row.in_range ? ",1," : ",0,";
-  out += format_number(row.pH);
-  out += ',';
-  out += row.detail;
-  for (const std::optional<double>& v : row.values) {
+  for (const std::size_t k : columns) {
     out += ',';
-    if (v) out += format_number(*v);
+    switch (k) {
+      case 0:
+        out += row.in_range ? '1' : '0';
+        break;
+      case 1:
+        out += format_number(row.pH);
+        break;
+      case 2:
+        out += row.detail;
+        break;
+      default:
+        if (const std::optional<double>& v = row.values[k - kLeadingCount]) {
+          out += format_number(*v);
+        }
+    }
   }
   out += '\n';
 }

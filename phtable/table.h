@@ -80,10 +80,31 @@ struct Row {
   void set(Col c, double x) { values[static_cast<std::size_t>(c)] = x; }
 };
 
+// Whether a name is one of the output columns (T_K, ..., pH, status_detail
+// and the further results).
+bool is_output_column(std::string_view name);
+
+// The identifying columns T_K,P_bar,mNaCl,mCO2,model,status always come
+// first; the result columns after them are chosen by number: 0 in_range,
+// 1 pH, 2 status_detail, then 3 + Col for the further results.
+inline constexpr std::size_t kResultColumnCount = 3 + kColCount;
+using Columns = std::vector<std::size_t>;
+std::string_view result_column_name(std::size_t k);
+// Every result column, in table order.
+Columns all_columns();
+// Reads a comma-separated list of column names into a choice, in the order
+// given; identifying columns in the list are skipped, as they are always
+// written. Returns a message naming the fault, or empty.
+std::string parse_columns(std::string_view list, Columns& out);
+
+// Every output column with the model that fills it, its unit and meaning, as
+// phtable --help-columns prints it.
+std::string columns_help();
+
 // The header line, with its line end.
-std::string csv_header();
+std::string csv_header(const Columns& columns = all_columns());
 // Appends one row, with its line end.
-void append_csv_row(std::string& out, const Row& row);
+void append_csv_row(std::string& out, const Row& row, const Columns& columns = all_columns());
 // A number with 17 significant digits (nan, inf and -inf where not finite).
 std::string format_number(double x);
 

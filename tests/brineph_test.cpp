@@ -57,6 +57,9 @@ TEST(Brineph, Statuses) {
       {{600, 300, 1, 0}, false, S::ok, S::out_of_range},
       // A search ended by its limit.
       {{523.15, 500, 12, 0}, false, S::ok, S::iteration_cap},
+      // A final point that fails a balance, computed only on request.
+      {{600, 535, 0, 5}, false, S::ok, S::out_of_range},
+      {{600, 535, 0, 5}, true, S::ok, S::not_converged},
       // Undefined input wins over everything.
       {{373.15, 100, -1, 0}, false, S::undefined, S::undefined},
       {{373.15, 100, 1, -0.5}, false, S::undefined, S::undefined},
@@ -94,7 +97,7 @@ TEST(Brineph, Statuses) {
     if (s.status == S::ok) {
       EXPECT_STREQ(s.status_detail, "");
     }
-    if (s.status == S::iteration_cap) {
+    if (s.status == S::iteration_cap || s.status == S::not_converged) {
       EXPECT_STRNE(s.status_detail, "");
     }
     // Refused states are not computed at all.
@@ -208,7 +211,7 @@ TEST(Brineph, SpeciationMembersAreTheModelValues) {
   }
 }
 
-TEST(Brineph, StatusNamesAndCapDetail) {
+TEST(Brineph, StatusNamesAndDetails) {
   const std::pair<S, std::string> names[] = {
       {S::ok, "ok"},
       {S::out_of_range, "out_of_range"},
@@ -219,6 +222,7 @@ TEST(Brineph, StatusNamesAndCapDetail) {
   };
   for (const auto& [status, name] : names) EXPECT_EQ(to_string(status), name);
   EXPECT_STREQ(speciate({523.15, 500, 12, 0}).status_detail, "halite_search");
+  EXPECT_STREQ(speciate({600, 535, 0, 5}, {true}).status_detail, "carbon_balance");
   // A negative T with extrapolate runs into the CO2 search's limit.
   const Speciation r = speciate({-1, 1, 0, 0}, {true});
   EXPECT_EQ(r.status, S::undefined);

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "phtable/evaluate.h"
+#include "phtable/parallel.h"
 #include "phtable/states.h"
 #include "phtable/table.h"
 #include "thermo/PHEQ_CO2_Cg.h"
@@ -35,28 +41,114 @@ TEST(PhtableCsv, ColumnsInAnyOrderAndMissingCO2) {
 
 TEST(PhtableCsv, FaultsNameLineAndColumn) {
   struct Case {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
   };
   const std::vector<Case> cases = {
       {"", "the input is empty: a header line is needed"},
+      {"\n ,, \r\n", "the input is empty: a header line is needed"},
       {"T_K,P_bar\n373,100\n", "line 1: the header has no column 'mNaCl'"},
-      {"T_K,P_bar,mNaCl,salt\n",
-       "line 1, column 4: unknown column 'salt' (the columns are "
-       "T_K, P_bar, mNaCl, mCO2)"},
+      {"T,P_bar,mNaCl\n",
+       "line 1: the header has no temperature column: 'T_K' (K) or 'T_C' (degrees C)"},
+      {"t_k,P_bar,mNaCl\n",
+       "line 1, column 1: unknown column 't_k': the temperature is 'T_K' (K) or 'T_C' "
+       "(degrees C), names are case-sensitive"},
+      {"T_K,P_bar,mNaCl,mco2\n",
+       "line 1, column 4: unknown column 'mco2': did you mean 'mCO2'? (names are "
+       "case-sensitive)"},
+      {"T_K;P_bar;mNaCl\n",
+       "line 1: the header has no temperature column: 'T_K' (K) or 'T_C' (degrees C) "
+       "(phtable reads fields separated by commas)"},
+      {"T_K,T_C,P_bar,mNaCl\n",
+       "line 1: the header has both 'T_K' and 'T_C': give the temperature once"},
       {"T_K,P_bar,T_K,mNaCl\n", "line 1, column 3: column 'T_K' appears twice"},
+      {"ID,T_K,P_bar,mNaCl,ID\n", "line 1, column 5: column 'ID' appears twice"},
+      {"T_K,P_bar,mNaCl,pH\n",
+       "line 1, column 4: the column 'pH' would clash with the output column of that name; "
+       "rename it (for example to 'pH_input')"},
       {"T_K,P_bar,mNaCl\n373,100,1\n\n373,1O0,1\n",
        "line 4, column 2 (P_bar): '1O0' is not a number"},
       {"T_K,P_bar,mNaCl\n373,100\n", "line 2: 2 fields where the header has 3"},
+      {"T_K,P_bar,mNaCl\n373,100,1,5\n", "line 2: 4 fields where the header has 3"},
       {"T_K,P_bar,mNaCl\n373,100,\n", "line 2, column 3 (mNaCl): '' is not a number"},
       {"T_K,P_bar,mNaCl\n373,+-1,1\n", "line 2, column 2 (P_bar): '+-1' is not a number"},
+      {"T_C,P_bar,mNaCl\n\"99,5\",100,1\n",
+       "line 2, column 1 (T_C): '99,5' is not a number (the decimal point is '.')"},
+      {"ID,T_K,P_bar,mNaCl\n\"a\nb\"c,373,100,1\n",
+       "line 3, column 1: text after the closing quote of a field"},
+      {"ID,T_K,P_bar,mNaCl\n1,373,100,1\n\"open,373,100,1\n2,373,100,1\n",
+       "line 3, column 1: the quote opened here is not closed"},
+      {"ID,T_K,P_bar,mNaCl\n\x01\x7f" + std::string(70, 'x') + ",3x3,100,1\n",
+       "line 2, column 2 (T_K): '3x3' is not a number"},
+      {"ID,T_K,P_bar,mNaCl\n1,\"\x01\x7f" + std::string(70, 'x') + "\",100,1\n",
+       "line 2, column 2 (T_K): '\\x01\\x7f" + std::string(58, 'x') + "...' is not a number"},
+      {"\xff\xfeT\0_\0", "the input is UTF-16 text: save it as CSV in UTF-8"},
+      {"ID,T_K,P_bar,mNaCl\n" + std::string(kMaxRowBytes, 'x') + ",1,1,1\n",
+       "line 2: a row longer than 1048576 bytes, the most phtable reads"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 80));
     const StateList r = read_states_csv(c.text);
     EXPECT_EQ(r.error, c.error);
-    EXPECT_TRUE(r.states.empty() || !r.error.empty());
+    EXPECT_TRUE(r.states.empty());
+    EXPECT_TRUE(r.carried_text.empty() && r.carried_header.empty());
   }
+}
+
+// As a spreadsheet saves it: byte-order mark, quoted names and fields, CRLF,
+// an ID column, temperature in Celsius, empty rows and columns at the end.
+TEST(PhtableCsv, SpreadsheetFileWithCarriedColumns) {
+  const std::string text =
+      "\xef\xbb\xbf\"Sample ID\",\"T_C\",P_bar,\"well, \"\"north\"\"\",mNaCl,depth,,\r\n"
+      "S-1,100,100,\"W 4, deep\",1, 1200 ,,\r\n"
+      "\"S-2\r\nbis\",25.5,1,  plain ,0,,,\r\n"
+      ",,,,,,,\r\n"
+      "\r\n";
+  const StateList r = read_states_csv(text);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.states.size(), 2u);
+  EXPECT_EQ(r.states[0].T_K, 373.15);  // the same bits as T_K = 373.15
+  EXPECT_EQ(r.states[1].T_K, 25.5 + 273.15);
+  EXPECT_EQ(r.states[0].P_bar, 100.0);
+  EXPECT_EQ(r.states[1].mNaCl, 0.0);
+  EXPECT_EQ(r.carried_header, "Sample ID,\"well, \"\"north\"\"\",depth,,,");
+  EXPECT_EQ(r.carried(0), "S-1,\"W 4, deep\",1200,,,");
+  EXPECT_EQ(r.carried(1), "\"S-2\r\nbis\",plain,,,,");
+}
+
+// Read in pieces split anywhere (inside the byte-order mark, a CRLF, a quoted
+// field), the text gives the same states and fields as read whole.
+TEST(PhtableCsv, PiecesSplitAnywhereReadAsWhole) {
+  const std::string text =
+      "\xef\xbb\xbfID,T_K,P_bar,mNaCl\r\n\"a,\"\"b\"\"\r\nc\",373.15,100,1\r\nx,298,1,0\r\r\ny,1,2,3";
+  const StateList whole = read_states_csv(text);
+  ASSERT_EQ(whole.error, "");
+  ASSERT_EQ(whole.states.size(), 3u);
+  EXPECT_EQ(whole.carried(0), "\"a,\"\"b\"\"\r\nc\",");
+  EXPECT_EQ(whole.states[2].mNaCl, 3.0);
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    for (std::size_t cut2 = cut; cut2 <= std::min(text.size(), cut + 3); ++cut2) {
+      SCOPED_TRACE(::testing::Message() << "cut at " << cut << " and " << cut2);
+      CsvStateReader reader;
+      ASSERT_TRUE(reader.feed(std::string_view(text).substr(0, cut)));
+      ASSERT_TRUE(reader.feed(std::string_view(text).substr(cut, cut2 - cut)));
+      ASSERT_TRUE(reader.feed(std::string_view(text).substr(cut2)));
+      const StateList r = reader.finish();
+      ASSERT_EQ(r.error, "");
+      ASSERT_EQ(r.states.size(), 3u);
+      EXPECT_EQ(r.carried_text, whole.carried_text);
+      EXPECT_EQ(r.carried_ends, whole.carried_ends);
+      EXPECT_EQ(r.states[0].T_K, 373.15);
+      EXPECT_EQ(r.states[2].mNaCl, 3.0);
+    }
+  }
+  // Line numbers count CRLF, LF and CR line ends once each, and a line end
+  // inside quotes; the error stops the reading.
+  CsvStateReader reader;
+  EXPECT_TRUE(reader.feed("ID,T_K,P_bar,mNaCl\r\n\"1\n2\",1,1,1\r3,1,1,1\n4,"));
+  EXPECT_FALSE(reader.feed("x,1,1\n5,1,1,1\n"));
+  EXPECT_FALSE(reader.feed("6,1,1,1\n"));
+  EXPECT_EQ(reader.finish().error, "line 5, column 2 (T_K): 'x' is not a number");
 }
 
 TEST(PhtableGrid, ExpandsRangesAndListsFirstVariableSlowest) {
@@ -80,6 +172,23 @@ TEST(PhtableGrid, ExpandsRangesAndListsFirstVariableSlowest) {
   EXPECT_EQ(h.states[5].mCO2, 1.0);
 }
 
+// A grid is held as its axes: the last of 2^40 states is computed directly.
+TEST(PhtableGrid, LargestGridAndCelsius) {
+  const Grid g = parse_grid({"P=0:1048575:1", "T_C=0:1048575:1", "mNaCl=0.5"});
+  ASSERT_EQ(g.error, "");
+  EXPECT_EQ(g.size, kMaxGridStates);
+  const State last = g.state(g.size - 1);
+  EXPECT_EQ(last.P_bar, 1048575.0);
+  EXPECT_EQ(last.T_K, 1048575.0 + 273.15);
+  EXPECT_EQ(last.mNaCl, 0.5);
+  EXPECT_EQ(g.state(1048576).P_bar, 1.0);
+  EXPECT_EQ(g.state(1048576).T_K, 273.15);
+  const StateList c = expand_grid({"T_C=100,25", "P=1", "mNaCl=0"});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.states[0].T_K, 373.15);
+  EXPECT_EQ(c.states[1].T_K, 298.15);
+}
+
 TEST(PhtableGrid, Faults) {
   struct Case {
     std::vector<std::string> specs;
@@ -97,11 +206,83 @@ TEST(PhtableGrid, Faults) {
       {{"T300"}, "--grid 'T300': expected NAME=VALUES, for example T=298.15:523.15:25"},
       {{"T=300,abc", "P=1", "mNaCl=0"}, "--grid 'T=300,abc': 'abc' is not a number"},
       {{"T=1:2", "P=1", "mNaCl=0"}, "--grid 'T=1:2': a range is START:END:STEP"},
+      {{"T_C=20", "T=300", "P=1", "mNaCl=0"}, "--grid 'T=300': T is given twice"},
+      {{"T=0:1e300:1e-300", "P=1", "mNaCl=0"},
+       "--grid 'T=0:1e300:1e-300': more than 1099511627776 values (2^40), the most a grid may "
+       "have"},
+      {{"T=0:65535:1", "P=0:65535:1", "mNaCl=0:65535:1", "mCO2=0:65535:1"},
+       "--grid: 65536 x 65536 x 65536 x 65536 is more than 1099511627776 states (2^40), the most "
+       "a grid may have"},
+      {{"P=0:1048575:1", "T=0:1048576:1", "mNaCl=0"},
+       "--grid: 1048576 x 1048577 x 1 x 1 is more than 1099511627776 states (2^40), the most a "
+       "grid may have"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(expand_grid(c.specs).error, c.error);
   }
+}
+
+// Outputs come in index order, each as soon as every item before it is done:
+// the last item waits until the first has been written, which deadlocks a
+// runner that holds outputs back. At most a window of items is held.
+TEST(PhtableParallel, WritesInOrderAsSoonAsThePrefixIsDone) {
+  constexpr std::uint64_t kCount = 300;
+  constexpr std::size_t kWindow = 5;
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    std::mutex mutex;
+    std::condition_variable first_out;
+    bool first_written = false;
+    bool released = false;
+    std::atomic<std::uint64_t> lines_written{0};
+    std::atomic<bool> held_too_many{false};
+    std::string out;
+    std::atomic<std::uint64_t> done{0};
+    run_in_order(
+        kCount, threads,
+        [&](std::uint64_t i, std::string& text) {
+          // A batch being written holds at most another window of items.
+          if (i >= lines_written.load() + 2 * kWindow) held_too_many = true;
+          if (i == kCount - 1) {
+            std::unique_lock lock(mutex);
+            released = first_out.wait_for(lock, std::chrono::seconds(60),
+                                          [&] { return first_written; });
+          }
+          if (i % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          text += std::to_string(i) + "\n";
+        },
+        [&](std::string_view text) {
+          out += text;
+          lines_written += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+          std::lock_guard lock(mutex);
+          first_written = true;
+          first_out.notify_all();
+        },
+        done, kWindow);
+    std::string expected;
+    for (std::uint64_t i = 0; i < kCount; ++i) expected += std::to_string(i) + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(held_too_many);
+    EXPECT_EQ(done.load(), kCount);
+  }
+}
+
+// Every result column is one of the library's, with a unit and a meaning.
+TEST(PhtableTable, HelpColumnsDescribesEveryColumn) {
+  const std::string help = columns_help();
+  for (std::size_t k = 0; k < kResultColumnCount; ++k) {
+    const std::string name(result_column_name(k));
+    SCOPED_TRACE(name);
+    const std::size_t at = help.find("\n  " + name + " ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    EXPECT_GT(line.size(), 34u);  // a meaning after the name and unit
+  }
+  EXPECT_NE(help.find("\n  rho_g_cm3              g/cm3   empirical: IAPWS-95 density of pure "
+                      "water"),
+            std::string::npos);
 }
 
 TEST(PhtableTable, NumbersReReadExactly) {

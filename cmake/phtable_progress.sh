@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# phtable PROGRAM on a terminal: a run longer than a second shows a progress
+# line on standard error with rows done, rate and time left. The run (one
+# quick state, then slow ones far outside the speciation model's range) goes
+# on a pseudo-terminal from script(1); exit status 77 (skipped) without it.
+set -euo pipefail
+phtable=$1
+if ! command -v script > /dev/null; then
+  echo "script(1) is not installed: progress test skipped"
+  exit 77
+fi
+dir=$(mktemp -d)
+pid=
+trap 'if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$dir"' EXIT
+{
+  echo T_K,P_bar,mNaCl,mCO2
+  echo 373.15,100,1,0
+  for _ in 1 2 3 4 5 6 7 8; do echo 590.16,3534,0.88,1.41; done
+} > "$dir/in.csv"
+mkfifo "$dir/terminal"
+# script(1) runs phtable itself, and ends it when it is ended.
+script -qfec "exec '$phtable' --extrapolate --model speciation --threads 1 \
+  '$dir/in.csv' > '$dir/out.csv'" /dev/null < /dev/null > "$dir/terminal" 2> /dev/null &
+pid=$!
+exec 3< "$dir/terminal"
+# The line is redrawn after a carriage return.
+while IFS= read -r -d $'\r' line <&3; do
+  if [[ $line =~ phtable:\ 1/9\ rows,\ [0-9.e+-]+\ rows/s,\ ([0-9]+:[0-9][0-9]\ left|time\ left\ unknown) ]]; then
+    exit 0
+  fi
+  if [[ -n ${line//[[:space:]]/} && $line != *phtable:\ [01]/9\ rows* ]]; then
+    echo "unexpected terminal output: $line" >&2
+    exit 1
+  fi
+done
+echo "no progress line" >&2
+exit 1

@@ -1,0 +1,218 @@
+"""pH of hot aqueous NaCl solutions, with and without dissolved CO2.
+
+Two models of the brineph library over numpy arrays:
+
+- :func:`speciate`: the speciation model (twelve species, Pitzer activity
+  coefficients, halite saturation, CO2 solubility against a gas phase),
+  advertised for 273.15-523.15 K and from the saturation pressure of water up
+  to 1000 bar.
+- :func:`empirical`: the closed-form empirical model (equilibrium constants
+  from T and the IAPWS-95 density of pure water), advertised for
+  373.15-973.15 K and 0 < P <= 4000 bar.
+
+With mCO2 = 0 a state goes to the H2O-NaCl form of a model, otherwise to its
+H2O-NaCl-CO2 form. Both take scalars or arrays that broadcast against each
+other, compute the states on threads with the GIL released, and return a dict
+from phtable's column names to numpy arrays of the broadcast shape, so that
+``pandas.DataFrame(result)`` (after ``.ravel()`` for more than one dimension)
+is phtable's table for that model::
+
+    >>> import numpy as np, brineph
+    >>> r = brineph.speciate(np.linspace(300, 500, 5), 200.0, [[0.0], [1.0]], mCO2=0.5)
+    >>> r["pH"].shape
+    (2, 5)
+
+A state that cannot be computed never raises: its ``status`` says why and its
+numbers are NaN. Arguments of the wrong type raise TypeError, shapes that do
+not broadcast raise ValueError.
+"""
+
+import operator
+
+import numpy as np
+
+from . import _core
+
+__all__ = ["speciate", "empirical", "columns", "STATUSES", "__version__"]
+
+#: The library's version; the same as ``phtable --version``.
+__version__ = _core.version()
+
+#: Every value of the ``status`` column. Where several apply, the first of
+#: undefined, pressure_below_saturation, out_of_range, not_converged,
+#: iteration_cap is given.
+STATUSES = tuple(_core.status_names())
+
+_STATUS_NAMES = np.array(STATUSES, dtype=object)
+_MAX_THREADS = 4096
+_INPUTS = ("T_K", "P_bar", "mNaCl", "mCO2")
+_INPUT_UNITS = {
+    "T_K": ("K", "temperature"),
+    "P_bar": ("bar", "pressure"),
+    "mNaCl": ("mol/kg", "NaCl added per kg of water"),
+    "mCO2": ("mol/kg", "CO2 added per kg of water"),
+}
+_MODELS = {
+    "empirical": (_core.empirical, tuple(_core.empirical_columns())),
+    "speciation": (_core.speciate, tuple(_core.speciation_columns())),
+}
+
+
+def columns(model):
+    """The columns of a model's result, in table order.
+
+    ``model`` is ``"empirical"`` or ``"speciation"``. Returns a dict from each
+    column name to ``(unit, meaning)``; the unit is ``""`` where the value is
+    dimensionless, a flag, a count or a text.
+    """
+    try:
+        _, table = _MODELS[model]
+    except (KeyError, TypeError):
+        raise ValueError(f"model must be 'empirical' or 'speciation', not {model!r}") from None
+    out = {name: _INPUT_UNITS[name] for name in _INPUTS}
+    out["model"] = ("", "the model's name")
+    out["status"] = ("", "what became of the state: one of " + ", ".join(STATUSES))
+    out["in_range"] = ("", "True inside the model's advertised range of T and P")
+    out["pH"] = ("", "-log10 of the H+ molality")
+    out["status_detail"] = (
+        "",
+        "the searches or counters that hit their limits ('+'-joined) or the failing balance;"
+        " empty for the empirical model",
+    )
+    for name, unit, meaning in table:
+        out[name] = (unit, meaning)
+    return out
+
+
+def _as_real_array(name, value):
+    if isinstance(value, (str, bytes)):
+        raise TypeError(f"{name} must be a real number or an array of them, not a string")
+    try:
+        array = np.asarray(value)
+    except ValueError as error:  # ragged nested sequences
+        raise ValueError(f"{name} is not a regular array: {error}") from None
+    if array.dtype.kind not in "iuf":
+        raise TypeError(
+            f"{name} must be a real number or an array of them, "
+            f"not {type(value).__name__} of dtype {array.dtype}"
+        )
+    return array.astype(np.float64, copy=False)
+
+
+def _thread_count(threads):
+    if threads is None:
+        return 0  # all cores
+    if isinstance(threads, (bool, np.bool_)):
+        raise TypeError("threads must be a whole number or None, not a bool")
+    try:
+        count = operator.index(threads)
+    except TypeError:
+        raise TypeError(
+            f"threads must be a whole number or None, not {type(threads).__name__}"
+        ) from None
+    if not 1 <= count <= _MAX_THREADS:
+        raise ValueError(f"threads must be from 1 to {_MAX_THREADS}, not {count}")
+    return count
+
+
+def _run(model, T_K, P_bar, mNaCl, mCO2, extrapolate, threads):
+    compute, table = _MODELS[model]
+    if not isinstance(extrapolate, (bool, np.bool_)):
+        raise TypeError(f"extrapolate must be True or False, not {type(extrapolate).__name__}")
+    count = _thread_count(threads)
+    arrays = [_as_real_array(n, v) for n, v in zip(_INPUTS, (T_K, P_bar, mNaCl, mCO2))]
+    try:
+        shape = np.broadcast_shapes(*(a.shape for a in arrays))
+    except ValueError:
+        shapes = ", ".join(f"{n} {a.shape}" for n, a in zip(_INPUTS, arrays))
+        raise ValueError(f"the inputs' shapes do not broadcast together: {shapes}") from None
+    flat = [
+        np.ascontiguousarray(a if a.shape == shape else np.broadcast_to(a, shape)).reshape(-1)
+        for a in arrays
+    ]
+
+    raw = compute(*flat, bool(extrapolate), count)
+
+    size = flat[0].size
+    result = {n: a.reshape(shape) for n, a in zip(_INPUTS, flat)}
+    result["model"] = np.full(shape, model, dtype=object)
+    result["status"] = _STATUS_NAMES[raw["status_code"]].reshape(shape)
+    result["in_range"] = raw["in_range"].reshape(shape)
+    result["pH"] = raw["pH"].reshape(shape)
+    detail = np.full(size, "", dtype=object)
+    if raw["detail_text"]:
+        detail[raw["detail_index"]] = np.array(raw["detail_text"], dtype=object)
+    result["status_detail"] = detail.reshape(shape)
+    for name, _, _ in table:
+        result[name] = raw[name].reshape(shape)
+    return result
+
+
+_ARGUMENTS = """
+    Parameters
+    ----------
+    T_K : float or array_like
+        Temperature (K).
+    P_bar : float or array_like
+        Pressure (bar).
+    mNaCl : float or array_like
+        NaCl added per kg of water (mol/kg).
+    mCO2 : float or array_like, default 0.0
+        CO2 added per kg of water (mol/kg); 0 runs the H2O-NaCl form.
+    extrapolate : bool, default False
+        Compute states outside the advertised range too (their ``in_range``
+        is False). Without it such a state has status ``out_of_range`` and
+        NaN values. Far outside the range a speciation state can take
+        minutes.
+    threads : int, optional
+        Threads to compute on, 1 to 4096; default all cores. The results do
+        not depend on it.
+
+    Returns
+    -------
+    dict
+        From column name to a numpy array of the broadcast shape of the
+        inputs (0-d for scalar inputs): the inputs as float64, ``model`` and
+        ``status`` and ``status_detail`` as arrays of str (dtype object),
+        ``in_range`` as bool, the numbers as float64 (NaN where not
+        computed). The columns, in order:
+
+"""
+
+
+def _column_doc(model):
+    lines = []
+    for name, (unit, meaning) in columns(model).items():
+        lines.append(f"        - ``{name}``{f' ({unit})' if unit else ''}: {meaning}")
+    return "\n".join(lines) + "\n"
+
+
+def speciate(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, threads=None):
+    return _run("speciation", T_K, P_bar, mNaCl, mCO2, extrapolate, threads)
+
+
+def empirical(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, threads=None):
+    return _run("empirical", T_K, P_bar, mNaCl, mCO2, extrapolate, threads)
+
+
+speciate.__doc__ = (
+    """The speciation model over broadcast arrays of states.
+
+    Advertised for 273.15-523.15 K and from the saturation pressure of water
+    at T up to 1000 bar; below the saturation pressure the status is
+    ``pressure_below_saturation`` and nothing is computed.
+"""
+    + _ARGUMENTS
+    + _column_doc("speciation")
+)
+
+empirical.__doc__ = (
+    """The empirical model over broadcast arrays of states.
+
+    Advertised for 373.15-973.15 K and 0 < P <= 4000 bar; for steam (below
+    the saturation pressure and the critical temperature) the status is
+    ``pressure_below_saturation`` and no pH is given.
+"""
+    + _ARGUMENTS
+    + _column_doc("empirical")
+)

@@ -1,0 +1,267 @@
+// brineph._core: the library's two models over flat numpy arrays, on threads.
+//
+// The Python front end (brineph/__init__.py) checks and broadcasts the
+// arguments and gives the results their shape; this module takes four
+// contiguous float64 arrays of one length, computes every element with the
+// GIL released and returns one flat array per result column, named and
+// ordered by the library's column tables. No model logic lives here.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "brineph/brineph.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using Inputs = py::array_t<double, py::array::c_style>;
+
+constexpr brineph::Status kStatuses[] = {
+    brineph::Status::ok,
+    brineph::Status::out_of_range,
+    brineph::Status::pressure_below_saturation,
+    brineph::Status::iteration_cap,
+    brineph::Status::not_converged,
+    brineph::Status::undefined,
+};
+
+// The status names, indexed by the codes this module returns.
+py::tuple status_names() {
+  py::tuple names(std::size(kStatuses));
+  for (std::size_t i = 0; i < std::size(kStatuses); ++i) {
+    names[i] = py::str(brineph::to_string(kStatuses[i]));
+  }
+  return names;
+}
+
+std::uint8_t status_code(brineph::Status s) {
+  for (std::size_t i = 0; i < std::size(kStatuses); ++i) {
+    if (kStatuses[i] == s) return static_cast<std::uint8_t>(i);
+  }
+  return static_cast<std::uint8_t>(std::size(kStatuses) - 1);  // undefined
+}
+
+template <class Result, std::size_t N>
+py::list column_table(const brineph::Column<Result> (&columns)[N]) {
+  py::list out;
+  for (const auto& c : columns) out.append(py::make_tuple(c.name, c.unit, c.meaning));
+  return out;
+}
+
+// Calls fn(begin, end) over [0, n) in chunks on `threads` threads, the
+// calling thread one of them (so that a one-thread call starts no thread and
+// keeps the library's per-thread records warm from call to call). The GIL is
+// released throughout; the calling thread takes it back every 100 ms to let
+// Python handle signals: Ctrl-C stops every thread after the states it is on
+// and raises KeyboardInterrupt.
+template <class Fn>
+void run_parallel(std::size_t n, unsigned threads, Fn fn) {
+  constexpr std::size_t kChunk = 8;  // states taken at a time by one thread
+  constexpr auto kSignalInterval = std::chrono::milliseconds(100);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  unsigned running = 0;        // started threads still working, under the mutex
+  std::exception_ptr failure;  // the first exception of any thread, under the mutex
+
+  const auto fail = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = std::current_exception();
+    stop = true;
+  };
+  const auto work_once = [&] {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    const std::size_t begin = next.fetch_add(kChunk);
+    if (begin >= n) return false;
+    fn(begin, std::min(begin + kChunk, n));
+    return true;
+  };
+  const auto worker = [&] {
+    try {
+      while (work_once()) {
+      }
+    } catch (...) {
+      fail();
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    finished.notify_one();
+  };
+
+  bool interrupted = false;
+  auto last_check = std::chrono::steady_clock::now();
+  const auto check_signals = [&] {
+    last_check = std::chrono::steady_clock::now();
+    const py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() != 0) {
+      interrupted = true;
+      stop = true;
+    }
+  };
+
+  {
+    const py::gil_scoped_release release;
+    const auto count =
+        static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
+    std::vector<std::thread> pool;
+    try {
+      pool.reserve(count > 0 ? count - 1 : 0);
+      for (unsigned t = 1; t < count; ++t) {
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          ++running;
+        }
+        try {
+          pool.emplace_back(worker);
+        } catch (...) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          --running;
+          throw;
+        }
+      }
+      while (work_once()) {
+        if (!interrupted && std::chrono::steady_clock::now() - last_check >= kSignalInterval) {
+          check_signals();
+        }
+      }
+    } catch (...) {
+      fail();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!finished.wait_for(lock, kSignalInterval, [&] { return running == 0; })) {
+      if (interrupted) continue;
+      lock.unlock();
+      check_signals();
+      lock.lock();
+    }
+    lock.unlock();
+    for (std::thread& t : pool) t.join();
+  }
+  if (interrupted) throw py::error_already_set();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// One model over the elements of four arrays of one length.
+template <class Result, std::size_t N, class Model>
+py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], const Inputs& T_K,
+                  const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2, bool extrapolate,
+                  unsigned threads) {
+  const py::ssize_t n = T_K.size();
+  for (const Inputs* a : {&T_K, &P_bar, &mNaCl, &mCO2}) {
+    if (a->ndim() != 1 || a->size() != n) {
+      throw py::value_error("brineph._core: the four inputs must be 1-D arrays of one length");
+    }
+  }
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = cores;
+
+  py::array_t<std::uint8_t> status(n);
+  py::array_t<bool> in_range(n);
+  py::array_t<double> pH(n);
+  std::vector<py::array_t<double>> values;
+  values.reserve(N);
+  for (std::size_t c = 0; c < N; ++c) values.emplace_back(n);
+
+  const double* t = T_K.data();
+  const double* p = P_bar.data();
+  const double* s = mNaCl.data();
+  const double* c = mCO2.data();
+  std::uint8_t* status_out = status.mutable_data();
+  bool* in_range_out = in_range.mutable_data();
+  double* pH_out = pH.mutable_data();
+  std::vector<double*> value_out;
+  for (auto& v : values) value_out.push_back(v.mutable_data());
+
+  // Most states have no status detail; those that do are kept per chunk of
+  // work, so the workers share nothing but the index counter and this lock.
+  std::vector<std::pair<std::size_t, std::string>> details;
+  std::mutex details_mutex;
+  const brineph::Options options{extrapolate};
+
+  run_parallel(static_cast<std::size_t>(n), threads, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (std::size_t i = begin; i < end; ++i) {
+      const Result r = model(brineph::State{t[i], p[i], s[i], c[i]}, options);
+      status_out[i] = status_code(r.status);
+      in_range_out[i] = r.in_range;
+      pH_out[i] = r.pH;
+      for (std::size_t k = 0; k < N; ++k) value_out[k][i] = r.*(columns[k].value);
+      if (r.status_detail[0] != '\0') found.emplace_back(i, r.status_detail);
+    }
+    if (!found.empty()) {
+      const std::lock_guard<std::mutex> lock(details_mutex);
+      for (auto& d : found) details.push_back(std::move(d));
+    }
+  });
+
+  std::sort(details.begin(), details.end());
+  py::array_t<std::int64_t> detail_index(static_cast<py::ssize_t>(details.size()));
+  py::list detail_text;
+  for (std::size_t k = 0; k < details.size(); ++k) {
+    detail_index.mutable_data()[k] = static_cast<std::int64_t>(details[k].first);
+    detail_text.append(py::str(details[k].second));
+  }
+
+  py::dict out;
+  out["status_code"] = status;
+  out["in_range"] = in_range;
+  out["pH"] = pH;
+  out["detail_index"] = detail_index;
+  out["detail_text"] = detail_text;
+  for (std::size_t k = 0; k < N; ++k) out[columns[k].name] = values[k];
+  return out;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The brineph library's models over flat float64 arrays (use the brineph package).";
+  m.def(
+      "version", [] { return brineph::version(); }, "The library's version.");
+  m.def("status_names", &status_names, "Status names by the codes the models return.");
+  m.def(
+      "empirical_columns", [] { return column_table(brineph::kEmpiricalColumns); },
+      "(name, unit, meaning) of the empirical model's columns after pH, in table order.");
+  m.def(
+      "speciation_columns", [] { return column_table(brineph::kSpeciationColumns); },
+      "(name, unit, meaning) of the speciation model's columns after pH, in table order.");
+
+  m.def(
+      "empirical",
+      [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
+         bool extrapolate, unsigned threads) {
+        return evaluate(&brineph::empirical, brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2,
+                        extrapolate, threads);
+      },
+      py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
+      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
+      "The empirical model over four contiguous 1-D float64 arrays of one length; threads 0: "
+      "all cores.");
+  m.def(
+      "speciate",
+      [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
+         bool extrapolate, unsigned threads) {
+        return evaluate(&brineph::speciate, brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2,
+                        extrapolate, threads);
+      },
+      py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
+      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
+      "The speciation model over four contiguous 1-D float64 arrays of one length; threads 0: "
+      "all cores.");
+}

@@ -1,0 +1,157 @@
+"""The package's calling conventions: shapes, types, errors, threads."""
+
+import math
+import os
+import signal
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import brineph
+
+MODELS = [brineph.empirical, brineph.speciate]
+
+
+def test_version_is_the_librarys(phtable):
+    assert brineph.__version__ == brineph._core.version()
+    assert brineph.__version__ in phtable("--version")
+
+
+@pytest.mark.parametrize("model", MODELS)
+def test_scalars_give_0d_arrays_with_the_columns_in_table_order(model):
+    r = model(473.15, 200.0, 1.0, 0.5)
+    name = "empirical" if model is brineph.empirical else "speciation"
+    assert list(r) == list(brineph.columns(name))
+    assert all(isinstance(v, np.ndarray) and v.shape == () for v in r.values())
+    assert r["status"][()] == "ok" and r["model"][()] == name
+    assert r["in_range"].dtype == np.bool_ and r["in_range"][()]
+    assert r["T_K"].dtype == np.float64 and r["pH"].dtype == np.float64
+    assert 2 < r["pH"] < 7
+
+
+@pytest.mark.parametrize("model", MODELS)
+def test_broadcast_equals_element_by_element(model):
+    T = np.array([[373.15], [423.15], [473.15]])  # (3, 1)
+    mNaCl = [0.0, 1.0, 3.0, 5.0]  # (4,)
+    r = model(T, 300.0, mNaCl, mCO2=np.float32(0.5), threads=3)
+    assert {v.shape for v in r.values()} == {(3, 4)}
+    for i in range(3):
+        for j in range(4):
+            one = model(T[i, 0], 300.0, mNaCl[j], 0.5)
+            for name, value in one.items():
+                a, b = r[name][i, j], value[()]
+                assert a == b or (isinstance(b, float) and math.isnan(a) and math.isnan(b)), name
+
+
+def test_input_kinds_give_the_same_numbers():
+    pd = pytest.importorskip("pandas")
+    T = np.linspace(300.0, 500.0, 12)
+    base = brineph.speciate(T, 250.0, 2.0)["pH"]
+    strided = np.repeat(T, 2)[::2]  # not contiguous
+    assert not strided.flags.c_contiguous
+    for kind in (strided, pd.Series(T), list(T), T.reshape(3, 4).T.T.ravel()):
+        assert np.array_equal(brineph.speciate(kind, 250.0, 2.0)["pH"], base)
+    ints = brineph.speciate(np.array([300, 400]), np.int32(250), 2)["pH"]
+    assert np.array_equal(ints, brineph.speciate([300.0, 400.0], 250.0, 2.0)["pH"])
+
+
+def test_empty_input_gives_empty_columns():
+    r = brineph.speciate(np.empty((0, 3)), 100.0, 1.0)
+    assert all(v.shape == (0, 3) for v in r.values())
+
+
+@pytest.mark.parametrize("model", MODELS)
+def test_bad_states_are_statuses_not_exceptions(model):
+    r = model([math.nan, 373.15, 373.15, math.inf], 100.0, [1.0, -1.0, 1.0, 1.0], [0, 0, -1, 0])
+    assert list(r["status"]) == ["undefined"] * 4
+
+
+def test_out_of_range_unless_extrapolated():
+    r = brineph.speciate(600.0, 300.0, 1.0)
+    assert r["status"] == "out_of_range" and not r["in_range"] and np.isnan(r["pH"])
+    r = brineph.speciate(600.0, 300.0, 1.0, extrapolate=True)
+    assert r["status"] == "ok" and not r["in_range"] and np.isfinite(r["pH"])
+
+
+@pytest.mark.parametrize(
+    "kwargs, error, message",
+    [
+        ({"T_K": "373.15"}, TypeError, "T_K must be a real number"),
+        ({"P_bar": [100.0, "x"]}, TypeError, "P_bar must be a real number"),
+        ({"mNaCl": None}, TypeError, "mNaCl must be a real number"),
+        ({"mCO2": 1 + 2j}, TypeError, "mCO2 must be a real number"),
+        ({"T_K": np.array([True])}, TypeError, "T_K must be a real number"),
+        ({"T_K": [[373.15, 400.0], [373.15]]}, ValueError, "T_K is not a regular array"),
+        ({"T_K": np.ones(3), "P_bar": np.ones(4)}, ValueError, r"T_K \(3,\), P_bar \(4,\)"),
+        ({"threads": 0}, ValueError, "threads must be from 1 to 4096"),
+        ({"threads": 5000}, ValueError, "threads must be from 1 to 4096"),
+        ({"threads": 2.0}, TypeError, "threads must be a whole number"),
+        ({"threads": True}, TypeError, "threads must be a whole number"),
+        ({"extrapolate": 1}, TypeError, "extrapolate must be True or False"),
+    ],
+)
+@pytest.mark.parametrize("model", MODELS)
+def test_wrong_arguments_raise(model, kwargs, error, message):
+    args = {"T_K": 373.15, "P_bar": 100.0, "mNaCl": 1.0, "mCO2": 0.0, **kwargs}
+    with pytest.raises(error, match=message):
+        model(**args)
+
+
+def test_columns_have_units():
+    cols = brineph.columns("speciation")
+    assert cols["T_K"][0] == "K" and cols["mH_mol_kg"][0] == "mol/kg"
+    assert "rho_g_cm3" in brineph.columns("empirical")
+    with pytest.raises(ValueError, match="'empirical' or 'speciation'"):
+        brineph.columns("both")
+    assert "mol/kg" in brineph.speciate.__doc__ and "pH_activity" in brineph.speciate.__doc__
+
+
+def test_pandas_frame_is_the_table():
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame(brineph.empirical([473.15, 573.15], 200.0, 1.0))
+    assert list(frame.columns) == list(brineph.columns("empirical"))
+    assert list(frame["status"]) == ["ok", "ok"]
+
+
+def test_gil_released_and_concurrent_calls_agree():
+    T = np.linspace(300.0, 520.0, 10000)
+    expected = brineph.speciate(T, 300.0, 1.0, 0.5, threads=4)["pH"]
+    results = {}
+    started = threading.Event()
+
+    def work(key, threads):
+        started.set()
+        results[key] = brineph.speciate(T, 300.0, 1.0, 0.5, threads=threads)["pH"]
+
+    workers = [threading.Thread(target=work, args=(k, k + 1)) for k in range(3)]
+    for w in workers:
+        w.start()
+    started.wait()
+    time.sleep(0.1)
+    # This thread runs again while a call is still computing only if the
+    # call released the GIL; a one-thread call over these states takes seconds.
+    assert workers[0].is_alive()
+    for w in workers:
+        w.join()
+    for key in range(3):
+        assert np.array_equal(results[key], expected, equal_nan=True)
+
+
+def test_ctrl_c_stops_a_long_call():
+    T = np.full(200_000, 400.0)
+    # Python's own handler, even where the test runner was started with SIGINT ignored.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    start = time.monotonic()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            brineph.speciate(T, 300.0, 1.0, 1.0, threads=2)
+    finally:
+        timer.join()
+        signal.signal(signal.SIGINT, previous)
+    # 200000 states on two threads take minutes; the call stops within a
+    # chunk of states after the signal.
+    assert time.monotonic() - start < 30

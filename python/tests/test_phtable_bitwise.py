@@ -1,0 +1,119 @@
+"""Every column of both models equals phtable's, bit for bit, on states of
+mixed range, with and without extrapolation, on one and several threads."""
+
+import csv
+import io
+import math
+
+import numpy as np
+import pytest
+
+import brineph
+
+# Edge states: range boundaries, no salt, halite saturation, steam and
+# pressures below saturation, a speciation whose final point fails the carbon
+# balance, inputs that are negative or not finite.
+EDGE_STATES = [
+    (273.15, 1.0, 0.0, 0.0),
+    (523.15, 1000.0, 1.0, 0.5),
+    (523.15, 1000.0000000000001, 1.0, 0.5),
+    (373.15, 4000.0, 2.0, 0.0),
+    (973.15, 4000.0, 1.0, 1.0),
+    (973.1500000000001, 4000.0, 1.0, 0.0),
+    (373.15, 0.0, 1.0, 0.0),
+    (373.15, 0.5, 1.0, 0.0),
+    (373.15, 0.5, 1.0, 1.0),
+    (473.15, 5.0, 1.0, 0.0),
+    (373.15, 1.0, 0.0, 0.0),
+    (298.15, 1.0, 6.5, 0.0),
+    (373.15, 100.0, 1.0, 1.0),
+    (600.0, 535.0, 0.0, 5.0),
+    (373.15, 100.0, -1.0, 0.0),
+    (373.15, 100.0, 1.0, -0.5),
+    (math.nan, 100.0, 1.0, 0.0),
+    (373.15, math.inf, 1.0, 0.0),
+]
+
+
+def mixed_states(seed, n, T_range, P_range):
+    rng = np.random.default_rng(seed)
+    T = rng.uniform(*T_range, n)
+    P = rng.uniform(*P_range, n)
+    mNaCl = rng.uniform(0.0, 6.0, n)
+    mCO2 = np.where(rng.random(n) < 0.4, 0.0, rng.uniform(0.0, 2.0, n))
+    states = np.array(EDGE_STATES + list(zip(T, P, mNaCl, mCO2)))
+    return [states[:, k].copy() for k in range(4)]
+
+
+# The empirical model over 200-1100 K and up to 4500 bar; the speciation model
+# only a little beyond its range, where extrapolated states take milliseconds
+# (far beyond it one state can take minutes).
+STATES = {
+    "empirical": mixed_states(17, 300, (200.0, 1100.0), (0.5, 4500.0)),
+    "speciation": mixed_states(18, 300, (250.0, 610.0), (0.5, 1600.0)),
+}
+FUNCTIONS = {"empirical": brineph.empirical, "speciation": brineph.speciate}
+
+
+def to_csv(states):
+    out = io.StringIO()
+    out.write("T_K,P_bar,mNaCl,mCO2\n")
+    for row in zip(*states):
+        out.write(",".join(repr(float(x)) for x in row) + "\n")
+    return out.getvalue()
+
+
+@pytest.fixture(scope="module")
+def tables(phtable):
+    """phtable's rows by (model, extrapolate)."""
+    out = {}
+    for model, states in STATES.items():
+        for extrapolate in (False, True):
+            args = ["--model", model] + (["--extrapolate"] if extrapolate else [])
+            text = phtable(*args, stdin=to_csv(states))
+            out[model, extrapolate] = list(csv.DictReader(io.StringIO(text)))
+    return out
+
+
+def same_bits(a, b):
+    if math.isnan(a) or math.isnan(b):
+        return math.isnan(a) and math.isnan(b)
+    return a == b and math.copysign(1.0, a) == math.copysign(1.0, b)
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+@pytest.mark.parametrize("extrapolate", [False, True])
+@pytest.mark.parametrize("model", ["empirical", "speciation"])
+def test_every_column_equals_phtable(tables, model, extrapolate, threads):
+    rows = tables[model, extrapolate]
+    result = FUNCTIONS[model](*STATES[model], extrapolate=extrapolate, threads=threads)
+    assert len(rows) == result["pH"].size
+    names = list(result)
+    assert set(names) <= set(rows[0]), "columns phtable does not have"
+
+    mismatches = []
+    for i, row in enumerate(rows):
+        for name in names:
+            value, text = result[name][i], row[name]
+            if name in ("model", "status", "status_detail"):
+                ok = value == text
+            elif name == "in_range":
+                ok = bool(value) == (text == "1")
+            else:
+                # An empty field is a value phtable did not compute.
+                ok = same_bits(float(value), float(text) if text else math.nan)
+            if not ok:
+                mismatches.append(f"row {i} {name}: python {value!r}, phtable {text!r}")
+    assert not mismatches, "\n".join(mismatches[:20])
+
+    statuses = set(result["status"])
+    if model == "speciation" and extrapolate:
+        assert "not_converged" in statuses and "iteration_cap" in statuses
+    if extrapolate:
+        assert "out_of_range" not in statuses
+        assert not result["in_range"].all()
+    else:
+        assert "out_of_range" in statuses
+        out = result["status"] == "out_of_range"
+        assert not result["in_range"][out].any()
+        assert np.isnan(result["pH"][out]).all()
