@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace brine {
@@ -170,6 +172,64 @@ TEST(LINSOL, TenByTenAgainstKnownSolution) {
   for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(r.x[i], x_true[i], 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace brine
+
+namespace brine {
+namespace {
+
+// The sizes of the Newton solver (8, 9 and 10 unknowns in storage of leading
+// dimension 30) take a laid-out factorisation that solves the solution with
+// the condition estimate; every other leading dimension takes the plain one.
+// Both give the same bits, also for a singular and a near-singular matrix,
+// where the right-hand side comes back unchanged.
+TEST(LINSOL, SolverSizesMatchTheGeneralPathBitForBit) {
+  constexpr int kOther = 12;  // a leading dimension that takes the plain path
+  for (int n : {8, 9, 10}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " kind=" << kind);
+      std::array<double, kNdim * kNdim> a30{};
+      std::array<double, kOther * kOther> a12{};
+      std::array<double, kNdim> b{};
+      for (int j = 0; j < n; ++j) {
+        b[j] = 0.3 * j - 1.0;
+        for (int i = 0; i < n; ++i) {
+          // Sparse, unsymmetric, with pivoting; kind 1 repeats a column
+          // (singular), kind 2 makes it differ in the last bit.
+          double v = (i == j ? 2.0 + i : 0.0) + ((i + 2 * j) % 5 == 0 ? 1.0 / (1 + i + j) : 0.0);
+          if (i == 0) v = 0.1 * (j + 1);
+          a30[i + kNdim * j] = a12[i + kOther * j] = v;
+        }
+      }
+      if (kind > 0) {
+        for (int i = 0; i < n; ++i) {
+          const double v = a30[i + kNdim * 0] * (kind == 2 ? 1.0 + std::ldexp(1.0, -52) : 1.0);
+          a30[i + kNdim * (n - 1)] = a12[i + kOther * (n - 1)] = v;
+        }
+      }
+      Result r30, r12;
+      LINSOL(a30.data(), b.data(), n, kNdim, r30.x.data(), r30.det, r30.cond, r30.work.data(),
+             r30.ipvt.data());
+      LINSOL(a12.data(), b.data(), n, kOther, r12.x.data(), r12.det, r12.cond, r12.work.data(),
+             r12.ipvt.data());
+      EXPECT_EQ(r30.cond, r12.cond);
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(r30.x[i]), std::bit_cast<std::uint64_t>(r12.x[i]))
+            << i;
+        EXPECT_EQ(r30.ipvt[i], r12.ipvt[i]);
+      }
+      if (kind == 1) {
+        EXPECT_EQ(r30.cond + 1.0, r30.cond);
+      }
+      if (r30.cond + 1.0 == r30.cond) {
+        for (int i = 0; i < n; ++i) EXPECT_EQ(r30.x[i], b[i]);
+      } else {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(r30.det), std::bit_cast<std::uint64_t>(r12.det));
+      }
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "thermo/ACTCF.h"
@@ -352,6 +354,109 @@ TEST(PitzerMixedBrine, GibbsDuhemHoldsWithCalciumAndCarbonate) {
   };
   for (int i : ions) check(mion[i - 1], "ion", i);
   for (int n : neutrals) check(mneut[n - 1], "neutral", n);
+}
+
+}  // namespace
+}  // namespace brine
+
+namespace brine {
+namespace {
+
+// The slot counts of the speciation model take a laid-out form of the
+// equations; any other counts take the general loops. With a fifth cation
+// slot that holds nothing (and no parameters), both give the same bits for
+// every slot the model uses, also with parameters the set-up never fills
+// (zeta, a beta2 of the 2-2 pair) and with the Clenshaw sums and the pair
+// left in the record.
+TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
+  TP_STATE = {348.15, 250.0};
+  std::array<double, kNumIonSlots> mion{};
+  std::array<double, kNumNeutralSlots> mneut{};
+  const int ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
+  const double molalities[] = {2e-4, 2.5, 0.03, 1e-3, 1e-6, 2.4, 0.2, 0.05};
+  for (int k = 0; k < 8; ++k) mion[ions[k] - 1] = molalities[k];
+  mneut[kNeutCO2 - 1] = 0.8;
+  mneut[kNeutCaCO3 - 1] = 1e-3;
+
+  struct Out {
+    std::array<double, kNumIonSlots> lngion{};
+    std::array<double, kNumNeutralSlots> lngneut{};
+    double aw = 0.0;
+    PzData pz;
+  };
+  const auto run = [&](int ncat) {
+    Out o;
+    clear_record();
+    std::array<double, kNumIonSlots> lng{};
+    std::array<double, kNumNeutralSlots> lngn{};
+    double aw = 0.0;
+    PHRQPITZ(mion.data(), mneut.data(), lng.data(), lngn.data(), aw);  // fills the tables
+    zeta(kIonNa, kIonCl, kNeutCO2) = -0.0029;
+    zeta(kIonCa, kIonHCO3, kNeutCaCO3) = 0.004;
+    capar(kParBeta2, kIonCa, kIonCO3) = -1.5;
+    PZDATA.NCAT = ncat;
+    PITZER(mion.data(), mneut.data(), o.lngion.data(), o.lngneut.data(), o.aw);
+    o.pz = PZDATA;
+    return o;
+  };
+  const Out model = run(kModelNcat);
+  const Out general = run(kModelNcat + 1);
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  for (int i : ions) EXPECT_EQ(bits(model.lngion[i - 1]), bits(general.lngion[i - 1])) << i;
+  for (int n : {kNeutCO2, kNeutCaCO3})
+    EXPECT_EQ(bits(model.lngneut[n - 1]), bits(general.lngneut[n - 1])) << n;
+  EXPECT_EQ(bits(model.aw), bits(general.aw));
+  EXPECT_EQ(bits(model.pz.OSMCOEF), bits(general.pz.OSMCOEF));
+  EXPECT_EQ(model.pz.IPAIR, general.pz.IPAIR);
+  EXPECT_EQ(model.pz.JPAIR, general.pz.JPAIR);
+  for (int k = 0; k < kChebSums; ++k) {
+    EXPECT_EQ(bits(model.pz.CHEB_B[k]), bits(general.pz.CHEB_B[k])) << k;
+    EXPECT_EQ(bits(model.pz.CHEB_D[k]), bits(general.pz.CHEB_D[k])) << k;
+  }
+}
+
+}  // namespace
+}  // namespace brine
+
+namespace brine {
+namespace {
+
+// Terms of +0.0 entries are left out of the sums where every molality is a
+// number of [+0, 1e100]. A neutral molality of -0.0 keeps every term in (each
+// of its own terms is -0.0 and adds nothing): the two evaluations agree bit for
+// bit, for a brine with every species and for one with a single salt.
+TEST(PitzerMixedBrine, ZeroEntriesLeftOutGiveTheBitsOfEveryTermTaken) {
+  TP_STATE = {423.15, 150.0};
+  const int ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
+  const double mixed[] = {1e-5, 4.0, 1e-3, 2e-4, 1e-7, 3.9, 0.05, 1e-3};
+  const double salt[] = {1e-7, 0.5, 0, 0, 1e-7, 0.5, 0, 0};
+  for (const double* molalities : {mixed, salt}) {
+    std::array<double, kNumIonSlots> mion{};
+    std::array<double, kNumNeutralSlots> mneut{};
+    for (int k = 0; k < 8; ++k) mion[ions[k] - 1] = molalities[k];
+    mneut[kNeutCO2 - 1] = molalities == mixed ? 1.2 : 0.0;
+    struct Out {
+      std::array<double, kNumIonSlots> lngion{};
+      std::array<double, kNumNeutralSlots> lngneut{};
+      double aw = 0.0;
+      double osm = 0.0;
+    };
+    clear_record();
+    Out left_out;
+    PHRQPITZ(mion.data(), mneut.data(), left_out.lngion.data(), left_out.lngneut.data(),
+             left_out.aw);
+    left_out.osm = PZDATA.OSMCOEF;
+    mneut[kNeutCaCO3 - 1] = -0.0;
+    Out taken;
+    PITZER(mion.data(), mneut.data(), taken.lngion.data(), taken.lngneut.data(), taken.aw);
+    taken.osm = PZDATA.OSMCOEF;
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (int i : ions) EXPECT_EQ(bits(left_out.lngion[i - 1]), bits(taken.lngion[i - 1])) << i;
+    for (int n : {kNeutCO2, kNeutCaCO3})
+      EXPECT_EQ(bits(left_out.lngneut[n - 1]), bits(taken.lngneut[n - 1])) << n;
+    EXPECT_EQ(bits(left_out.aw), bits(taken.aw));
+    EXPECT_EQ(bits(left_out.osm), bits(taken.osm));
+  }
 }
 
 }  // namespace

@@ -116,3 +116,53 @@ TEST(VirialEos, GasConstantOfTheGasPhaseCopyShiftsTheResidualSlightly) {
 
 }  // namespace
 }  // namespace brine
+
+namespace brine {
+namespace {
+
+// Counts the residual evaluations of one search and records the reference
+// search (three evaluations per step, as the rule reads) for comparison.
+int residual_calls = 0;
+double counted_water_residual(double T, double P, double V) {
+  ++residual_calls;
+  return EOSW(T, P, V);
+}
+
+VirialRoot reference_bisection(double T, double P, const VirialBracket& br) {
+  double a = br.a;
+  double b = br.b;
+  int steps = 0;
+  for (;;) {
+    const double m = (a + b) / 2;
+    ++steps;
+    if (std::abs(EOSW(T, P, m)) < br.residual_tol) return {m, steps};
+    const float fa = static_cast<float>(EOSW(T, P, a));
+    const double fm = EOSW(T, P, m);
+    if (fm * fa < 0) {
+      b = m;
+    } else {
+      a = m;
+    }
+    if (b - a <= br.width_tol) return {(a + b) / 2, steps};
+  }
+}
+
+// One residual per midpoint and one for the lower bracket end, with the
+// volume and step count of the search that evaluates the residual three
+// times per step.
+TEST(VirialEos, OneResidualPerStepGivesTheSameRoot) {
+  for (double T : {273.15, 348.15, 523.15}) {
+    for (double P : {1e5, 3e7, 1e8}) {
+      SCOPED_TRACE(testing::Message() << "T=" << T << " P=" << P);
+      residual_calls = 0;
+      const VirialRoot root = virial_volume_root(counted_water_residual, T, P, kWaterLiquidBracket);
+      const VirialRoot ref = reference_bisection(T, P, kWaterLiquidBracket);
+      EXPECT_EQ(root.V, ref.V);
+      EXPECT_EQ(root.steps, ref.steps);
+      EXPECT_LE(residual_calls, root.steps + 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brine

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "thermo/LINSOL.h"
+#include "thermo/bits.h"
 #include "thermo/chemical_system.h"
 
 namespace brine {
@@ -80,6 +82,9 @@ namespace eqbrm_detail {
 // Derivative factor of log10 in the Jacobian; single-precision literal, keeps
 // its f.
 inline constexpr double kLog10Factor = 0.43429f;
+// Molalities between these bounds take the shared quotient in the Jacobian.
+inline constexpr double kPlainMin = 1e-290;
+inline constexpr double kPlainMax = 1e290;
 // Floor for a molality a step makes zero or negative; marks a vanished phase.
 inline constexpr double kFloor = 1e-14;
 // Convergence limit in percent; single-precision literal, keeps its f.
@@ -96,6 +101,23 @@ inline constexpr int kSizeNoGas = kSlotCO2gas;      // CO2 gas removed
 inline constexpr int kSizeNoPhases = kSlotCalcite;  // both phases removed
 static_assert(kSizeFull == NSPEC && kSlotCalcite == kSlotCO2gas - 1);
 static_assert(NBAL + kReacCalcite == kSlotCalcite && NBAL + kReacCO2gas == kSlotCO2gas);
+
+// log10 by species slot, remembered for the last argument's bit pattern.
+struct Log10Memo {
+  std::uint64_t key[MAXDIM];
+  double value[MAXDIM];
+  bool valid[MAXDIM] = {};
+
+  double log10(int s, double x) {
+    const auto bits = bits_of(x);
+    if (!valid[s] || key[s] != bits) {
+      key[s] = bits;
+      value[s] = std::log10(x);
+      valid[s] = true;
+    }
+    return value[s];
+  }
+};
 
 }  // namespace eqbrm_detail
 
@@ -117,8 +139,33 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
   double log_activity[MAXDIM];  // log10 CONC + log10 GAMMA of the current step
   double WORK[MAXDIM];
   int IPVT[MAXDIM];
+  // Molalities of vanished species stay at the floor, and the coefficients of
+  // the phases at 1, from one step or pass to the next: their logarithms are
+  // kept by the bits of their argument.
+  Log10Memo log_conc;
+  Log10Memo log_gamma_memo;
   double DET;
   double COND;
+
+  // The integer coefficients as the doubles every product converts them to.
+  double stoich[kTableSize];
+  double mbal[kTableSize];
+  double charge[MAXDIM];
+  for (int s = 0; s < NSPEC; ++s) {
+    charge[s] = CHARGE[s];
+    for (int r = 0; r < NREAC; ++r) stoich[colmajor(r, s)] = STOICH[colmajor(r, s)];
+    for (int b = 0; b < NB - 1; ++b) mbal[colmajor(b, s)] = MBAL[colmajor(b, s)];
+  }
+
+  // Species whose reaction coefficients are all 0, +-1 or +-2.
+  bool small_column[MAXDIM];
+  for (int s = 0; s < NSPEC; ++s) {
+    small_column[s] = true;
+    for (int r = 0; r < NREAC; ++r) {
+      const int n = STOICH[colmajor(r, s)];
+      if (n < -2 || n > 2) small_column[s] = false;
+    }
+  }
 
   for (int s = 0; s < NSPEC; ++s) GAMMA[s] = 1.0;
   AW = 1.0;
@@ -137,7 +184,7 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
     activity(MAXDIM, static_cast<const double*>(CONC), CHARGE, NSPEC, GAMMA, AW);
     ++pass;
     if (pass == kPassCap) return finish(EqbrmEnd::kPassCap);
-    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = std::log10(GAMMA[s]);
+    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = log_gamma_memo.log10(s, GAMMA[s]);
     const double log_aw = std::log10(AW);
 
     int step = 0;
@@ -150,23 +197,34 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
       // Reaction rows of J: d log10 CONC / d CONC, coefficients held fixed.
       // Zero coefficients are divided as well: at a zero or NaN molality they
       // give NaN, not 0.
-      for (int r = 0; r < NREAC; ++r) {
-        for (int s = 0; s < NSPEC; ++s)
-          J[colmajor(NB + r, s)] = STOICH[colmajor(r, s)] * kLog10Factor / CONC[s];
+      for (int s = 0; s < NSPEC; ++s) {
+        const double c = CONC[s];
+        if (small_column[s] && c >= kPlainMin && c <= kPlainMax) {
+          // One quotient per molality: for a normal positive c, n*f/c is
+          // exactly n*(f/c) when n is 0, +-1 or +-2 (+0 for n = 0, a sign
+          // change or a doubling otherwise, none of which rounds).
+          const double q = kLog10Factor / c;
+          for (int r = 0; r < NREAC; ++r)
+            J[colmajor(NB + r, s)] = stoich[colmajor(r, s)] * q;
+        } else {
+          for (int r = 0; r < NREAC; ++r)
+            J[colmajor(NB + r, s)] = stoich[colmajor(r, s)] * kLog10Factor / c;
+        }
       }
 
       double sum = 0.0;
-      for (int s = 0; s < NSPEC; ++s) sum += CHARGE[s] * CONC[s];
+      for (int s = 0; s < NSPEC; ++s) sum += charge[s] * CONC[s];
       F[0] = -sum;
       for (int b = 0; b < NB - 1; ++b) {
         sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * CONC[s];
+        for (int s = 0; s < NSPEC; ++s) sum += mbal[colmajor(b, s)] * CONC[s];
         F[b + 1] = TOTAL[b] - sum;
       }
-      for (int s = 0; s < NSPEC; ++s) log_activity[s] = std::log10(CONC[s]) + log_gamma[s];
+      for (int s = 0; s < NSPEC; ++s)
+        log_activity[s] = log_conc.log10(s, CONC[s]) + log_gamma[s];
       for (int r = 0; r < NREAC; ++r) {
         sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += STOICH[colmajor(r, s)] * log_activity[s];
+        for (int s = 0; s < NSPEC; ++s) sum += stoich[colmajor(r, s)] * log_activity[s];
         F[NB + r] = LOGK[r] - sum;
         if (r == kReacHCO3 || r == kReacWater) F[NB + r] += log_aw;
       }

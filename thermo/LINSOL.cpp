@@ -1,6 +1,7 @@
 #include "thermo/LINSOL.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace brine {
 
@@ -9,18 +10,21 @@ namespace {
 // Condition number that marks an exactly singular matrix.
 constexpr double kCondSingular = 1e+32;
 
-}  // namespace
 
-void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET, double& COND,
-            double* WORK, int* IPVT) {
-  for (int i = 0; i < N; ++i) X[i] = B[i];
-  DDECOM(NDIM, N, A, COND, DET, IPVT, WORK);
-  const double cond_plus_one = COND + 1.0;
-  if (cond_plus_one == COND) return;
-  DSOLVE(NDIM, N, A, X, IPVT);
-}
+// The factorisation and the solve with the sizes as arguments: plain ints, or
+// compile-time constants for the sizes of the speciation solver, whose loops
+// the compiler then lays out. The arithmetic is the same either way.
+template <class Ndim, class Nn>
+void dsolve(Ndim NDIM, Nn N, const double* A, double* B, const int* IPVT);
+template <class Ndim, class Nn>
+void dsolve_pair(Ndim NDIM, Nn N, const double* A, double* B, double* B2, const int* IPVT);
 
-void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
+// With X2 not null, the right-hand side X2 is solved together with the
+// condition estimate's own solve (two independent chains in one loop); X2 is
+// then solved only where the factorisation reaches that solve.
+template <class Ndim, class Nn>
+void ddecom(Ndim NDIM, Nn N, double* A, double& COND, double& DET, int* IPVT, double* WORK,
+            double* X2 = nullptr) {
   const auto a = [A, NDIM](int i, int j) -> double& { return A[i + NDIM * j]; };
   const int last = N - 1;
 
@@ -90,7 +94,11 @@ void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, do
   }
   double ynorm = 0.0;
   for (int i = 0; i < N; ++i) ynorm += std::fabs(WORK[i]);
-  DSOLVE(NDIM, N, A, WORK, IPVT);
+  if (X2 != nullptr) {
+    dsolve_pair(NDIM, N, A, WORK, X2, IPVT);
+  } else {
+    dsolve(NDIM, N, A, WORK, IPVT);
+  }
   double znorm = 0.0;
   for (int i = 0; i < N; ++i) znorm += std::fabs(WORK[i]);
   COND = anorm * znorm / ynorm;
@@ -100,7 +108,8 @@ void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, do
   for (int j = 1; j < N; ++j) DET = DET * a(j, j);
 }
 
-void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
+template <class Ndim, class Nn>
+void dsolve(Ndim NDIM, Nn N, const double* A, double* B, const int* IPVT) {
   const auto a = [A, NDIM](int i, int j) { return A[i + NDIM * j]; };
   if (N > 1) {
     // Forward elimination.
@@ -119,6 +128,88 @@ void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
     }
   }
   B[0] = B[0] / a(0, 0);
+}
+
+// dsolve for two right-hand sides, each with the same operations in the same
+// order as dsolve.
+template <class Ndim, class Nn>
+void dsolve_pair(Ndim NDIM, Nn N, const double* A, double* B, double* B2, const int* IPVT) {
+  const auto a = [A, NDIM](int i, int j) { return A[i + NDIM * j]; };
+  if (N > 1) {
+    for (int k = 0; k < N - 1; ++k) {
+      const int m = IPVT[k] - 1;
+      const double t = B[m];
+      B[m] = B[k];
+      B[k] = t;
+      const double t2 = B2[m];
+      B2[m] = B2[k];
+      B2[k] = t2;
+      for (int i = k + 1; i < N; ++i) {
+        B[i] = B[i] + a(i, k) * t;
+        B2[i] = B2[i] + a(i, k) * t2;
+      }
+    }
+    for (int k = N - 1; k >= 1; --k) {
+      B[k] = B[k] / a(k, k);
+      B2[k] = B2[k] / a(k, k);
+      const double t = -B[k];
+      const double t2 = -B2[k];
+      for (int i = 0; i < k; ++i) {
+        B[i] = B[i] + a(i, k) * t;
+        B2[i] = B2[i] + a(i, k) * t2;
+      }
+    }
+  }
+  B[0] = B[0] / a(0, 0);
+  B2[0] = B2[0] / a(0, 0);
+}
+
+// Leading dimension of the speciation solver's tables and the system sizes it
+// solves (both phases, one phase or none in the system).
+constexpr int kSpeciationDim = 30;
+template <int N>
+using Size = std::integral_constant<int, N>;
+
+template <class Call>
+void with_sizes(int NDIM, int N, Call&& call) {
+  if (NDIM == kSpeciationDim) {
+    if (N == 10) return call(Size<kSpeciationDim>{}, Size<10>{});
+    if (N == 9) return call(Size<kSpeciationDim>{}, Size<9>{});
+    if (N == 8) return call(Size<kSpeciationDim>{}, Size<8>{});
+  }
+  call(NDIM, N);
+}
+
+}  // namespace
+
+void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET, double& COND,
+            double* WORK, int* IPVT) {
+  for (int i = 0; i < N; ++i) X[i] = B[i];
+  if (NDIM == kSpeciationDim && N >= 8 && N <= 10) {
+    // The solution is solved alongside the condition estimate and kept only
+    // where the estimate lets the solve run.
+    double Y[kSpeciationDim];
+    for (int i = 0; i < N; ++i) Y[i] = B[i];
+    with_sizes(NDIM, N, [&](auto ndim, auto n) { ddecom(ndim, n, A, COND, DET, IPVT, WORK, Y); });
+    const double cond_plus_one = COND + 1.0;
+    if (cond_plus_one == COND) return;
+    for (int i = 0; i < N; ++i) X[i] = Y[i];
+    return;
+  }
+  with_sizes(NDIM, N, [&](auto ndim, auto n) {
+    ddecom(ndim, n, A, COND, DET, IPVT, WORK);
+    const double cond_plus_one = COND + 1.0;
+    if (cond_plus_one == COND) return;
+    dsolve(ndim, n, A, X, IPVT);
+  });
+}
+
+void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
+  with_sizes(NDIM, N, [&](auto ndim, auto n) { ddecom(ndim, n, A, COND, DET, IPVT, WORK); });
+}
+
+void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
+  with_sizes(NDIM, N, [&](auto ndim, auto n) { dsolve(ndim, n, A, B, IPVT); });
 }
 
 }  // namespace brine

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "thermo/PITZER_C_params.h"
+#include "thermo/bits_memo.h"
 
 namespace brine {
 
@@ -47,9 +48,17 @@ constexpr auto kZetaCo2NaCl = std::to_array<double>({
 static_assert(kMuCo2.size() == kCal11Terms && kLambdaCo2Na.size() == kCal11Terms &&
               kZetaCo2NaCl.size() == kCal11Terms);
 
-}  // namespace
+// Every quantity below that depends on T and P only is asked for at the same
+// state once per CO2 iteration of a speciation call: the last values are kept
+// per thread by the bits of their arguments.
+constinit thread_local BitsMemo<2, 1> psat_memo{};
+constinit thread_local BitsMemo<2> lnphi_memo{};
+constinit thread_local BitsMemo<2> u_memo{};
+constinit thread_local BitsMemo<2> lambda_memo{};
+constinit thread_local BitsMemo<2> zeta_memo{};
+constinit thread_local BitsMemo<2> gamma_c_memo{};
 
-double CPSAT(double T) {
+double saturation_pressure(double T) {
   const auto& n = kIf97SatN;
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   if (T == n[9]) return nan;
@@ -63,17 +72,25 @@ double CPSAT(double T) {
   return kMPaToBar * (x * x * x * x);
 }
 
+}  // namespace
+
+double CPSAT(double T) {
+  return psat_memo.get({T}, [&] { return saturation_pressure(T); });
+}
+
 double EOS_CO2(double T, double P, double V) {
   return virial_residual(kCo2Eos, T, P, V);
 }
 
 void PHI_CO2(double T, double P, double& LNPHI) {
-  const VirialRoot root = virial_volume_root(EOS_CO2, T, P, kCo2Bracket);
-  LNPHI = virial_ln_phi(kCo2Eos, T, P, root.V);
+  LNPHI = lnphi_memo.get({T, P}, [&] {
+    const VirialRoot root = virial_volume_root(EOS_CO2, T, P, kCo2Bracket);
+    return virial_ln_phi(kCo2Eos, T, P, root.V);
+  });
 }
 
 void U_CO2(double T, double P, double& U) {
-  U = CAL11(T, P, kMuCo2.data());
+  U = u_memo.get({T, P}, [&] { return CAL11(T, P, kMuCo2.data()); });
 }
 
 void UNEW_CO2(double T, double P, double& A, double& V, double& U) {
@@ -86,19 +103,22 @@ void UNEW_CO2(double T, double P, double& A, double& V, double& U) {
 }
 
 void GAMMA_CO2(double T, double P, double M, double& G) {
-  const double lambda = CAL11(T, P, kLambdaCo2Na.data());
+  const double lambda = lambda_memo.get({T, P}, [&] { return CAL11(T, P, kLambdaCo2Na.data()); });
   G = 2 * M * lambda;
-  const double zeta = CAL11(T, P, kZetaCo2NaCl.data());
+  const double zeta = zeta_memo.get({T, P}, [&] { return CAL11(T, P, kZetaCo2NaCl.data()); });
   G = M * M * zeta + G;
 }
 
 void GAMMA_CO2_C(double T, double P, double M, double& G) {
   // lambda(Ca++, CO2) and lambda(CaHCO3+, CO2) without their (P - 75) terms.
   // Literals with f are single precision, the others double.
-  const double lnP = std::log(P);
-  G = M * (0.001169219 * T * lnP + (0.008479439 * T - 6.8137317f) - 6.716511f / (T - 210) +
+  const double sum = gamma_c_memo.get({T, P}, [&] {
+    const double lnP = std::log(P);
+    return 0.001169219 * T * lnP + (0.008479439 * T - 6.8137317f) - 6.716511f / (T - 210) +
            517.21408 / (P + 100) + 1.3230021f - 0.001169756 * T - 10.5650328 / (T - 210) -
-           103.85163 / (P + 100) - 9.67235e-05 * T * lnP);
+           103.85163 / (P + 100) - 9.67235e-05 * T * lnP;
+  });
+  G = M * sum;
 }
 
 double CKSCO2(double T, double P, double PCO2) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "thermo/PITZER_C_params.h"
 #include "thermo/PITZER_C_water.h"
@@ -16,6 +17,14 @@ namespace {
 
 // Molality of water, mol/kg.
 constexpr double kWaterMolality = 55.50837;
+// Largest molality of a composition whose +0.0-parameter terms are left out:
+// a product of three such molalities and a factor of 6 stays finite.
+constexpr double kPlainMolality = 1e100;
+
+// True when a term of parameter p may be left out of a plain composition.
+inline bool zero_term(bool plain, double p) {
+  return plain && bits_of(p) == 0;
+}
 
 // The temperature-pressure state that values kept from one call to the next
 // belong to, by the bit patterns of T and P: they are reused only for
@@ -91,13 +100,17 @@ double b_mx(BForm form) {
 }
 
 // J(x), or x dJ/dx when `prime`: the one routine behind JAY and JAY_PRIME.
-double jay(double x, bool prime) {
-  BDK(x);
+double jay_of_sums(double x, bool prime) {
   const auto& b = PZDATA.CHEB_B;
   const auto& d = PZDATA.CHEB_D;
   if (!prime) return x / 4.0 - 1.0 + (b[0] - b[2]) / 2.0;
   const double dz = x <= 1.0 ? 0.8 * std::pow(x, -0.8) : -4.0 * std::pow(x, -1.1) / 9.0;
   return x * (0.25 + dz * (d[0] - d[2]) / 2.0);
+}
+
+double jay(double x, bool prime) {
+  BDK(x);
+  return jay_of_sums(x, prime);
 }
 
 // E-theta of the like-sign pair (IPAIR, JPAIR) and, when `with_prime`, its
@@ -206,11 +219,201 @@ double PHI_PHI() {
   return theta(PZDATA.IPAIR, PZDATA.JPAIR) + etheta_value + PZDATA.IONSTR * etheta_prime;
 }
 
-void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
+namespace {
+
+// Values that depend on the ionic strength and A_phi only, taken once per
+// evaluation of the Pitzer equations instead of once per pair. Each is
+// computed by the same expression as the pair function it stands for, so
+// every result keeps its bits.
+struct PassValues {
+  double I;
+  double sqrt_i;
+  double xcon;  // 6 A_phi sqrt(I), the argument scale of the J integral
+
+  // exp(-x), g(x) and g'(x) at x = 2 sqrt(I) (pairs that are not 2-2) and at
+  // x1 = 1.4 sqrt(I), x2 = 12 sqrt(I) (2-2 pairs), taken when first needed.
+  bool have_b1 = false;
+  double e1, g1, gp1;
+  bool have_b22 = false;
+  double e_x1, g_x1, gp_x1, e_x2, g_x2, gp_x2;
+
+  // J(x) and x dJ/dx by the bit pattern of x. One evaluation needs three
+  // distinct arguments.
+  static constexpr int kJSlots = 4;
+  int j_count = 0;
+  int j_latest = -1;  // slot whose sums PZDATA.CHEB_B and CHEB_D hold
+  std::uint64_t j_key[kJSlots];
+  double j_value[kJSlots];
+  double j_prime[kJSlots];
+
+  // E-theta and E-theta' by the ordered charges of the pair: zi, zj in
+  // {-2, -1, 1, 2} make the index 5 (zi + 2) + (zj + 2) below 25.
+  bool have_etheta[25] = {};
+  double etheta_value[25];
+  double etheta_prime[25];
+  // Whether an E-theta of unequal charges has been asked for, and the charge
+  // of the second ion of the last such pair: J of the last call of a pass is
+  // at xcon zj zj.
+  bool any_jay = false;
+  double last_zj = 0.0;
+};
+
+void exp_g_gprime(double x, double& e, double& gx, double& gpx) {
+  e = std::exp(-x);
+  gx = 2.0 * (1.0 - (1.0 + x) * e) / (x * x);
+  gpx = -2.0 * (1.0 - (1.0 + x + x * x / 2.0) * e) / (x * x);
+}
+
+void need_b1(PassValues& v) {
+  if (v.have_b1) return;
+  exp_g_gprime(PzData::ALPHA * v.sqrt_i, v.e1, v.g1, v.gp1);
+  v.have_b1 = true;
+}
+
+void need_b22(PassValues& v) {
+  if (v.have_b22) return;
+  exp_g_gprime(PzData::ALPHA1_22 * v.sqrt_i, v.e_x1, v.g_x1, v.gp_x1);
+  exp_g_gprime(PzData::ALPHA2_22 * v.sqrt_i, v.e_x2, v.g_x2, v.gp_x2);
+  v.have_b22 = true;
+}
+
+bool two_two(int c, int a) {
+  const double zz = charge(c) * charge(a);
+  return std::abs(std::abs(zz) - 4.0) < 1.0;
+}
+
+// B^phi, B and B' of the cation-anion pair (IPAIR, JPAIR), as b_mx gives them.
+inline double b_osmotic(PassValues& v, int c, int a) {
+  const double beta0 = capar(kParBeta0, c, a);
+  const double beta1 = capar(kParBeta1, c, a);
+  if (two_two(c, a)) {
+    need_b22(v);
+    return beta0 + beta1 * v.e_x1 + capar(kParBeta2, c, a) * v.e_x2;
+  }
+  need_b1(v);
+  return beta0 + beta1 * v.e1;
+}
+inline double b_value(PassValues& v, int c, int a) {
+  const double beta0 = capar(kParBeta0, c, a);
+  const double beta1 = capar(kParBeta1, c, a);
+  if (two_two(c, a)) {
+    need_b22(v);
+    return beta0 + beta1 * v.g_x1 + capar(kParBeta2, c, a) * v.g_x2;
+  }
+  need_b1(v);
+  return beta0 + beta1 * v.g1;
+}
+inline double b_prime(PassValues& v, int c, int a) {
+  const double beta1 = capar(kParBeta1, c, a);
+  if (two_two(c, a)) {
+    need_b22(v);
+    return (beta1 * v.gp_x1 + capar(kParBeta2, c, a) * v.gp_x2) / v.I;
+  }
+  need_b1(v);
+  return beta1 * v.gp1 / v.I;
+}
+
+inline double c_mx(int c, int a) {
+  return capar(kParCphi, c, a) / (2.0 * std::sqrt(std::abs(charge(c) * charge(a))));
+}
+
+// Slot of J at x in the pass memo, evaluated there on first use.
+int jay_slot(PassValues& v, double x) {
+  const auto key = bits_of(x);
+  for (int s = 0; s < v.j_count; ++s) {
+    if (v.j_key[s] == key) return s;
+  }
+  const int s = v.j_count < PassValues::kJSlots ? v.j_count++ : PassValues::kJSlots - 1;
+  v.j_key[s] = key;
+  BDK(x);
+  v.j_value[s] = jay_of_sums(x, false);
+  v.j_prime[s] = jay_of_sums(x, true);
+  v.j_latest = s;
+  return s;
+}
+
+// E-theta and E-theta' of a like-sign pair of unequal charges zi, zj, as
+// etheta gives them, into slot k of the pass memo.
+[[gnu::noinline]] void etheta_pass(PassValues& v, double zi, double zj, int k) {
+  const double I = v.I;
+  const double xij = v.xcon * zi * zj;
+  const double xii = v.xcon * zi * zi;
+  const double xjj = v.xcon * zj * zj;
+  const int sij = jay_slot(v, xij);
+  const int sii = jay_slot(v, xii);
+  const int sjj = jay_slot(v, xjj);
+  const double ev =
+      (zi * zj / (4.0 * I)) * (v.j_value[sij] - v.j_value[sii] / 2.0 - v.j_value[sjj] / 2.0);
+  v.etheta_value[k] = ev;
+  v.etheta_prime[k] = (zi * zj / (8.0 * (I * I))) *
+                          (v.j_prime[sij] - v.j_prime[sii] / 2.0 - v.j_prime[sjj] / 2.0) -
+                      ev / I;
+  v.have_etheta[k] = true;
+}
+
+// Charge of each ion slot as an index 0..4 (charge + 2) where the charge is
+// -2, -1, 1 or 2, the charges the pass memo keys; -1 for any other charge.
+constexpr std::array<int, kNumIonSlots> kChargeKey = [] {
+  std::array<int, kNumIonSlots> key{};
+  for (int i = 0; i < kNumIonSlots; ++i) {
+    const double z = PzData::ZION[i];
+    key[i] = z == -2.0 ? 0 : z == -1.0 ? 1 : z == 1.0 ? 3 : z == 2.0 ? 4 : -1;
+  }
+  return key;
+}();
+
+// E-theta and E-theta' of the like-sign pair (i, j).
+inline void pair_etheta(PassValues& v, int i, int j, double& value, double& prime) {
+  const int ki = kChargeKey[i - 1];
+  const int kj = kChargeKey[j - 1];
+  if (ki >= 0 && kj >= 0) {
+    if (ki == kj) {
+      value = 0.0;
+      prime = 0.0;
+      return;
+    }
+    v.any_jay = true;
+    v.last_zj = charge(j);
+    const int k = 5 * ki + kj;
+    if (!v.have_etheta[k]) etheta_pass(v, charge(i), charge(j), k);
+    value = v.etheta_value[k];
+    prime = v.etheta_prime[k];
+    return;
+  }
+  etheta(true, value, prime);
+  if (std::abs(charge(i) - charge(j)) > 1e-40) {
+    // CHEB_B and CHEB_D now hold that call's sums, those of no memo slot.
+    v.any_jay = false;
+    v.j_latest = -1;
+  }
+}
+inline double etheta_prime_pass(PassValues& v, int i, int j) {
+  double value, prime;
+  pair_etheta(v, i, j, value, prime);
+  return prime;
+}
+inline double phi_pass(PassValues& v, int i, int j) {
+  double value, prime;
+  pair_etheta(v, i, j, value, prime);
+  return theta(i, j) + value;
+}
+inline double phi_phi_pass(PassValues& v, int i, int j) {
+  double value, prime;
+  pair_etheta(v, i, j, value, prime);
+  return theta(i, j) + value + v.I * prime;
+}
+
+}  // namespace
+
+namespace {
+
+// The Pitzer equations with the slot counts as arguments: plain ints, or
+// compile-time constants for the slot counts of the speciation model, whose
+// loops the compiler then lays out in full.
+template <class Ncat, class Nanlast, class Nneut>
+void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MION,
+                      const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
   PzData& pz = PZDATA;
-  const int ncat = pz.NCAT;
-  const int nanlast = pz.NANLAST;
-  const int nneut = pz.NNEUT;
   const double b = PzData::BDH;
   const auto m = [MION](int i) { return MION[i - 1]; };
   const auto m_neut = [MNEUT](int n) { return MNEUT[n - 1]; };
@@ -235,6 +438,48 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   const double I = s2 / 2.0;
   pz.IONSTR = I;
   const double sqrt_i = std::sqrt(I);
+  PassValues v;
+  v.I = I;
+  v.sqrt_i = sqrt_i;
+  v.xcon = 6.0 * aphi * sqrt_i;
+
+  // Cation-anion pair functions of this evaluation for every cation and anion
+  // slot: B, B', B^phi and C, each as its pair function gives it (the loops
+  // below take those of pairs with at least one present member).
+  double pair_b[kNumCationSlots][kNumAnionSlots];
+  double pair_bprime[kNumCationSlots][kNumAnionSlots];
+  double pair_bphi[kNumCationSlots][kNumAnionSlots];
+  double pair_c[kNumCationSlots][kNumAnionSlots];
+  for (int c = 1; c <= ncat; ++c) {
+    for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
+      const int x = a - kFirstAnionSlot;
+      pair_b[c - 1][x] = b_value(v, c, a);
+      pair_bprime[c - 1][x] = b_prime(v, c, a);
+      pair_bphi[c - 1][x] = b_osmotic(v, c, a);
+      pair_c[c - 1][x] = c_mx(c, a);
+    }
+  }
+  const auto B = [&pair_b](int c, int a) { return pair_b[c - 1][a - kFirstAnionSlot]; };
+  const auto Bprime = [&pair_bprime](int c, int a) {
+    return pair_bprime[c - 1][a - kFirstAnionSlot];
+  };
+  const auto Bphi = [&pair_bphi](int c, int a) { return pair_bphi[c - 1][a - kFirstAnionSlot]; };
+  const auto C = [&pair_c](int c, int a) { return pair_c[c - 1][a - kFirstAnionSlot]; };
+
+  // Most psi, lambda and zeta entries of the model are +0.0. Where every
+  // present ion molality and every neutral molality is a number in [+0, 1e100]
+  // (no -0.0, no NaN), the term of such an entry is exactly +0.0 and is left
+  // out. In round-to-nearest a sum is -0.0 only if all its terms are -0.0, so
+  // leaving out +0.0 terms can change a sum only from +0.0 to -0.0; one +0.0
+  // added at the end of a sum that left any out restores that bit.
+  bool plain = true;
+  for (int i = 1; i <= nanlast; ++i) {
+    if (present(i) && !(m(i) <= kPlainMolality)) plain = false;
+  }
+  for (int n = 1; n <= nneut; ++n) {
+    const double mn = m_neut(n);
+    if (!(mn >= 0.0 && mn <= kPlainMolality) || std::signbit(mn)) plain = false;
+  }
 
   // Debye-Hueckel function F with its B' and E-theta' terms.
   double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
@@ -243,21 +488,21 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      F += m(c) * m(a) * BPRIME_MX();
+      F += m(c) * m(a) * Bprime(c, a);
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(c, c2);
-      F += m(c) * m(c2) * ETHETA_PRIME();
+      F += m(c) * m(c2) * etheta_prime_pass(v, c, c2);
     }
   }
   for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(a, a2);
-      F += m(a) * m(a2) * ETHETA_PRIME();
+      F += m(a) * m(a2) * etheta_prime_pass(v, a, a2);
     }
   }
 
@@ -267,7 +512,7 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      CS += m(c) * m(a) * CMX();
+      CS += m(c) * m(a) * C(c, a);
     }
   }
 
@@ -275,29 +520,52 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   for (int M = 1; M <= ncat; ++M) {
     const double zm = charge(M);
     double lng = zm * zm * F + std::abs(zm) * CS;
+    bool skipped = false;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(M, a);
-      lng += m(a) * (2.0 * B_MX() + zs * CMX());
+      lng += m(a) * (2.0 * B(M, a) + zs * C(M, a));
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(M, c);
-      lng += 2.0 * m(c) * PHI();
+      lng += 2.0 * m(c) * phi_pass(v, M, c);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) lng += m(c) * m(a) * psi(M, c, a);
+        if (present(a)) {
+          const double p = psi(M, c, a);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(a) * p;
+          }
+        }
       }
     }
     for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
       for (int a2 = a + 1; a2 <= nanlast; ++a2) {
-        if (present(a) && present(a2)) lng += m(a) * m(a2) * psi(a, a2, M);
+        if (present(a) && present(a2)) {
+          const double p = psi(a, a2, M);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(a) * m(a2) * p;
+          }
+        }
       }
     }
     for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(M, n);
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      for (int n = 1; n <= nneut; ++n) lng += 6.0 * m(a) * m_neut(n) * zeta(M, a, n);
+      for (int n = 1; n <= nneut; ++n) {
+        const double p = zeta(M, a, n);
+        if (zero_term(plain, p)) {
+          skipped = true;
+        } else {
+          lng += 6.0 * m(a) * m_neut(n) * p;
+        }
+      }
     }
+    if (skipped) lng += 0.0;
     LNGION[M - 1] = lng;
   }
 
@@ -305,63 +573,103 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   for (int X = kFirstAnionSlot; X <= nanlast; ++X) {
     const double zx = charge(X);
     double lng = zx * zx * F + std::abs(zx) * CS;
+    bool skipped = false;
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(c, X);
-      lng += m(c) * (2.0 * B_MX() + zs * CMX());
+      lng += m(c) * (2.0 * B(c, X) + zs * C(c, X));
     }
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(a, X);
-      lng += 2.0 * m(a) * PHI();
+      lng += 2.0 * m(a) * phi_pass(v, a, X);
       for (int c = 1; c <= ncat; ++c) {
-        if (present(c)) lng += m(c) * m(a) * psi(X, a, c);
+        if (present(c)) {
+          const double p = psi(X, a, c);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(a) * p;
+          }
+        }
       }
     }
     for (int c = 1; c <= ncat - 1; ++c) {
       for (int c2 = c + 1; c2 <= ncat; ++c2) {
-        if (present(c) && present(c2)) lng += m(c) * m(c2) * psi(c, c2, X);
+        if (present(c) && present(c2)) {
+          const double p = psi(c, c2, X);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(c2) * p;
+          }
+        }
       }
     }
     for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(X, n);
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
-      for (int n = 1; n <= nneut; ++n) lng += 6.0 * m_neut(n) * m(c) * zeta(c, X, n);
+      for (int n = 1; n <= nneut; ++n) {
+        const double p = zeta(c, X, n);
+        if (zero_term(plain, p)) {
+          skipped = true;
+        } else {
+          lng += 6.0 * m_neut(n) * m(c) * p;
+        }
+      }
     }
+    if (skipped) lng += 0.0;
     LNGION[X - 1] = lng;
   }
 
   // Neutral species.
   for (int n = 1; n <= nneut; ++n) {
     double lng = 0.0;
+    bool skipped = false;
     for (int n2 = 1; n2 <= nneut; ++n2) lng += 2.0 * m_neut(n2) * lamda_nn(n2, n);
     for (int i = 1; i <= nanlast; ++i) {
-      if (present(i)) lng += 2.0 * m(i) * lamda_ion(i, n);
+      if (present(i)) {
+        const double p = lamda_ion(i, n);
+        if (zero_term(plain, p)) {
+          skipped = true;
+        } else {
+          lng += 2.0 * m(i) * p;
+        }
+      }
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) lng += m(c) * m(a) * zeta(c, a, n);
+        if (present(a)) {
+          const double p = zeta(c, a, n);
+          if (zero_term(plain, p)) {
+            skipped = true;
+          } else {
+            lng += m(c) * m(a) * p;
+          }
+        }
       }
     }
+    if (skipped) lng += 0.0;
     LNGNEUT[n - 1] = lng;
   }
 
   // Osmotic sum.
   double S = -aphi * std::pow(I, 1.5) / (1.0 + b * sqrt_i);
+  bool s_skipped = false;
   for (int c = 1; c <= ncat; ++c) {
     if (!present(c)) continue;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(c, a);
-      S += m(c) * m(a) * (BMXPHI() + zs * CMX());
+      S += m(c) * m(a) * (Bphi(c, a) + zs * C(c, a));
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(c, c2);
-      double mix = PHI_PHI();
+      double mix = phi_phi_pass(v, c, c2);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) mix += m(a) * psi(c, c2, a);
       }
@@ -372,7 +680,7 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(a, a2);
-      double mix = PHI_PHI();
+      double mix = phi_phi_pass(v, a, a2);
       for (int c = 1; c <= ncat; ++c) {
         if (present(c)) mix += m(c) * psi(a, a2, c);
       }
@@ -381,16 +689,40 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   }
   for (int n = 1; n <= nneut; ++n) {
     for (int i = 1; i <= nanlast; ++i) {
-      if (present(i)) S += m_neut(n) * m(i) * lamda_ion(i, n);
+      if (present(i)) {
+        const double p = lamda_ion(i, n);
+        if (zero_term(plain, p)) {
+          s_skipped = true;
+        } else {
+          S += m_neut(n) * m(i) * p;
+        }
+      }
     }
   }
   for (int n = 1; n <= nneut; ++n) {
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) S += m_neut(n) * m(c) * m(a) * zeta(c, a, n);
+        if (present(a)) {
+          const double p = zeta(c, a, n);
+          if (zero_term(plain, p)) {
+            s_skipped = true;
+          } else {
+            S += m_neut(n) * m(c) * m(a) * p;
+          }
+        }
       }
     }
+  }
+
+  if (s_skipped) S += 0.0;
+
+  // The Clenshaw sums left in PZDATA are those of the last J evaluated in
+  // the order above.
+  if (v.any_jay) {
+    // Usually the last argument evaluated is that one already.
+    const double x = v.xcon * v.last_zj * v.last_zj;
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) BDK(x);
   }
 
   const double phi = 1.0 + 2.0 * S / sum_m;
@@ -398,16 +730,31 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
   AW = std::exp(-sum_m * phi / kWaterMolality);
 }
 
+}  // namespace
+
+void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
+  const PzData& pz = PZDATA;
+  if (pz.NCAT == kModelNcat && pz.NANLAST == kModelNanlast && pz.NNEUT == kModelNneut) {
+    pitzer_equations(std::integral_constant<int, kModelNcat>{},
+                     std::integral_constant<int, kModelNanlast>{},
+                     std::integral_constant<int, kModelNneut>{}, MION, MNEUT, LNGION, LNGNEUT, AW);
+  } else {
+    pitzer_equations(pz.NCAT, pz.NANLAST, pz.NNEUT, MION, MNEUT, LNGION, LNGNEUT, AW);
+  }
+}
+
 namespace {
 
 // The parameter tables the set-up fills.
 enum class Table { kCapar, kTheta, kPsi, kLamdaIon, kLamdaNn };
 
-// One entry the set-up writes: its table, its storage position and its value.
+// One entry the set-up writes: its table, its storage position, its value,
+// and where it lives in this thread's PZDATA (the memo is per thread too).
 struct TableEntry {
   Table table;
   int position;
   double value;
+  double* target;
 };
 
 // Entries the set-up writes: 19 cation-anion parameters, 7 theta and 8 psi
@@ -430,7 +777,7 @@ constinit thread_local SetupMemo setup_memo{};
 // Appends an entry to the memo; the bound is the exact count above.
 void record(Table table, int position, double value) {
   SetupMemo& memo = setup_memo;
-  if (memo.count < kNumSetupEntries) memo.entries[memo.count++] = {table, position, value};
+  if (memo.count < kNumSetupEntries) memo.entries[memo.count++] = {table, position, value, nullptr};
 }
 
 // Records a like-sign entry and its mirror.
@@ -547,10 +894,16 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
   const double T = TP_STATE.T;
   const double P = TP_STATE.P;
   SetupMemo& memo = setup_memo;
-  if (memo.state.update(T, P)) evaluate_setup(T, P);
+  if (memo.state.update(T, P)) {
+    evaluate_setup(T, P);
+    for (int e = 0; e < memo.count; ++e) {
+      TableEntry& entry = memo.entries[e];
+      entry.target = table_data(entry.table) + entry.position;
+    }
+  }
   for (int e = 0; e < memo.count; ++e) {
     const TableEntry& entry = memo.entries[e];
-    table_data(entry.table)[entry.position] = entry.value;
+    *entry.target = entry.value;
   }
 
   PITZER(MION, MNEUT, LNGION, LNGNEUT, AW);

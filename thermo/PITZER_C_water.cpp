@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "thermo/VIRIAL_EOS.h"
+#include "thermo/bits_memo.h"
 
 namespace brine {
 
@@ -36,21 +37,36 @@ double EOSW(double T, double P, double V) {
   return virial_residual(kWaterEos, T, P, V);
 }
 
+// The molar volume and the dielectric constant depend on T and P only, and
+// one speciation call asks for them at the same few states again and again
+// (the Debye-Hueckel slope, the HCl parameters, the water constant, the HKF
+// functions): the last values are kept per thread by the bits of T and P.
+constinit thread_local BitsMemo<4> vm_memo{};
+constinit thread_local BitsMemo<4> diel_memo{};
+
 double VM(double T, double P) {
-  return virial_volume_root(EOSW, T, P, kWaterLiquidBracket).V;
+  return vm_memo.get({T, P}, [&] { return virial_volume_root(EOSW, T, P, kWaterLiquidBracket).V; });
 }
 
 double ROUW(double T, double P) {
   return kMolarMassWater / VM(T, P * kPaPerBar);
 }
 
-double D(double T, double P) {
+namespace {
+
+double dielectric(double T, double P) {
   const double D1000 = U1 * std::exp(U2 * T + U3 * (T * T));
   const double Cd = U4 + U5 / (T + U6);
   const double Bd = U7 + U8 / T + U9 * T;
   const double ratio = (Bd + P) / (Bd + 1000);
   if (!(ratio > 0)) return std::numeric_limits<double>::quiet_NaN();
   return D1000 + Cd * std::log(ratio);
+}
+
+}  // namespace
+
+double D(double T, double P) {
+  return diel_memo.get({T, P}, [&] { return dielectric(T, P); });
 }
 
 double APHI(double T, double P) {

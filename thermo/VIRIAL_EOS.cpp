@@ -72,16 +72,25 @@ VirialRoot virial_volume_root(VirialResidual residual, double T, double P,
   double a = bracket.a;
   double b = bracket.b;
   int steps = 0;
+  // The residual is a pure function: one evaluation per midpoint serves both
+  // the stopping test and the sign test, and the single-precision residual at
+  // a is that of the midpoint that became a (or of the bracket end, taken once).
+  bool have_fa = false;
+  float fa = 0;
   for (;;) {
     const double m = (a + b) / 2;
     ++steps;
-    if (std::abs(residual(T, P, m)) < bracket.residual_tol) return {m, steps};
-    const float fa = static_cast<float>(residual(T, P, a));
     const double fm = residual(T, P, m);
+    if (std::abs(fm) < bracket.residual_tol) return {m, steps};
+    if (!have_fa) {
+      fa = static_cast<float>(residual(T, P, a));
+      have_fa = true;
+    }
     if (fm * fa < 0) {
       b = m;
     } else {
       a = m;
+      fa = static_cast<float>(fm);
     }
     if (b - a <= bracket.width_tol) return {(a + b) / 2, steps};
   }

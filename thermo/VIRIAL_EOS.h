@@ -98,12 +98,14 @@ struct VirialRoot {
 };
 
 // Bisection for the volume root of residual at T and P. Each step takes the
-// midpoint m and returns it at once when |residual(m)| < residual_tol;
-// otherwise it evaluates fa = residual(a), held in single precision, and
-// fm = residual(m) again, sets b = m when fm*fa < 0 and a = m otherwise
-// (product zero or positive), and returns (a + b)/2 once b - a <= width_tol.
-// There is no other cap and no failure exit: without a sign change the result
-// ends next to b (or next to a).
+// midpoint m and returns it at once when |fm| < residual_tol, fm =
+// residual(m); otherwise it takes fa = residual(a), held in single precision,
+// sets b = m when fm*fa < 0 and a = m otherwise (product zero or positive),
+// and returns (a + b)/2 once b - a <= width_tol. There is no other cap and no
+// failure exit: without a sign change the result ends next to b (or next to
+// a). The residual must be a pure function: it is evaluated once per midpoint
+// and once at the lower bracket end, and fa is that of the midpoint that
+// became a.
 VirialRoot virial_volume_root(VirialResidual residual, double T, double P,
                               const VirialBracket& bracket);
 
