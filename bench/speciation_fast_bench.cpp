@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/speciation_grid.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/speciation.h"
 #include "thermo/speciation_fast.h"
@@ -23,10 +24,8 @@ struct Input {
 
 std::vector<Input> co2_grid() {
   std::vector<Input> v;
-  for (int i = 0; i < 10; ++i)
-    for (int j = 0; j < 10; ++j)
-      for (int k = 0; k < 10; ++k)
-        v.push_back({298.15 + 125.0 * i / 9, 10 + 290.0 * j / 9, 2, k / 3.0});
+  for (const bench::GridState& s : bench::speciation_grid(2.0))
+    v.push_back({s.T, s.P, s.mCO2, s.mNaCl});
   return v;
 }
 
