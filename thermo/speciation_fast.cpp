@@ -251,6 +251,8 @@ constexpr double kFastGammaTol = kFastTolPercent / 100;
 constexpr double kProbeMargin = 1e-2;
 constexpr double kProbeFar = 0.1;
 
+constexpr int kSpeciateCap = 49;
+
 // Molalities at fixed GAMMA and AW: the charge balance solved for ln H+ by
 // a Newton iteration kept inside a bracket. Returns the iterations.
 int speciate_at_fixed_gamma(Work& w, double t) {
@@ -280,8 +282,11 @@ int speciate_at_fixed_gamma(Work& w, double t) {
   double H = c[kSlotH];
   double x =
       (H > 0 && std::log(H) > x_lo && std::log(H) < x_hi) ? std::log(H) : 0.5 * (x_lo + x_hi);
+  // Newton converges in a few iterations; the cap keeps a speciation, done
+  // at most twice per activity pass, within the solver's 99 steps a pass
+  // (bisection alone narrows the bracket to 1e-13 in ln H by then).
   int it = 0;
-  for (; it < 200; ++it) {
+  for (; it < kSpeciateCap; ++it) {
     double dfdx;
     const double fx = f(std::exp(x), dfdx);
     if (fx == 0) break;
