@@ -171,6 +171,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
     } else if (arg == "--grid") {
       if (opt.grid) return "--grid is given twice";
       opt.grid.emplace();
+      if (attached) opt.grid->push_back(*attached);  // --grid=T=... P=...
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
         opt.grid->push_back(argv[++i]);
       }
