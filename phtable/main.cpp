@@ -135,6 +135,9 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       out = argv[++i];
       return true;
     };
+    const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
+                      arg == "--extrapolate";
+    if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
     } else if (arg == "--help-columns") {
