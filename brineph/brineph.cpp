@@ -32,6 +32,12 @@ constexpr double kSpeciationTMin = 273.15;
 constexpr double kSpeciationTMax = 523.15;
 constexpr double kSpeciationPMax = 1000;
 
+// A pH is a finite number or NaN: the logarithm of a molality that is 0 or
+// infinite gives no pH.
+double pH_or_nan(double pH) {
+  return std::isfinite(pH) ? pH : kNaN;
+}
+
 bool inputs_defined(const State& s) {
   for (const double x : {s.T_K, s.P_bar, s.mNaCl, s.mCO2}) {
     if (!std::isfinite(x) || x < 0) return false;
@@ -108,12 +114,12 @@ void set_constants(Empirical& r, const brine::QuickphConstants& K) {
 void empirical_values(Empirical& r, const State& s, const brine::QuickphWater& water) {
   if (s.mCO2 == 0) {
     const brine::QuickphResult q = brine::quickph_solve(s.T_K, water, s.mNaCl);
-    r.pH = q.pH;
+    r.pH = pH_or_nan(q.pH);
     set_water(r, q.water);
     set_constants(r, q.K);
   } else {
     const brine::QuickphcResult q = brine::quickphc_solve(s.T_K, water, s.mCO2, s.mNaCl);
-    r.pH = q.pH;
+    r.pH = pH_or_nan(q.pH);
     set_water(r, q.water);
     set_constants(r, q.B.K);
     r.logK1 = std::log10(q.B.K1);
@@ -238,8 +244,8 @@ Speciation speciate(const State& state, const Options& options) {
   } else {
     set_cap_detail(r.status_detail, s.caps);
   }
-  r.pH = s.pH;
-  r.pH_activity = -std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]);
+  r.pH = pH_or_nan(s.pH);
+  r.pH_activity = pH_or_nan(-std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
   for (const SlotMembers& m : kSlotMembers) {
     r.*m.conc = s.conc[m.slot];
     if (m.gamma != nullptr) r.*m.gamma = s.gamma[m.slot];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/free_format.h"
+#include "console/output.h"
 
 namespace brine {
 namespace {
@@ -21,7 +22,7 @@ constexpr float kStop = 3;
 // exit status of the run.
 int report_failure(const Dialogue& dialogue, const ReadResult& result, std::string_view what,
                    std::ostream& out, std::ostream& err) {
-  out.flush();
+  if (!flush_output(out, dialogue.program, err)) return 1;
   err << dialogue.program << ": ";
   if (result.status == ReadStatus::kNotANumber) {
     err << '\'' << result.token << "' is not a number";
@@ -75,14 +76,14 @@ int run_dialogue(const Dialogue& dialogue, std::istream& in, std::ostream& out, 
   write_banner(dialogue, out);
   for (;;) {
     write_free_format_line(out, kMenuPrompt);
-    out.flush();
+    if (!flush_output(out, dialogue.program, err)) return 1;
     const ReadResult menu = read_free_format(in, std::span<float>(&choice, 1));
     if (menu.status != ReadStatus::kOk) {
       return report_failure(dialogue, menu, kChoiceName, out, err);
     }
     if (choice == kFirstModel || choice == kSecondModel) {
       write_free_format_line(out, dialogue.input_prompt);
-      out.flush();
+      if (!flush_output(out, dialogue.program, err)) return 1;
       const ReadResult read = read_free_format(in, input_values);
       if (read.status != ReadStatus::kOk) {
         return report_failure(dialogue, read, dialogue.input_names[read.index], out, err);
@@ -90,8 +91,7 @@ int run_dialogue(const Dialogue& dialogue, std::istream& in, std::ostream& out, 
       const Model model = choice == kFirstModel ? dialogue.first_model : dialogue.second_model;
       model(inputs, pH);
     } else if (choice == kStop || dialogue.other_choices == OtherChoices::kStop) {
-      out.flush();
-      return 0;
+      return flush_output(out, dialogue.program, err) ? 0 : 1;
     }
     write_results(dialogue, inputs, pH, out);
   }

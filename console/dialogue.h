@@ -50,7 +50,9 @@ void write_free_format_line(std::ostream& out, std::string_view text);
 
 // Runs the dialogue until the user ends it and returns the exit status: 0 when
 // the user ends the run from the menu, 1 when input is malformed or ends (after
-// one line on `err` naming the program and the fault; `out` is flushed first).
+// one line on `err` naming the program and the fault; `out` is flushed first),
+// and 1 at the first flush of `out` that finds it could not be written (see
+// flush_output).
 int run_dialogue(const Dialogue& dialogue, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace brine

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/output.h"
 #include "phtable/evaluate.h"
 #include "phtable/parallel.h"
 #include "phtable/states.h"
@@ -245,12 +246,12 @@ class Terminal {
       lock.lock();
       clear_line();
     }
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-      if (errno == EPIPE) std::_Exit(1);  // the reader has gone: end quietly
-      const std::string why = std::strerror(errno);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const std::string report = brine::write_failure_report("phtable", errno);
       clear_line();
-      quit("cannot write the table: " + why);
+      std::fputs(report.c_str(), stderr);
+      std::_Exit(1);
     }
   }
 
@@ -356,15 +357,15 @@ int run(int argc, char** argv) {
   if (const std::string err = parse_options(argc, argv, opt); !err.empty()) quit(err);
   if (opt.help) {
     std::fputs(kHelp, stdout);
-    return 0;
+    return brine::flush_output(stdout, "phtable") ? 0 : 1;
   }
   if (opt.help_columns) {
     std::fputs(columns_help().c_str(), stdout);
-    return 0;
+    return brine::flush_output(stdout, "phtable") ? 0 : 1;
   }
   if (opt.version) {
     std::printf("phtable %s\n", brineph::version());
-    return 0;
+    return brine::flush_output(stdout, "phtable") ? 0 : 1;
   }
 
   Source source;

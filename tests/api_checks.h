@@ -1,0 +1,100 @@
+// What every result of the public API must satisfy, whatever the state: a
+// known status that agrees with the inputs, the advertised range and
+// extrapolate; a pH that is finite or NaN; flags and counts that are whole
+// numbers; the speciation counters within the iteration caps. Shared by the
+// extreme-states test and the API fuzz target.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "brineph/brineph.h"
+
+namespace brine::api_checks {
+
+inline bool defined_input(double x) {
+  return std::isfinite(x) && x >= 0;
+}
+
+inline bool defined_state(const brineph::State& s) {
+  return defined_input(s.T_K) && defined_input(s.P_bar) && defined_input(s.mNaCl) &&
+         defined_input(s.mCO2);
+}
+
+// A flag or a count: a whole number of at least 0, or NaN where not computed.
+inline bool whole_or_nan(double x) {
+  return std::isnan(x) || (std::isfinite(x) && x >= 0 && x == std::floor(x));
+}
+
+// A request runs the searches once, and once more with the mended solver
+// where its final point is no solution: at most 101 CO2 iterations of up to
+// 102 solves each time, a solve of the mended solver up to three solver calls.
+// Each call is at most 999 activity passes of at most 99 Newton steps.
+inline constexpr double kMaxSolverCalls = 101.0 * 102 * (1 + 3);
+inline constexpr double kMaxActivityPasses = 999;
+inline constexpr double kMaxNewtonSteps = 99;
+
+// The first property `r` breaks, or empty.
+template <class Result>
+std::string check_common(const Result& r, const brineph::State& s,
+                         const brineph::Options& options) {
+  using brineph::Status;
+  if (r.status < Status::ok || r.status > Status::undefined) return "unknown status";
+  const char* name = brineph::to_string(r.status);
+  if (name == nullptr || name[0] == '\0') return "status without a name";
+  if (std::memchr(r.status_detail, '\0', brineph::kDetailSize) == nullptr) {
+    return "status_detail not terminated";
+  }
+  if (!std::isfinite(r.pH) && !std::isnan(r.pH)) return "infinite pH";
+  if (!defined_state(s) && r.status != Status::undefined) {
+    return "a non-finite or negative input is not undefined";
+  }
+  if ((r.status == Status::ok || r.status == Status::iteration_cap) && !std::isfinite(r.pH)) {
+    return std::string(name) + " without a finite pH";
+  }
+  if (r.status == Status::ok && !r.in_range && !options.extrapolate) {
+    return "ok out of range without extrapolate";
+  }
+  if (!r.in_range && !options.extrapolate && r.status != Status::out_of_range &&
+      r.status != Status::undefined && r.status != Status::pressure_below_saturation) {
+    return std::string(name) + " out of range without extrapolate";
+  }
+  if ((r.status == Status::out_of_range || r.status == Status::pressure_below_saturation) &&
+      !std::isnan(r.pH)) {
+    return std::string(name) + " with a pH";
+  }
+  return {};
+}
+
+inline std::string check(const brineph::Empirical& r, const brineph::State& s,
+                         const brineph::Options& options) {
+  if (std::string fault = check_common(r, s, options); !fault.empty()) return fault;
+  const bool in_range = s.T_K >= 373.15 && s.T_K <= 973.15 && s.P_bar > 0 && s.P_bar <= 4000;
+  if (r.in_range != in_range) return "in_range wrong";
+  if (r.status == brineph::Status::not_converged) return "empirical not converged";
+  for (double flag : {r.density_fallback, r.cubic_D_positive}) {
+    if (!whole_or_nan(flag) || flag > 1) return "a flag that is not 0, 1 or NaN";
+  }
+  return {};
+}
+
+inline std::string check(const brineph::Speciation& r, const brineph::State& s,
+                         const brineph::Options& options) {
+  if (std::string fault = check_common(r, s, options); !fault.empty()) return fault;
+  if (!std::isfinite(r.pH_activity) && !std::isnan(r.pH_activity)) return "infinite pH_activity";
+  if (r.in_range && !(s.T_K >= 273.15 && s.T_K <= 523.15 && s.P_bar <= 1000)) {
+    return "in_range outside 273.15-523.15 K, 1000 bar";
+  }
+  if (!whole_or_nan(r.solver_calls) || !whole_or_nan(r.activity_passes) ||
+      !whole_or_nan(r.newton_steps)) {
+    return "a count that is not a whole number";
+  }
+  if (r.solver_calls > kMaxSolverCalls || r.activity_passes > r.solver_calls * kMaxActivityPasses ||
+      r.newton_steps > r.activity_passes * kMaxNewtonSteps) {
+    return "counters beyond the iteration caps";
+  }
+  return {};
+}
+
+}  // namespace brine::api_checks
