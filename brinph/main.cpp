@@ -7,6 +7,7 @@
 #include "brineph/brineph.h"
 #include "console/dialogue.h"
 #include "console/messages.h"
+#include "console/output.h"
 #include "thermo/QUICKPH.h"
 #include "thermo/speciation.h"
 
@@ -55,7 +56,7 @@ constexpr Dialogue kBrinph = {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::cout << "brinph " << brineph::version() << '\n';
-    return 0;
+    return brine::flush_output(std::cout, "brinph", std::cerr) ? 0 : 1;
   }
   return brine::run_dialogue(brine::kBrinph, std::cin, std::cout, std::cerr);
 }

@@ -7,6 +7,7 @@
 #include "brineph/brineph.h"
 #include "console/dialogue.h"
 #include "console/messages.h"
+#include "console/output.h"
 #include "thermo/QUICKPHC.h"
 #include "thermo/speciation.h"
 
@@ -56,7 +57,7 @@ constexpr Dialogue kCarbph = {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::cout << "carbph " << brineph::version() << '\n';
-    return 0;
+    return brine::flush_output(std::cout, "carbph", std::cerr) ? 0 : 1;
   }
   return brine::run_dialogue(brine::kCarbph, std::cin, std::cout, std::cerr);
 }

@@ -140,6 +140,9 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       out = argv[++i];
       return true;
     };
+    const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
+                      arg == "--extrapolate";
+    if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
     } else if (arg == "--help-columns") {
@@ -178,6 +181,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
     } else if (arg == "--grid") {
       if (opt.grid) return "--grid is given twice";
       opt.grid.emplace();
+      if (attached) opt.grid->push_back(*attached);  // --grid=T=... P=...
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
         opt.grid->push_back(argv[++i]);
       }

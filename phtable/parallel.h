@@ -42,6 +42,13 @@ void parallel_for_each_index(std::vector<Result>& out, unsigned threads, Fn fn,
   for (std::thread& t : pool) t.join();
 }
 
+// The same without a count of finished states.
+template <class Result, class Fn>
+void parallel_for_each_index(std::vector<Result>& out, unsigned threads, Fn fn) {
+  std::atomic<std::size_t> done{0};
+  parallel_for_each_index(out, threads, fn, done);
+}
+
 // Items computed but not yet written, at most: the memory of a run does not
 // grow with its length, and one slow item holds back at most this many.
 inline constexpr std::size_t kOrderedWindow = 16384;

@@ -30,6 +30,8 @@ struct Program {
 const Program kPrograms[] = {
     {"brinph", BRINE_BRINPH_PATH, {}, "1\n500 200 1\n3\n"},
     {"carbph", BRINE_CARBPH_PATH, {}, "1\n500 200 1 1\n3\n"},
+    {"brinph", BRINE_BRINPH_PATH, {"--version"}, ""},
+    {"carbph", BRINE_CARBPH_PATH, {"--version"}, ""},
     {"phtable", BRINE_PHTABLE_PATH, {"--grid", "T=500", "P=200", "mNaCl=1"}, ""},
     {"phtable", BRINE_PHTABLE_PATH, {"--help"}, ""},
     {"phtable", BRINE_PHTABLE_PATH, {"--help-columns"}, ""},

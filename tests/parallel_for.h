@@ -1,25 +1,20 @@
-// Runs fn(i) for i in [0, n) on up to eight threads, for the sweeps of the
-// speciation tests.
+// Runs fn(i, out[i]) for every index of out on up to eight threads, for the
+// sweeps of the speciation tests: phtable's runner with the tests' thread
+// count.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 #include <vector>
 
+#include "phtable/parallel.h"
+
 namespace brine {
 
-template <class Fn>
-void parallel_for(int n, Fn fn) {
-  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::atomic<int> next{0};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      for (int i = next++; i < n; i = next++) fn(i);
-    });
-  }
-  for (std::thread& t : pool) t.join();
+template <class Result, class Fn>
+void parallel_for_each(std::vector<Result>& out, Fn fn) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  phtable::parallel_for_each_index(out, threads, fn);
 }
 
 }  // namespace brine

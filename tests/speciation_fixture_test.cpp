@@ -270,16 +270,16 @@ TEST(SpeciationFixture, ExactResults) {
   const std::vector<Row> rows = read_fixture();
   ASSERT_FALSE(rows.empty()) << "no fixture at " << kFixturePath;
   std::vector<std::string> diffs(rows.size());
-  parallel_for(static_cast<int>(rows.size()), [&](int i) {
+  parallel_for_each(diffs, [&](std::size_t i, std::string& diff) {
     const Input& in = rows[i].in;
     const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
-    diffs[i] = difference(rows[i].out, outcome_of(r));
-    if (!diffs[i].empty()) return;
+    diff = difference(rows[i].out, outcome_of(r));
+    if (!diff.empty()) return;
     if (r.mended == rows[i].solved) {
-      diffs[i] = rows[i].solved ? "mended, but it stood" : "stands, but it was mended";
+      diff = rows[i].solved ? "mended, but it stood" : "stands, but it was mended";
     } else if ((r.status == SpeciationStatus::kOk || r.status == SpeciationStatus::kIterationCap) &&
                !balances(r)) {
-      diffs[i] = "a " + status_name(r.status) + " result that does not balance";
+      diff = "a " + status_name(r.status) + " result that does not balance";
     }
   });
   int failures = 0;
@@ -297,10 +297,10 @@ TEST(SpeciationFixture, ExactResults) {
 TEST(SpeciationFixture, DISABLED_Regenerate) {
   const std::vector<Input> states = fixture_states();
   std::vector<Row> rows(states.size());
-  parallel_for(static_cast<int>(states.size()), [&](int i) {
+  parallel_for_each(rows, [&](std::size_t i, Row& row) {
     const Input& in = states[i];
     const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
-    rows[i] = {in, !r.mended, outcome_of(r)};
+    row = {in, !r.mended, outcome_of(r)};
   });
   std::ofstream file(kFixturePath);
   file << "# Exact results of solve_speciation; see tests/speciation_fixture_test.cpp.\n"

@@ -432,8 +432,7 @@ TEST(SpeciationSolutions, RandomStatesBalance) {
     row.mNaCl = 6 * u();
     row.mCO2 = 5 * u();
   }
-  parallel_for(kStates, [&](int i) {
-    Row& row = rows[i];
+  parallel_for_each(rows, [&](std::size_t, Row& row) {
     row.r = solve_speciation(row.T, row.P, row.mCO2, row.mNaCl);
     if (row.r.status == SpeciationStatus::kOk) row.why = unbalanced(row.r, row.T, row.P);
   });

@@ -52,9 +52,12 @@ ui.T_C.addEventListener('input', () => {
 });
 
 // A field's number; NaN for an empty or malformed field, which the library
-// reports as undefined.
+// reports as undefined. A decimal comma is read as the point ("0,5"), but not
+// where it may separate thousands ("1,000" is 1000 to some and 1 to others).
 function number(text) {
-  const t = text.trim().replace(',', '.');
+  const raw = text.trim();
+  if (/^[+-]?[1-9]\d{0,2},\d{3}$/.test(raw)) return NaN;
+  const t = raw.replace(',', '.');
   return t === '' || !/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(t) ? NaN : Number(t);
 }
 

@@ -10,8 +10,10 @@
 importScripts('brineph.js');
 
 const MODEL_IDS = { empirical: 0, speciation: 1 };
-const CHUNK_MS = 120;
-const HAS_PH = new Set(['ok', 'iteration_cap']);  // how long points gather before they are posted
+const CHUNK_MS = 120;  // how long points gather before they are posted
+// The statuses whose pH is shown: not_converged ends on a point that is no
+// solution, and what the model makes of an undefined input is no pH.
+const HAS_PH = new Set(['ok', 'iteration_cap']);
 
 let lib = null;
 const queue = [];

@@ -117,6 +117,24 @@ async function main() {
     const kelvin = await page.inputValue('#T_K');
     if (kelvin !== '373.15') failures.push(`°C 100 gave #T_K ${kelvin}, not 373.15`);
 
+    // A decimal comma is read as the point; a comma that may separate
+    // thousands is not read at all.
+    await page.selectOption('#model', 'speciation');
+    for (const [P, want, shown] of [['100,5', 'ok', '100.5 bar'], ['1,000', 'undefined', '? bar']]) {
+      for (const [id, v] of [['T_K', '373.15'], ['P_bar', P], ['mNaCl', '1'], ['mCO2', '0']]) {
+        await page.fill(`#${id}`, v);
+      }
+      await page.click('#compute');
+      await page.waitForSelector('#status[data-value]', { timeout: 120000 });
+      const got = await page.evaluate(() => ({
+        status: document.getElementById('status').dataset.value,
+        state: document.getElementById('result-state').textContent,
+      }));
+      if (got.status !== want || !got.state.includes(shown)) {
+        failures.push(`P '${P}': status ${got.status}, "${got.state}"; expected ${want}, ${shown}`);
+      }
+    }
+
     const expected = new Map();
     for (const model of ['speciation', 'empirical']) {
       const states = STATES.filter((s) => s.model === model);
