@@ -141,7 +141,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       return true;
     };
     const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
-                      arg == "--extrapolate";
+                      arg == "--extrapolate" || arg == "--fast";
     if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
