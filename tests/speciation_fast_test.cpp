@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "brineph/brineph.h"
+#include "thermo/ACTCF.h"
 #include "thermo/EQCONST.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
@@ -78,8 +80,11 @@ std::vector<Record> run(const std::vector<Input>& states) {
 
 // The first balance a result fails, as a user checks them: charge, carbon
 // species against the dissolved CO2, no calcium, Na+ = Cl- = dissolved NaCl,
-// and the mass action of water, CO2(aq)/HCO3- and HCO3-/CO3-- in log10
-// where their species are present; empty where it balances.
+// the mass action of water, CO2(aq)/HCO3- and HCO3-/CO3-- in log10 where
+// their species are present, and activity coefficients and water activity
+// within 1e-3 of those the molalities give (at a solution of either path the
+// gap is below 1e-4; mass action can hold at coefficients left from an
+// earlier pass of the solver, 50 % off); empty where it balances.
 std::string failed_balance(const SpeciationResult& r, double T, double P) {
   const auto& c = r.conc;
   const auto& g = r.gamma;
@@ -111,6 +116,20 @@ std::string failed_balance(const SpeciationResult& r, double T, double P) {
   if (present({kSlotH, kSlotCO3, kSlotHCO3}) &&
       off(la(kSlotH) + la(kSlotCO3) - la(kSlotHCO3), CLOGK2(T, P)))
     return "HCO3-/CO3--";
+  std::array<double, MAXDIM> conc{}, gamma;
+  gamma.fill(1);
+  for (int s = 0; s < kNumSpeciesSlots; ++s) conc[s] = c[s] > 0 ? c[s] : 1e-14;
+  double aw = 1;
+  // The activity model takes T and P from this thread's state record.
+  TP_STATE.T = T;
+  TP_STATE.P = P;
+  ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
+  const auto apart = [](double a, double b) { return !(std::abs(a - b) <= 1e-3 * std::abs(b)); };
+  if (apart(aw, r.AW)) return "water activity";
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    if (s != kSlotCalcite && s != kSlotCO2gas && c[s] > 1e-12 && apart(gamma[s], g[s]))
+      return "activity coefficients";
+  }
   return "";
 }
 
@@ -222,6 +241,11 @@ TEST(SpeciationFast, ContractOnRandomStatesOfTheAdvertisedRange) {
     const double mCO2 = 5 * u(g);
     states.push_back({T, P, mCO2, 6 * u(g)});
   }
+  // The driver reports ok here on molalities that balance at the activity
+  // coefficients of an earlier pass (pH 3.66453); the fast result, 3.57126,
+  // is the solution.
+  states.push_back(
+      {397.44000296071823, 14.037771015321368, 2.027684698796941, 0.28651221336778998});
   const Tally t = check_contract(run(states));
   print("random", t);
   // Most states run the fast path; the rest dissolve all their CO2, which the
