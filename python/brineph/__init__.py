@@ -205,9 +205,10 @@ speciate.__doc__ = (
     at T up to 1000 bar; below the saturation pressure the status is
     ``pressure_below_saturation`` and nothing is computed.
 
-    ``fast=True`` selects the fast mode (default False): the same dissolved
-    NaCl and CO2 and a pH within 2e-6 of the default, many times faster
-    where CO2 forms a gas phase (README, "Fast mode").
+    ``fast=True`` selects the fast mode (default False): on most states the
+    same dissolved NaCl and CO2 and a pH within 2e-6 of the default, within
+    5e-5 everywhere, many times faster where CO2 forms a gas phase (README,
+    "Fast mode", for where and why they differ).
 """
     + _ARGUMENTS
     + _column_doc("speciation")
