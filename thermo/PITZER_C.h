@@ -145,9 +145,9 @@ static_assert(PzData::CHEB_A.size() == kChebTerms * kChebRanges);
 extern constinit thread_local PzData PZDATA;
 
 // Entries of the parameter tables of a Pitzer record by their 1-based
-// subscripts. Hot loops take the record once (`PzData& pz = PZDATA;`) and use
-// the overloads on it: in a shared library each naming of PZDATA may cost a
-// call to find this thread's copy.
+// subscripts. Hot loops take the record once (`thread_record(PZDATA)`, see
+// thermo/thread_record.h) and use the overloads on it: in a shared library
+// each naming of PZDATA costs a call that finds this thread's copy.
 inline double& capar(PzData& pz, int k, int c, int a) {
   return pz.CAPAR[capar_index(k, c, a)];
 }
