@@ -1,27 +1,35 @@
 // Runs one benchmark grid of the speciation model a given number of times and
 // prints the average work per state: a fixed workload for callgrind
 // (instructions per state = total / (repeats * 1000)).
-//   brine_grid_run co2|salt [repeats]
+//   brine_grid_run co2|salt [repeats] [fast]
+// With "fast", the speciation model's fast mode (and the share of states it
+// hands to the driver).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bench/speciation_grid.h"
 #include "thermo/speciation.h"
+#include "thermo/speciation_fast.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || (std::strcmp(argv[1], "co2") != 0 && std::strcmp(argv[1], "salt") != 0)) {
-    std::fprintf(stderr, "usage: brine_grid_run co2|salt [repeats]\n");
+    std::fprintf(stderr, "usage: brine_grid_run co2|salt [repeats] [fast]\n");
     return 2;
   }
   const double mCO2 = std::strcmp(argv[1], "co2") == 0 ? 2.0 : 0.0;
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 1;
+  const bool fast = argc > 3 && std::strcmp(argv[3], "fast") == 0;
   const auto grid = brine::bench::speciation_grid(mCO2);
-  long calls = 0, passes = 0, steps = 0;
+  long calls = 0, passes = 0, steps = 0, fell_back = 0;
   double check = 0;
   for (int r = 0; r < repeats; ++r) {
     for (const auto& s : grid) {
-      const brine::SpeciationResult res = brine::solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
+      brine::FastReport report{brine::FastFallback::kNone, 0};
+      const brine::SpeciationResult res =
+          fast ? brine::solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &report)
+               : brine::solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
+      if (report.fallback != brine::FastFallback::kNone) ++fell_back;
       check += res.pH;
       calls += res.eqbrma_calls;
       passes += res.activity_passes;
@@ -31,5 +39,6 @@ int main(int argc, char** argv) {
   const double n = static_cast<double>(repeats) * brine::bench::kGridSize;
   std::printf("states %.0f  calls/state %.2f  passes/state %.2f  steps/state %.2f  sum pH %.17g\n",
               n, calls / n, passes / n, steps / n, check);
+  if (fast) std::printf("handed to the driver: %.4f of the states\n", fell_back / n);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "thermo/QUICKPHC.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation.h"
+#include "thermo/speciation_fast.h"
 
 #ifndef BRINEPH_VERSION
 #error "BRINEPH_VERSION must be defined by the build"
@@ -233,7 +234,8 @@ Speciation speciate(const State& state, const Options& options) {
     return r;
   }
   const brine::SpeciationResult s =
-      brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl);
+      options.fast ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl)
+                   : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl);
   if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) {
     r.status = defined ? Status::pressure_below_saturation : Status::undefined;
     return r;

@@ -48,6 +48,13 @@ struct Options {
   // Compute states outside the model's advertised range too (their in_range
   // is false). Far outside it a speciation state can take minutes.
   bool extrapolate = false;
+  // Speciation model only: reach the same equilibrium with far fewer solves
+  // (many times faster where CO2 forms a gas phase). Against the default:
+  // the same dissolved NaCl and CO2 and the pH within 2e-6 (5e-5 where the
+  // default's search passes a trial point that is no solution); README,
+  // "Fast mode". Every fast result is checked, and a state the fast path
+  // cannot settle is computed the default way.
+  bool fast = false;
 };
 
 // Room for a status detail such as "halite_search+co2_search+newton_steps".

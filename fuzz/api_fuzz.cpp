@@ -1,7 +1,7 @@
 // Fuzz target: the public API with arbitrary doubles. The input is T, P,
 // mNaCl and mCO2 as four doubles in the machine's byte order (any bit pattern:
 // NaN, infinities, subnormals, huge and negative values) and one byte: bit 0
-// the speciation model, bit 1 extrapolate.
+// the speciation model, bit 1 extrapolate, bit 2 the fast mode.
 //
 // What speciate() is handed. Outside its advertised range it returns at once
 // unless extrapolate is on; inside it a state takes milliseconds, except that
@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool speciation = data[sizeof values] & 1u;
   brineph::Options options;
   options.extrapolate = data[sizeof values] & 2u;
+  options.fast = data[sizeof values] & 4u;
   brineph::State state{values[0], values[1], values[2], values[3]};
   if (speciation) {
     if (options.extrapolate) {

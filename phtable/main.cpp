@@ -66,6 +66,9 @@ Options:
   --extrapolate
         Compute states outside a model's range too, marked in_range = 0 (far
         outside it a speciation state can take minutes).
+  --fast
+        The speciation model's fast mode: the same dissolved NaCl and CO2,
+        the pH within 2e-6 of the default, many times faster with CO2.
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
         order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
@@ -109,6 +112,7 @@ struct Options {
   bool help_columns = false;
   bool version = false;
   bool extrapolate = false;
+  bool fast = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -137,7 +141,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       return true;
     };
     const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
-                      arg == "--extrapolate";
+                      arg == "--extrapolate" || arg == "--fast";
     if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
@@ -147,6 +151,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       opt.version = true;
     } else if (arg == "--extrapolate") {
       opt.extrapolate = true;
+    } else if (arg == "--fast") {
+      opt.fast = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -385,6 +391,7 @@ int run(int argc, char** argv) {
   terminal.write_table(std::string(source.carried_header()) + csv_header(opt.columns));
   brineph::Options model_options;
   model_options.extrapolate = opt.extrapolate;
+  model_options.fast = opt.fast;
   std::atomic<std::uint64_t> done{0};
   std::optional<Progress> progress;
   if (terminal.progress()) progress.emplace(terminal, rows, done);

@@ -160,8 +160,8 @@ void run_parallel(std::size_t n, unsigned threads, Fn fn) {
 // One model over the elements of four arrays of one length.
 template <class Result, std::size_t N, class Model>
 py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], const Inputs& T_K,
-                  const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2, bool extrapolate,
-                  unsigned threads) {
+                  const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
+                  const brineph::Options& options, unsigned threads) {
   const py::ssize_t n = T_K.size();
   for (const Inputs* a : {&T_K, &P_bar, &mNaCl, &mCO2}) {
     if (a->ndim() != 1 || a->size() != n) {
@@ -192,7 +192,6 @@ py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], cons
   // work, so the workers share nothing but the index counter and this lock.
   std::vector<std::pair<std::size_t, std::string>> details;
   std::mutex details_mutex;
-  const brineph::Options options{extrapolate};
 
   run_parallel(static_cast<std::size_t>(n), threads, [&](std::size_t begin, std::size_t end) {
     std::vector<std::pair<std::size_t, std::string>> found;
@@ -246,8 +245,10 @@ PYBIND11_MODULE(_core, m) {
       "empirical",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
          bool extrapolate, unsigned threads) {
+        brineph::Options options;
+        options.extrapolate = extrapolate;
         return evaluate(&brineph::empirical, brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2,
-                        extrapolate, threads);
+                        options, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
@@ -256,12 +257,15 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "speciate",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, unsigned threads) {
+         bool extrapolate, bool fast, unsigned threads) {
+        brineph::Options options;
+        options.extrapolate = extrapolate;
+        options.fast = fast;
         return evaluate(&brineph::speciate, brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2,
-                        extrapolate, threads);
+                        options, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
-      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
+      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"), py::arg("threads"),
       "The speciation model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
 }

@@ -115,10 +115,13 @@ def _thread_count(threads):
     return count
 
 
-def _run(model, T_K, P_bar, mNaCl, mCO2, extrapolate, threads):
+def _run(model, T_K, P_bar, mNaCl, mCO2, extrapolate, threads, fast=None):
     compute, table = _MODELS[model]
     if not isinstance(extrapolate, (bool, np.bool_)):
         raise TypeError(f"extrapolate must be True or False, not {type(extrapolate).__name__}")
+    if fast is not None and not isinstance(fast, (bool, np.bool_)):
+        raise TypeError(f"fast must be True or False, not {type(fast).__name__}")
+    options = (bool(extrapolate),) if fast is None else (bool(extrapolate), bool(fast))
     count = _thread_count(threads)
     arrays = [_as_real_array(n, v) for n, v in zip(_INPUTS, (T_K, P_bar, mNaCl, mCO2))]
     try:
@@ -131,7 +134,7 @@ def _run(model, T_K, P_bar, mNaCl, mCO2, extrapolate, threads):
         for a in arrays
     ]
 
-    raw = compute(*flat, bool(extrapolate), count)
+    raw = compute(*flat, *options, count)
 
     size = flat[0].size
     result = {n: a.reshape(shape) for n, a in zip(_INPUTS, flat)}
@@ -187,8 +190,8 @@ def _column_doc(model):
     return "\n".join(lines) + "\n"
 
 
-def speciate(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, threads=None):
-    return _run("speciation", T_K, P_bar, mNaCl, mCO2, extrapolate, threads)
+def speciate(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, fast=False, threads=None):
+    return _run("speciation", T_K, P_bar, mNaCl, mCO2, extrapolate, threads, fast)
 
 
 def empirical(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, threads=None):
@@ -201,6 +204,10 @@ speciate.__doc__ = (
     Advertised for 273.15-523.15 K and from the saturation pressure of water
     at T up to 1000 bar; below the saturation pressure the status is
     ``pressure_below_saturation`` and nothing is computed.
+
+    ``fast=True`` selects the fast mode (default False): the same dissolved
+    NaCl and CO2 and a pH within 2e-6 of the default, many times faster
+    where CO2 forms a gas phase (README, "Fast mode").
 """
     + _ARGUMENTS
     + _column_doc("speciation")

@@ -75,6 +75,20 @@ def test_out_of_range_unless_extrapolated():
     assert r["status"] == "ok" and not r["in_range"] and np.isfinite(r["pH"])
 
 
+def test_fast_mode():
+    T, P, S, C = [373.15, 298.15, 373.15], 100.0, [1.0, 0.0, 1.0], [1.0, 2.0, 0.0]
+    ref = brineph.speciate(T, P, S, C)
+    fast = brineph.speciate(T, P, S, C, fast=True)
+    assert list(fast["status"]) == ["ok"] * 3
+    assert np.all(np.abs(fast["pH"] - ref["pH"]) <= 2e-6)
+    assert np.array_equal(fast["CO2_dissolved_mol_kg"], ref["CO2_dissolved_mol_kg"])
+    assert fast["solver_calls"][0] < ref["solver_calls"][0]
+    with pytest.raises(TypeError, match="fast must be True or False"):
+        brineph.speciate(373.15, 100.0, 1.0, fast=1)
+    with pytest.raises(TypeError):
+        brineph.empirical(373.15, 100.0, 1.0, fast=True)
+
+
 @pytest.mark.parametrize(
     "kwargs, error, message",
     [

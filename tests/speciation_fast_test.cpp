@@ -1,0 +1,341 @@
+// The fast path of the speciation model against the driver: its accuracy
+// contract on seeded random states over the advertised range and on dense
+// sweeps where the halite stage decides, its fall-backs, and the option of the
+// public API that selects it.
+#include "thermo/speciation_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brineph/brineph.h"
+#include "thermo/EQCONST.h"
+#include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/chemical_system.h"
+#include "thermo/speciation.h"
+
+namespace brine {
+namespace {
+
+struct Input {
+  double T, P, mCO2, mNaCl;
+};
+
+std::string describe(const Input& s) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "T=%.17g P=%.17g mCO2=%.17g mNaCl=%.17g", s.T, s.P, s.mCO2,
+                s.mNaCl);
+  return buf;
+}
+
+// Tight convergence limit (percent) of the reference algorithm run for
+// comparison; tighter limits do not change its pH where it converges.
+constexpr double kTightPercent = 1e-5;
+
+// Everything the contract compares for one state.
+struct Record {
+  Input in;
+  SpeciationResult fast;
+  FastReport report;
+  SpeciationResult ref;
+  int ref_non_solutions;  // solves of the driver's searches ending on a non-solution
+  SpeciationResult tight;
+  int tight_non_solutions;
+};
+
+// Runs the states on a few threads (every routine keeps its records per
+// thread).
+std::vector<Record> run(const std::vector<Input>& states) {
+  std::vector<Record> out(states.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < states.size();) {
+      const Input& s = states[i];
+      Record& r = out[i];
+      r.in = s;
+      r.fast = solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &r.report);
+      r.ref = solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
+      // The driver's algorithm replayed with a count of the non-solutions
+      // its searches pass through.
+      solve_speciation_converged(s.T, s.P, s.mCO2, s.mNaCl, 0.1f, &r.ref_non_solutions);
+      r.tight = solve_speciation_converged(s.T, s.P, s.mCO2, s.mNaCl, kTightPercent,
+                                           &r.tight_non_solutions);
+    }
+  };
+  const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+  std::vector<std::thread> pool;
+  for (unsigned k = 0; k < n; ++k) pool.emplace_back(work);
+  for (std::thread& t : pool) t.join();
+  return out;
+}
+
+// The first balance a result fails, as a user checks them: charge, carbon
+// species against the dissolved CO2, no calcium, Na+ = Cl- = dissolved NaCl,
+// and the mass action of water, CO2(aq)/HCO3- and HCO3-/CO3-- in log10
+// where their species are present; empty where it balances.
+std::string failed_balance(const SpeciationResult& r, double T, double P) {
+  const auto& c = r.conc;
+  const auto& g = r.gamma;
+  double net = 0, gross = 0;
+  for (int s = 0; s < NSPEC; ++s) {
+    net += CHARGE[s] * c[s];
+    gross += std::abs(CHARGE[s]) * c[s];
+  }
+  if (!(std::abs(net) <= 1e-6 * gross)) return "charge";
+  const double carbon = c[kSlotHCO3] + c[kSlotCO3] + c[kSlotCO2aq] + c[kSlotCaHCO3] +
+                        c[kSlotCaCO3aq] + c[kSlotCalcite];
+  if (!(std::abs(carbon - r.mCO2_dissolved) <= std::max(1e-6 * r.mCO2_dissolved, 1e-7)))
+    return "carbon";
+  if (!(c[kSlotCa] + c[kSlotCaHCO3] + c[kSlotCaCO3aq] + c[kSlotCalcite] < 1e-10)) return "calcium";
+  if (c[kSlotNa] != c[kSlotCl] || c[kSlotNa] != r.mNaCl_dissolved) return "NaCl";
+  const double log_aw = std::log10(r.AW);
+  const auto present = [&](std::initializer_list<int> slots) {
+    for (int s : slots)
+      if (!(c[s] > 1e-12)) return false;
+    return true;
+  };
+  const auto la = [&](int s) { return std::log10(c[s]) + std::log10(g[s]); };
+  const auto off = [](double a, double b) { return !(std::abs(a - b) <= 1e-6); };
+  if (present({kSlotH, kSlotOH}) && off(la(kSlotH) + la(kSlotOH), CLOGKW(T, P) + log_aw))
+    return "water";
+  if (present({kSlotH, kSlotHCO3, kSlotCO2aq}) &&
+      off(la(kSlotH) + la(kSlotHCO3) - la(kSlotCO2aq), CLOGK1(T, P) + log_aw))
+    return "CO2(aq)/HCO3-";
+  if (present({kSlotH, kSlotCO3, kSlotHCO3}) &&
+      off(la(kSlotH) + la(kSlotCO3) - la(kSlotHCO3), CLOGK2(T, P)))
+    return "HCO3-/CO3--";
+  return "";
+}
+
+// What the accuracy contract promises, state by state; returns the largest
+// pH differences for the record of the run.
+struct Tally {
+  int states = 0, fast = 0, fell_back = 0, clean = 0, ref_unsolved = 0;
+  int reasons[16] = {};
+  double max_clean = 0, max_all = 0, max_tight = 0;
+};
+
+Tally check_contract(const std::vector<Record>& records) {
+  Tally t;
+  for (const Record& r : records) {
+    SCOPED_TRACE(describe(r.in));
+    ++t.states;
+    ++t.reasons[static_cast<int>(r.report.fallback)];
+    const bool fast_path = r.report.fallback == FastFallback::kNone;
+    if (fast_path) {
+      ++t.fast;
+    } else {
+      ++t.fell_back;
+    }
+    if (r.fast.status == SpeciationStatus::kOk && fast_path) {
+      EXPECT_EQ(failed_balance(r.fast, r.in.T, r.in.P), "");
+    }
+    if (!fast_path) {
+      // The driver's result, counts apart.
+      EXPECT_EQ(r.fast.status, r.ref.status);
+      EXPECT_EQ(std::memcmp(&r.fast.pH, &r.ref.pH, sizeof r.ref.pH), 0);
+      EXPECT_EQ(r.fast.conc, r.ref.conc);
+      EXPECT_EQ(r.fast.mCO2_dissolved, r.ref.mCO2_dissolved);
+      continue;
+    }
+    EXPECT_EQ(r.fast.status, SpeciationStatus::kOk);
+    // Where the driver's own result is no solution, the fast one stands
+    // against nothing.
+    if (r.ref.status != SpeciationStatus::kOk) continue;
+    if (!failed_balance(r.ref, r.in.T, r.in.P).empty()) {
+      ++t.ref_unsolved;
+      continue;
+    }
+    const double d = std::abs(r.fast.pH - r.ref.pH);
+    t.max_all = std::max(t.max_all, d);
+    EXPECT_LE(d, 5e-5);
+    if (r.ref_non_solutions == 0) {
+      ++t.clean;
+      t.max_clean = std::max(t.max_clean, d);
+      EXPECT_LE(d, 2e-6);
+      EXPECT_EQ(r.fast.mCO2_dissolved, r.ref.mCO2_dissolved);
+      EXPECT_EQ(r.fast.mNaCl_dissolved, r.ref.mNaCl_dissolved);
+    }
+    if (r.tight_non_solutions == 0 && r.tight.status == SpeciationStatus::kOk) {
+      EXPECT_EQ(r.fast.mCO2_dissolved, r.tight.mCO2_dissolved);
+      EXPECT_EQ(r.fast.mNaCl_dissolved, r.tight.mNaCl_dissolved);
+      const double dt = std::abs(r.fast.pH - r.tight.pH);
+      t.max_tight = std::max(t.max_tight, dt);
+      EXPECT_LE(dt, 2e-7);
+    }
+  }
+  return t;
+}
+
+void print(const char* name, const Tally& t) {
+  std::printf(
+      "%s: %d states, %d by the fast path, %d by the driver; clean %d, driver ok but unsolved %d; "
+      "max |dpH| %.3g clean, %.3g all, %.3g against the tightly converged run\n",
+      name, t.states, t.fast, t.fell_back, t.clean, t.ref_unsolved, t.max_clean, t.max_all,
+      t.max_tight);
+  std::printf("  by the driver, by reason (FastFallback order):");
+  for (int k = 1; k <= static_cast<int>(FastFallback::kCheckFailed); ++k)
+    std::printf(" %d", t.reasons[k]);
+  std::printf("\n");
+}
+
+double uniform_pressure(std::mt19937_64& g, double T) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const double Psat = CPSAT(T);
+  return Psat + (1000 - Psat) * u(g);
+}
+
+TEST(SpeciationFast, ConvergedReplicaOfTheDriverIsBitForBit) {
+  // The comparison run of the contract is the driver's algorithm; at the
+  // driver's own limit it reproduces the driver exactly.
+  const Input states[] = {
+      {373.15, 100, 1, 1},  {298.15, 10, 2, 0},  {423.15, 300, 2, 3},
+      {473.15, 500, 3, 10}, {298.15, 1, 0.5, 8}, {523.15, 1000, 0, 0.1},
+  };
+  for (const Input& s : states) {
+    SCOPED_TRACE(describe(s));
+    const SpeciationResult a = solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
+    const SpeciationResult b = solve_speciation_converged(s.T, s.P, s.mCO2, s.mNaCl, 0.1f);
+    EXPECT_EQ(std::memcmp(&a.pH, &b.pH, sizeof a.pH), 0);
+    EXPECT_EQ(a.conc, b.conc);
+    EXPECT_EQ(a.gamma, b.gamma);
+    EXPECT_EQ(a.mCO2_dissolved, b.mCO2_dissolved);
+    EXPECT_EQ(a.eqbrma_calls, b.eqbrma_calls);
+    EXPECT_EQ(a.newton_steps, b.newton_steps);
+  }
+}
+
+TEST(SpeciationFast, ContractOnRandomStatesOfTheAdvertisedRange) {
+  std::mt19937_64 g(20261222);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<Input> states;
+  for (int i = 0; i < 3000; ++i) {
+    const double T = 273.15 + 250 * u(g);
+    const double P = uniform_pressure(g, T);
+    const double mCO2 = 5 * u(g);
+    states.push_back({T, P, mCO2, 6 * u(g)});
+  }
+  const Tally t = check_contract(run(states));
+  print("random", t);
+  // Most states run the fast path; the rest dissolve all their CO2, which the
+  // driver does in one halite stage as well.
+  EXPECT_GT(t.fast, 0.7 * t.states);
+}
+
+TEST(SpeciationFast, ContractOnDenseSweepsWhereTheHaliteStageDecides) {
+  std::vector<Input> states;
+  // NaCl 4-6 mol/kg over the range.
+  for (int i = 0; i <= 10; ++i) {
+    for (int j = 0; j <= 3; ++j) {
+      for (int k = 0; k <= 10; ++k) {
+        const double T = 273.15 + 25 * i;
+        const double P = std::max(CPSAT(T), 1.0) + 333 * j;
+        states.push_back({T, P, 0.5 + 0.5 * j, 4 + 0.2 * k});
+      }
+    }
+  }
+  // Around the halite solubility the driver finds with all CO2 dissolved in
+  // its halite search (mNaCl of 10 enters it directly), below and above.
+  std::mt19937_64 g(4711);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 200; ++i) {
+    const double T = 273.15 + 250 * u(g);
+    const double P = uniform_pressure(g, T);
+    const double mCO2 = 0.2 + 3 * u(g);
+    const double m_sat = solve_speciation(T, P, mCO2, 10).mNaCl_dissolved;
+    states.push_back({T, P, mCO2, m_sat * (0.97 + 0.06 * u(g))});
+  }
+  const Tally t = check_contract(run(states));
+  print("halite sweeps", t);
+}
+
+TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) {
+  struct Case {
+    Input in;
+    FastFallback why;
+  };
+  const double T = 373.15;
+  const Case cases[] = {
+      {{T, 100, 0, 1}, FastFallback::kNoSearch},             // no CO2
+      {{T, CPSAT(T) * 0.99, 1, 1}, FastFallback::kInput},    // below the saturation pressure
+      {{T, -1, 1, 1}, FastFallback::kInput},                 // undefined
+      {{T, CPSAT(T), 1, 1}, FastFallback::kZeroSolubility},  // no CO2 can dissolve
+      {{T, CPSAT(T) * 1.0001, 1, 1}, FastFallback::kDilute},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.in));
+    FastReport report;
+    const SpeciationResult f =
+        solve_speciation_fast(c.in.T, c.in.P, c.in.mCO2, c.in.mNaCl, &report);
+    const SpeciationResult r = solve_speciation(c.in.T, c.in.P, c.in.mCO2, c.in.mNaCl);
+    EXPECT_EQ(report.fallback, c.why);
+    EXPECT_EQ(f.status, r.status);
+    EXPECT_EQ(std::memcmp(&f.pH, &r.pH, sizeof r.pH), 0);
+    EXPECT_EQ(std::memcmp(f.conc.data(), r.conc.data(), sizeof r.conc), 0);
+    // The work counts include the fast attempt.
+    EXPECT_GE(f.eqbrma_calls, r.eqbrma_calls);
+  }
+}
+
+TEST(SpeciationFast, ThreadsGetTheSerialResults) {
+  std::mt19937_64 g(99);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<Input> states;
+  for (int i = 0; i < 200; ++i) {
+    const double T = 273.15 + 250 * u(g);
+    const double P = uniform_pressure(g, T);
+    const double mCO2 = 5 * u(g);
+    states.push_back({T, P, mCO2, 6 * u(g)});
+  }
+  std::vector<SpeciationResult> serial;
+  for (const Input& s : states) serial.push_back(solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl));
+  std::vector<SpeciationResult> parallel(states.size());
+  std::vector<std::thread> pool;
+  for (int k = 0; k < 4; ++k) {
+    pool.emplace_back([&, k] {
+      for (std::size_t i = k; i < states.size(); i += 4) {
+        const Input& s = states[i];
+        parallel[i] = solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl);
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    SCOPED_TRACE(describe(states[i]));
+    EXPECT_EQ(std::memcmp(&serial[i].pH, &parallel[i].pH, sizeof(double)), 0);
+    EXPECT_EQ(serial[i].conc, parallel[i].conc);
+    EXPECT_EQ(serial[i].eqbrma_calls, parallel[i].eqbrma_calls);
+  }
+}
+
+TEST(SpeciationFast, PublicOptionSelectsTheFastPathForTheSpeciationModelOnly) {
+  const brineph::State s{373.15, 100.0, 1.0, 1.0};
+  brineph::Options fast;
+  fast.fast = true;
+  const brineph::Speciation a = brineph::speciate(s);
+  const brineph::Speciation b = brineph::speciate(s, fast);
+  EXPECT_EQ(b.status, brineph::Status::ok);
+  EXPECT_NE(a.pH, b.pH);  // another route to the same equilibrium
+  EXPECT_NEAR(a.pH, b.pH, 2e-6);
+  EXPECT_EQ(a.CO2_dissolved_mol_kg, b.CO2_dissolved_mol_kg);
+  EXPECT_LT(b.solver_calls, a.solver_calls);
+  EXPECT_EQ(a.calcite_mol_kg, b.calcite_mol_kg);
+  EXPECT_EQ(a.mCaHCO3_mol_kg, b.mCaHCO3_mol_kg);
+  EXPECT_NEAR(a.gammaCaHCO3, b.gammaCaHCO3, 1e-5 * a.gammaCaHCO3);
+  // Off by default; the empirical model and the range check do not change.
+  EXPECT_FALSE(brineph::Options{}.fast);
+  const brineph::Empirical e0 = brineph::empirical({473.15, 100, 1, 1});
+  const brineph::Empirical e1 = brineph::empirical({473.15, 100, 1, 1}, fast);
+  EXPECT_EQ(std::memcmp(&e0.pH, &e1.pH, sizeof e0.pH), 0);
+  EXPECT_EQ(brineph::speciate({600, 300, 1, 1}, fast).status, brineph::Status::out_of_range);
+}
+
+}  // namespace
+}  // namespace brine

@@ -1,0 +1,885 @@
+#include "thermo/speciation_fast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "thermo/ACTCF.h"
+#include "thermo/EQBRM-g.h"
+#include "thermo/EQCONST.h"
+#include "thermo/HKF_diss_carbonte_new.h"
+#include "thermo/LINSOL.h"
+#include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/YH2O_GAS.h"
+#include "thermo/chemical_system.h"
+
+namespace brine {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Search constants of the driver (mol/kg unless stated).
+constexpr double kHaliteThreshold = 10;
+constexpr double kMinNaCl = 1e-6;
+constexpr double kHaliteLower = 5;
+constexpr double kHaliteUpper = 10;
+constexpr double kCO2Lower = 0;
+constexpr double kCO2Upper = 8;
+constexpr double kRelTol = 1e-4;
+constexpr int kSearchCap = 100;
+constexpr double kZero = 1e-12;
+
+// Half-width (log10 units) of the band around a halite limit inside which the
+// driver's solve, converged to 0.1f percent only, may decide otherwise than a
+// tightly converged one: its ion activity product of halite is off by less
+// than 2.4e-6 in 99 % of its solves, 2.8e-5 in 99.99 %.
+constexpr double kHaliteBand = 1e-4;
+// Smallest H+ molality of a fast result (pH 5.5). Below it the calcium and
+// carbon molalities of order 1e-13 that the driver's solver holds at or near
+// its floor shift the driver's pH by more than 7.6e-8.
+constexpr double kFastMinH = 3.1622776601683795e-6;
+// Relative widening of a solubility interval: covers the rounding of the
+// solubility expression and of the search's own tests.
+constexpr double kRoundingBand = 1e-12;
+
+// Working state of one call.
+struct Work {
+  std::array<double, MAXDIM> conc{};
+  std::array<double, MAXDIM> gamma{};
+  std::array<double, MAXDIM> total{};
+  std::array<double, MAXDIM> logk{};
+  double AW = 1;
+  long solves = 0;
+  long activity_passes = 0;
+  long newton_steps = 0;
+  unsigned caps_seen = kCapNone;
+  unsigned last_solve = kCapNone;
+  bool halite_capped = false;
+  bool check_every_solve = false;  // count the solves that end on a non-solution
+  int non_solutions = 0;
+};
+
+bool is_solution(const Work& w);
+
+// The equilibrium Newton solver of EQBRMA (same steps, same phase handling)
+// with the convergence limit tol_percent for molalities and activity
+// coefficients.
+void solve(Work& w, double tol_percent) {
+  using namespace eqbrm_detail;
+  constexpr int cal = kSlotCalcite;
+  constexpr int gas = kSlotCO2gas;
+  constexpr int NB = NBAL;
+  double* CONC = w.conc.data();
+  double* GAMMA = w.gamma.data();
+  const double* LOGK = w.logk.data();
+  const double* TOTAL = w.total.data();
+
+  double J[kTableSize];
+  double A[kTableSize];
+  double F[MAXDIM];
+  double delta[MAXDIM];
+  double gamma_prev[MAXDIM];
+  double log_gamma[MAXDIM];
+  double log_activity[MAXDIM];
+  double WORK[MAXDIM];
+  int IPVT[MAXDIM];
+  double DET;
+  double COND;
+
+  for (int s = 0; s < NSPEC; ++s) GAMMA[s] = 1.0;
+  w.AW = 1.0;
+  for (int s = 0; s < NSPEC; ++s) {
+    J[colmajor(0, s)] = CHARGE[s];
+    for (int b = 0; b < NB - 1; ++b) J[colmajor(b + 1, s)] = MBAL[colmajor(b, s)];
+  }
+
+  ++w.solves;
+  int pass = 1;
+  const auto finish = [&](unsigned cap) {
+    w.activity_passes += pass - 1;
+    w.last_solve = cap;
+    w.caps_seen |= cap;
+  };
+  for (;;) {
+    for (int s = 0; s < NSPEC; ++s) gamma_prev[s] = GAMMA[s];
+    ACTCF(MAXDIM, CONC, CHARGE.data(), NSPEC, GAMMA, w.AW);
+    ++pass;
+    if (pass == kPassCap) return finish(kCapActivityPasses);
+    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = std::log10(GAMMA[s]);
+    const double log_aw = std::log10(w.AW);
+
+    int step = 0;
+    bool changed;
+    do {
+      ++step;
+      if (step == kStepCap) return finish(kCapNewtonSteps);
+      for (int r = 0; r < NREAC; ++r) {
+        for (int s = 0; s < NSPEC; ++s)
+          J[colmajor(NB + r, s)] = STOICH[colmajor(r, s)] * kLog10Factor / CONC[s];
+      }
+      double sum = 0.0;
+      for (int s = 0; s < NSPEC; ++s) sum += CHARGE[s] * CONC[s];
+      F[0] = -sum;
+      for (int b = 0; b < NB - 1; ++b) {
+        sum = 0.0;
+        for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * CONC[s];
+        F[b + 1] = TOTAL[b] - sum;
+      }
+      for (int s = 0; s < NSPEC; ++s) log_activity[s] = std::log10(CONC[s]) + log_gamma[s];
+      for (int r = 0; r < NREAC; ++r) {
+        sum = 0.0;
+        for (int s = 0; s < NSPEC; ++s) sum += STOICH[colmajor(r, s)] * log_activity[s];
+        F[NB + r] = LOGK[r] - sum;
+        if (r == kReacHCO3 || r == kReacWater) F[NB + r] += log_aw;
+      }
+      for (int j = 0; j < NSPEC; ++j)
+        for (int i = 0; i < NSPEC; ++i) A[colmajor(i, j)] = J[colmajor(i, j)];
+
+      const bool calcite_absent =
+          CONC[cal] == kFloor && LOGK[kReacCalcite] - std::log10(CONC[kSlotCO3] * GAMMA[kSlotCO3] *
+                                                                 CONC[kSlotCa] * GAMMA[kSlotCa]) >=
+                                     0.0;
+      const bool gas_absent =
+          CONC[gas] == kFloor &&
+          LOGK[kReacCO2gas] - std::log10(CONC[kSlotCO2aq] * GAMMA[kSlotCO2aq]) >= 0.0;
+      if (!calcite_absent && !gas_absent) {
+        LINSOL(A, F, kSizeFull, MAXDIM, delta, DET, COND, WORK, IPVT);
+      } else if (calcite_absent && !gas_absent) {
+        for (int i = 0; i < kSizeNoPhases; ++i) {
+          A[colmajor(i, cal)] = A[colmajor(i, gas)];
+          A[colmajor(cal, i)] = A[colmajor(gas, i)];
+        }
+        A[colmajor(cal, cal)] = A[colmajor(gas, gas)];
+        F[cal] = F[gas];
+        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
+        delta[gas] = delta[cal];
+        delta[cal] = 0.0;
+      } else if (gas_absent && !calcite_absent) {
+        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
+        delta[gas] = 0.0;
+      } else {
+        LINSOL(A, F, kSizeNoPhases, MAXDIM, delta, DET, COND, WORK, IPVT);
+        delta[cal] = 0.0;
+        delta[gas] = 0.0;
+      }
+      ++w.newton_steps;
+
+      changed = false;
+      for (int s = 0; s < kSizeFull; ++s) {
+        const double previous = CONC[s];
+        CONC[s] = previous + delta[s];
+        if (CONC[s] <= 0.0) CONC[s] = kFloor;
+        if (std::fabs(CONC[s] - previous) / previous * kPercent > tol_percent) changed = true;
+      }
+    } while (changed);
+
+    changed = false;
+    for (int s = 0; s < NSPEC; ++s) {
+      if (std::fabs(GAMMA[s] - gamma_prev[s]) / gamma_prev[s] * kPercent > tol_percent)
+        changed = true;
+    }
+    if (!changed) return finish(kCapNone);
+  }
+}
+
+// Sets Na+ and Cl- to m and solves; returns log10 of the ion activity product
+// of halite.
+double solve_with_salt(Work& w, double m, double tol_percent) {
+  w.conc[kSlotNa] = m;
+  w.conc[kSlotCl] = m;
+  solve(w, tol_percent);
+  if (w.check_every_solve && !is_solution(w)) ++w.non_solutions;
+  return std::log10(w.conc[kSlotNa] * w.gamma[kSlotNa] * w.conc[kSlotCl] * w.gamma[kSlotCl]);
+}
+
+// log10 of the CO2 gas-to-solution constant, as the driver takes it.
+double logK_CO2_gas(double T, double P) {
+  double ksco2 = CKSCO2(T, P);
+  if (!(ksco2 > 0)) {
+    const float Psat = static_cast<float>(CPSAT(T));
+    const double half_ulp =
+        0.5 * (std::nextafter(Psat, std::numeric_limits<float>::infinity()) - Psat);
+    ksco2 = CKSCO2(T, P, half_ulp);
+  }
+  return std::log10(ksco2) + 1;
+}
+
+// Equilibrium constants, totals and start values of the driver.
+void set_up(Work& w, double T, double P, double mCO2) {
+  TP_STATE.T = T;
+  TP_STATE.P = P;
+  for (int s = 0; s < NSPEC; ++s) w.conc[s] = kConcStart[s];
+  w.gamma.fill(1);
+  auto& logk = w.logk;
+  logk[kReacHCO3] = CLOGK1(T, P);
+  logk[kReacCO3] = CLOGK2(T, P);
+  logk[kReacWater] = CLOGKW(T, P);
+  double K1, K2, K3, K4;
+  DISS_CARBONATE(T, P, K1, K2, K3, K4);
+  logk[kReacCaHCO3] = -std::log10(K1);
+  logk[kReacCaCO3aq] = -std::log10(K2);
+  logk[kReacCalcite] = -std::log10(K3);
+  logk[kReacCO2gas] = logK_CO2_gas(T, P);
+  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
+  w.total[kBalCarbon] = mCO2;
+  w.total[kBalCalcium] = 0;
+}
+
+double dissolved_calcium(const Work& w) {
+  return w.conc[kSlotCa] + w.conc[kSlotCaHCO3] + w.conc[kSlotCaCO3aq];
+}
+
+// ---------------------------------------------------------------------------
+// Fast solve. No calcium is added, so at equilibrium the calcium species and
+// calcite are absent (the driver's solver holds them at its floor, 1e-14, or
+// near it); the CO2 gas phase of the solver does not form below ten times
+// the pure-water solubility. What remains is H+, OH- and the carbonate
+// species at a carbon total t: for fixed activity coefficients the mass
+// action of the three aqueous reactions gives every species from the H+
+// molality, and the charge balance, increasing in H+, fixes it. The activity
+// coefficients are iterated to a fixed point.
+
+// Cap on activity passes of one fast solve.
+constexpr int kFastPassCap = 60;
+// Relative change of every activity coefficient and of AW between two passes
+// below which a fast solve has converged.
+constexpr double kFastGammaTol = kFastTolPercent / 100;
+// Margin (log10 units) below the halite constant by which the ion activity
+// product of a probe shows the brine undersaturated; one activity pass
+// suffices further than kProbeFar below that.
+constexpr double kProbeMargin = 1e-2;
+constexpr double kProbeFar = 0.1;
+
+constexpr int kSpeciateCap = 49;
+
+// Molalities at fixed GAMMA and AW: the charge balance solved for ln H+ by
+// a Newton iteration kept inside a bracket. Returns the iterations.
+int speciate_at_fixed_gamma(Work& w, double t) {
+  auto& c = w.conc;
+  const auto& g = w.gamma;
+  const auto& logk = w.logk;
+  const double log_aw = std::log10(w.AW);
+  const double lg_H = std::log10(g[kSlotH]);
+  // H+ HCO3- / CO2(aq) = A1, H+ CO3-- / HCO3- = A2, H+ OH- = Aw in molalities.
+  const double A1 = std::pow(
+      10.0, logk[kReacHCO3] + log_aw + std::log10(g[kSlotCO2aq]) - lg_H - std::log10(g[kSlotHCO3]));
+  const double A2 =
+      std::pow(10.0, logk[kReacCO3] + std::log10(g[kSlotHCO3]) - lg_H - std::log10(g[kSlotCO3]));
+  const double Aw = std::pow(10.0, logk[kReacWater] + log_aw - lg_H - std::log10(g[kSlotOH]));
+  const double A12 = A1 * A2;
+  // Charge balance f(H) = H - OH - HCO3 - 2 CO3 and its derivative in ln H.
+  const auto f = [&](double H, double& dfdx) {
+    const double u = A1 / H;
+    const double v = A12 / (H * H);
+    const double D = 1 + u + v;
+    dfdx = H + Aw / H + t * (u + u * v + 4 * v) / (D * D);
+    return H - Aw / H - t * (u + 2 * v) / D;
+  };
+  const double root_w = std::sqrt(Aw);
+  double x_lo = std::log(0.5 * root_w);        // f < 0 there
+  double x_hi = std::log(2 * t + 2 * root_w);  // f > 0 there
+  double H = c[kSlotH];
+  double x =
+      (H > 0 && std::log(H) > x_lo && std::log(H) < x_hi) ? std::log(H) : 0.5 * (x_lo + x_hi);
+  // Newton converges in a few iterations; the cap keeps a speciation, done
+  // at most twice per activity pass, within the solver's 99 steps a pass
+  // (bisection alone narrows the bracket to 1e-13 in ln H by then).
+  int it = 0;
+  for (; it < kSpeciateCap; ++it) {
+    double dfdx;
+    const double fx = f(std::exp(x), dfdx);
+    if (fx == 0) break;
+    if (fx < 0) {
+      x_lo = x;
+    } else {
+      x_hi = x;
+    }
+    const double step = -fx / dfdx;
+    if (std::abs(step) <= 1e-15 * std::max(1.0, std::abs(x))) {
+      x += step;
+      break;
+    }
+    const double x_new = x + step;
+    x = x_new > x_lo && x_new < x_hi ? x_new : 0.5 * (x_lo + x_hi);
+  }
+  H = std::exp(x);
+  const double u = A1 / H;
+  const double v = A12 / (H * H);
+  const double D = 1 + u + v;
+  c[kSlotH] = H;
+  c[kSlotOH] = Aw / H;
+  c[kSlotCO2aq] = t / D;
+  c[kSlotHCO3] = t * u / D;
+  c[kSlotCO3] = t * v / D;
+  c[kSlotCa] = c[kSlotCaHCO3] = c[kSlotCaCO3aq] = 0;
+  c[kSlotCalcite] = c[kSlotCO2gas] = 0;
+  return it + 1;
+}
+
+// Fast solve at carbon total t and Na+ = Cl- = m, starting from the
+// activity coefficients and H+ of the previous solve (1 and the start value
+// before the first). On convergence the molalities are taken once more at
+// the latest coefficients. Returns kNone, kSolveCap where the passes reach
+// their cap, or kSolverGas where the CO2 gas phase of the solver would form.
+FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
+  w.total[kBalCarbon] = t;
+  w.conc[kSlotNa] = m;
+  w.conc[kSlotCl] = m;
+  ++w.solves;
+  // ACTCF leaves the slots of the two phases as they are: 1.
+  std::array<double, MAXDIM> gamma_new = w.gamma;
+  double aw_new = 1;
+  for (int pass = 1; pass <= kFastPassCap; ++pass) {
+    w.newton_steps += speciate_at_fixed_gamma(w, t);
+    ACTCF(MAXDIM, w.conc.data(), CHARGE.data(), NSPEC, gamma_new.data(), aw_new);
+    ++w.activity_passes;
+    bool changed = std::abs(aw_new - w.AW) > gamma_tol * w.AW;
+    for (int s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
+      if (std::abs(gamma_new[s] - w.gamma[s]) > gamma_tol * w.gamma[s]) changed = true;
+    }
+    w.gamma = gamma_new;
+    w.AW = aw_new;
+    if (!changed) {
+      w.newton_steps += speciate_at_fixed_gamma(w, t);
+      // The gas phase stays out while CO2(aq) is below its constant.
+      const bool no_gas =
+          w.logk[kReacCO2gas] - std::log10(w.conc[kSlotCO2aq] * w.gamma[kSlotCO2aq]) >= 0;
+      return no_gas ? FastFallback::kNone : FastFallback::kSolverGas;
+    }
+  }
+  return FastFallback::kSolveCap;
+}
+
+double log_IAP_halite(const Work& w) {
+  return std::log10(w.conc[kSlotNa] * w.gamma[kSlotNa] * w.conc[kSlotCl] * w.gamma[kSlotCl]);
+}
+
+bool defined_input(double x) {
+  return std::isfinite(x) && x >= 0;
+}
+
+// Final molalities and the result record, as the driver builds them.
+SpeciationResult assemble(Work& w, double T, double P, double mCO2, double mNaCl, double dissolved,
+                          int co2_iterations, int halite_iterations, bool co2_capped) {
+  SpeciationResult result{};
+  result.failed_balance = "";
+  result.mended = false;
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    if (w.conc[s] < kZero) w.conc[s] = 0;
+  }
+  const double mH = w.conc[kSlotH];
+  result.pH = mH > 0 ? -std::log10(mH) : kNaN;
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    result.conc[s] = w.conc[s];
+    result.gamma[s] = w.gamma[s];
+  }
+  result.AW = w.AW;
+  result.mNaCl_dissolved = w.conc[kSlotNa];
+  result.mCO2_dissolved = dissolved;
+  result.mCO2_gas = w.conc[kSlotCO2gas];
+  result.y_H2O = kNaN;
+  if (result.mCO2_gas > 0) FRACTION_H2O(T, P, w.AW, result.y_H2O);
+  result.eqbrma_calls = w.solves;
+  result.activity_passes = w.activity_passes;
+  result.newton_steps = w.newton_steps;
+  result.co2_iterations = co2_iterations;
+  result.halite_iterations = halite_iterations;
+  result.caps = w.last_solve | (w.halite_capped ? kCapHaliteSearch : kCapNone) |
+                (co2_capped ? kCapCO2Search : kCapNone);
+  result.caps_seen = w.caps_seen;
+  const bool inputs_defined =
+      defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
+  if (!inputs_defined || !std::isfinite(result.pH)) {
+    result.status = SpeciationStatus::kUndefined;
+  } else if (result.caps != kCapNone) {
+    result.status = SpeciationStatus::kIterationCap;
+  } else {
+    result.status = SpeciationStatus::kOk;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The driver's algorithm with a chosen convergence limit.
+
+int halite_stage_converged(Work& w, double mNaCl, double tol) {
+  w.halite_capped = false;
+  const double logK_halite = w.logk[kLogKHalite];
+  if (!(mNaCl >= kHaliteThreshold)) {
+    const double IAP = solve_with_salt(w, mNaCl, tol);
+    if (mNaCl < kMinNaCl || IAP <= logK_halite) return 0;
+  }
+  int counter = 0;
+  double lower = kHaliteLower;
+  double upper = kHaliteUpper;
+  while (true) {
+    const double mid = (lower + upper) / 2;
+    ++counter;
+    const double IAP = solve_with_salt(w, mid, tol);
+    if (std::abs(logK_halite - IAP) / logK_halite <= kRelTol) return counter;
+    if (logK_halite - IAP > 0) {
+      lower = (mid + lower) / 2;
+    } else {
+      upper = (mid + upper) / 2;
+    }
+    if (counter > kSearchCap) {
+      w.halite_capped = true;
+      w.caps_seen |= kCapHaliteSearch;
+      return counter;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fast path.
+
+// Closed interval of CO2 solubilities (mol/kg).
+struct Interval {
+  double lo;
+  double hi;
+};
+
+// The solubility expression of SOLU_CO2 with its T,P-only parts taken once.
+class Solubility {
+ public:
+  Solubility(double T, double P) : T_(T), P_(P) {
+    U_CO2(T, P, U_);
+    PHI_CO2(T, P * 1e5, lnphi_);
+    const float Psat = static_cast<float>(CPSAT(T));
+    num_ = P - Psat;
+    // G1(M) = 2 M lambda + M^2 zeta; G2(M) = M c.
+    GAMMA_CO2(T, P, 1.0, g1_at_1_);
+    double g1_at_2;
+    GAMMA_CO2(T, P, 2.0, g1_at_2);
+    zeta_ = (g1_at_2 - 2 * g1_at_1_) / 2;
+    lambda_ = (g1_at_1_ - zeta_) / 2;
+    GAMMA_CO2_C(T, P, kFastCalciumMax, g2_max_);
+  }
+
+  bool positive() const { return num_ > 0; }
+
+  // S at Na+ molality in [na_lo, na_hi] and calcium in [0, kFastCalciumMax].
+  Interval range(double na_lo, double na_hi) const {
+    double g1_lo, g1_hi;
+    GAMMA_CO2(T_, P_, na_lo, g1_lo);
+    GAMMA_CO2(T_, P_, na_hi, g1_hi);
+    double g_min = std::min(g1_lo, g1_hi);
+    double g_max = std::max(g1_lo, g1_hi);
+    if (na_lo < na_hi && zeta_ != 0) {
+      const double vertex = -lambda_ / zeta_;
+      if (vertex > na_lo && vertex < na_hi) {
+        double g1_v;
+        GAMMA_CO2(T_, P_, vertex, g1_v);
+        g_min = std::min(g_min, g1_v);
+        g_max = std::max(g_max, g1_v);
+      }
+    }
+    // Margin for the vertex estimate from two evaluations.
+    const double slack = 1e-12 * (std::abs(g_max) + std::abs(g_min) + 1);
+    g_min -= slack;
+    g_max += slack;
+    const double e_min = U_ - lnphi_ + g_min + std::min(0.0, g2_max_);
+    const double e_max = U_ - lnphi_ + g_max + std::max(0.0, g2_max_);
+    return {num_ / std::exp(e_max) * (1 - kRoundingBand),
+            num_ / std::exp(e_min) * (1 + kRoundingBand)};
+  }
+
+ private:
+  double T_, P_;
+  double U_ = 0, lnphi_ = 0, num_ = 0;
+  double g1_at_1_ = 0, lambda_ = 0, zeta_ = 0, g2_max_ = 0;
+};
+
+// What a trial of the CO2 search decides.
+enum class Outcome { kAllDissolved, kStop, kLower, kUpper, kUndecided };
+
+// Decision of CO2 trial `counter` (dissolved amount d, next midpoint
+// d_next) for every S in s; kUndecided where S inside s could decide
+// differently.
+Outcome co2_outcome(int counter, double mCO2, double d, double d_next, Interval s) {
+  if (counter == 0) {
+    if (mCO2 <= s.lo) return Outcome::kAllDissolved;
+    if (!(mCO2 > s.hi)) return Outcome::kUndecided;
+  }
+  // |d - S| / S <= kRelTol holds for S in about [d / (1 + tol), d / (1 - tol)].
+  const double stop_lo = d / (1 + kRelTol);
+  const double stop_hi = d / (1 - kRelTol);
+  const bool never = s.hi < stop_lo * (1 - kRoundingBand) || s.lo > stop_hi * (1 + kRoundingBand);
+  const bool always = s.lo > stop_lo * (1 + kRoundingBand) && s.hi < stop_hi * (1 - kRoundingBand);
+  if (always) return Outcome::kStop;
+  if (!never) return Outcome::kUndecided;
+  if (d_next < s.lo) return Outcome::kLower;
+  if (d_next >= s.hi) return Outcome::kUpper;
+  return Outcome::kUndecided;
+}
+
+// Halite decision of the driver at IAP, as in its halite stage: -1 lower
+// bound moves (undersaturated), 0 search ends, +1 upper bound moves.
+int halite_step(double logK, double IAP) {
+  if (std::abs(logK - IAP) / logK <= kRelTol) return 0;
+  return logK - IAP > 0 ? -1 : 1;
+}
+
+// The fast path's knowledge of the halite stage along the carbon total, and
+// its solves.
+class Fast {
+ public:
+  Fast(Work& w, double mNaCl) : w_(w), mNaCl_(mNaCl) {
+    if (mNaCl < kMinNaCl) unsat_upto_ = kInf;
+    if (mNaCl >= kHaliteThreshold) sat_from_ = -kInf;
+  }
+
+  enum class Halite { kUnknown, kUnsaturated, kSaturated };
+
+  Halite known(double t) const {
+    if (t <= unsat_upto_) return Halite::kUnsaturated;
+    if (t >= sat_from_) return Halite::kSaturated;
+    return Halite::kUnknown;
+  }
+
+  // Range of the NaCl the halite search of the driver ends on at carbon total
+  // t, where the brine is saturated: a solubility falling with dissolved CO2
+  // puts it below every NaCl a search at a smaller total rejected as
+  // supersaturated, and above every NaCl a search at a larger total rejected
+  // as undersaturated.
+  void saturated_range(double t, double& lo, double& hi) const {
+    lo = kHaliteLower;
+    hi = kHaliteUpper;
+    for (int k = 0; k < n_searched_; ++k) {
+      const Searched& s = searched_[k];
+      if (s.t == t) {
+        lo = hi = s.na;
+        return;
+      }
+      if (s.t < t) hi = std::min(hi, s.rejected_above);
+      if (s.t > t) lo = std::max(lo, s.rejected_below);
+    }
+  }
+
+  // Tries to show cheaply that the brine is undersaturated at carbon total t:
+  // an activity pass at the molalities the latest coefficients give there.
+  // The NaCl is exact and CO2(aq) within the small ionised part of t, so one
+  // pass puts the coefficients of Na+ and Cl- within some 3e-4 in log10 of
+  // their converged values where the brine comes near saturation; a second
+  // pass there must confirm it. A gas phase would only lower the dissolved
+  // CO2 and with it the ion activity product.
+  bool probe(double t) {
+    w_.total[kBalCarbon] = t;
+    w_.conc[kSlotNa] = mNaCl_;
+    w_.conc[kSlotCl] = mNaCl_;
+    const double limit = w_.logk[kLogKHalite] - kProbeMargin;
+    double previous = kNaN;
+    for (int pass = 1; pass <= 2; ++pass) {
+      w_.newton_steps += speciate_at_fixed_gamma(w_, t);
+      ACTCF(MAXDIM, w_.conc.data(), CHARGE.data(), NSPEC, w_.gamma.data(), w_.AW);
+      ++w_.activity_passes;
+      const double IAP = log_IAP_halite(w_);
+      if (!(IAP < limit)) return false;
+      if (IAP < limit - kProbeFar || (pass == 2 && std::abs(IAP - previous) <= kProbeMargin / 10)) {
+        unsat_upto_ = std::max(unsat_upto_, t);
+        return true;
+      }
+      previous = IAP;
+    }
+    return false;
+  }
+
+  // Direct solve at the input NaCl and carbon total t: decides saturation.
+  bool direct(double t) {
+    const double logK = w_.logk[kLogKHalite];
+    const FastFallback solved = fast_solve(w_, t, mNaCl_, kFastGammaTol);
+    if (solved != FastFallback::kNone) return fail(solved);
+    if (mNaCl_ < kMinNaCl) return true;
+    const double IAP = log_IAP_halite(w_);
+    if (std::abs(IAP - logK) <= kHaliteBand) return fail(FastFallback::kHaliteUndecided);
+    if (IAP <= logK) {
+      unsat_upto_ = std::max(unsat_upto_, t);
+    } else {
+      sat_from_ = std::min(sat_from_, t);
+    }
+    return true;
+  }
+
+  // Halite search at carbon total t (saturated); leaves the last solve in w_
+  // and its NaCl in na.
+  bool search(double t, double& na, int& iterations) {
+    const double logK = w_.logk[kLogKHalite];
+    int counter = 0;
+    double lower = kHaliteLower;
+    double upper = kHaliteUpper;
+    Searched rec{t, kNaN, kHaliteLower, kHaliteUpper};
+    while (true) {
+      const double mid = (lower + upper) / 2;
+      ++counter;
+      const FastFallback solved = fast_solve(w_, t, mid, kFastGammaTol);
+      if (solved != FastFallback::kNone) return fail(solved);
+      const double IAP = log_IAP_halite(w_);
+      const int step = halite_step(logK, IAP);
+      if (halite_step(logK, IAP - kHaliteBand) != step ||
+          halite_step(logK, IAP + kHaliteBand) != step)
+        return fail(FastFallback::kHaliteUndecided);
+      if (step < 0) rec.rejected_below = std::max(rec.rejected_below, mid);
+      if (step > 0) rec.rejected_above = std::min(rec.rejected_above, mid);
+      if (step == 0) {
+        na = mid;
+        iterations = counter;
+        rec.na = mid;
+        if (n_searched_ < kMaxSearched) searched_[n_searched_++] = rec;
+        return true;
+      }
+      if (step < 0) {
+        lower = (mid + lower) / 2;
+      } else {
+        upper = (mid + upper) / 2;
+      }
+      if (counter > kSearchCap) return fail(FastFallback::kSearchCap);
+    }
+  }
+
+  // The whole halite stage at carbon total t; leaves its last solve in w_
+  // and the dissolved NaCl in na.
+  bool stage(double t, double& na, int& iterations) {
+    iterations = 0;
+    if (!(mNaCl_ >= kHaliteThreshold)) {
+      const Halite before = known(t);
+      if (!direct(t)) return false;
+      const Halite h = known(t);
+      if (before != Halite::kUnknown && h != before) return fail(FastFallback::kPredictionFailed);
+      if (h == Halite::kUnsaturated || mNaCl_ < kMinNaCl) {
+        na = mNaCl_;
+        return true;
+      }
+    }
+    return search(t, na, iterations);
+  }
+
+  FastFallback reason() const { return reason_; }
+
+ private:
+  bool fail(FastFallback r) {
+    reason_ = r;
+    return false;
+  }
+
+  // A halite search of the fast path: its carbon total, the NaCl it ended
+  // on, the largest NaCl it found undersaturated and the smallest it found
+  // supersaturated (beyond the band).
+  struct Searched {
+    double t;
+    double na;
+    double rejected_below;
+    double rejected_above;
+  };
+  static constexpr int kMaxSearched = 2 * kSearchCap + 4;
+
+  Work& w_;
+  double mNaCl_;
+  std::array<Searched, kMaxSearched> searched_{};
+  int n_searched_ = 0;
+  double unsat_upto_ = -kInf;  // largest carbon total shown undersaturated
+  double sat_from_ = kInf;     // smallest carbon total shown saturated
+  FastFallback reason_ = FastFallback::kNone;
+};
+
+// How the replayed search ended.
+struct FastEnd {
+  double dissolved;
+  int co2_iterations;
+  int halite_iterations;
+  bool gas_set;  // the search set the gas amount (it ended on its tolerance)
+};
+
+// Replays the CO2 search on solubility intervals; on success w holds the
+// final solve.
+bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& end,
+              FastFallback& reason) {
+  Fast fast(w, mNaCl);
+  const auto give_up = [&](FastFallback r) {
+    reason = r;
+    return false;
+  };
+
+  // CO2-free: the search ends at its first trial, the driver's path.
+  if (mCO2 == 0) return give_up(FastFallback::kNoSearch);
+
+  const Solubility sol(T, P);
+  if (!sol.positive()) return give_up(FastFallback::kZeroSolubility);
+  const Interval s_unsat = sol.range(mNaCl, mNaCl);
+  const auto s_sat = [&](double t) {
+    double lo, hi;
+    fast.saturated_range(t, lo, hi);
+    return sol.range(lo, hi);
+  };
+  const auto interval = [&](double t) {
+    switch (fast.known(t)) {
+      case Fast::Halite::kUnsaturated:
+        return s_unsat;
+      case Fast::Halite::kSaturated:
+        return s_sat(t);
+      case Fast::Halite::kUnknown:
+        break;
+    }
+    const Interval sat = s_sat(t);
+    return Interval{std::min(s_unsat.lo, sat.lo), std::max(s_unsat.hi, sat.hi)};
+  };
+
+  // The trial whose halite stage w holds, with its S interval.
+  double solved_t = kNaN;
+  Interval solved_s{};
+  int solved_it = 0;
+
+  int counter = 0;
+  double d = 0;  // dissolved CO2 of the current trial (0 in the first)
+  double t = mCO2;
+  double lower = kCO2Lower;
+  double upper = kCO2Upper;
+  while (true) {
+    const double d_next = (lower + upper) / 2;
+    const auto outcome_now = [&] {
+      return co2_outcome(counter, mCO2, d, d_next, t == solved_t ? solved_s : interval(t));
+    };
+    Outcome o = outcome_now();
+    if (o == Outcome::kUndecided && t != solved_t && fast.known(t) == Fast::Halite::kUnknown) {
+      // Every later trial lies below the upper bound: show it undersaturated
+      // there if that is easy, else here.
+      const double t_probe = std::max(t, upper);
+      if (!fast.probe(t_probe) && t_probe != t) fast.probe(t);
+      solved_t = kNaN;
+      o = outcome_now();
+    }
+    if (o == Outcome::kUndecided && t != solved_t) {
+      double na;
+      int it;
+      if (!fast.stage(t, na, it)) return give_up(fast.reason());
+      solved_t = t;
+      solved_s = sol.range(na, na);
+      solved_it = it;
+      o = outcome_now();
+    }
+    if (o == Outcome::kUndecided) return give_up(FastFallback::kCO2Undecided);
+    if (o == Outcome::kAllDissolved || o == Outcome::kStop) {
+      // Final composition: the halite stage at this trial's total.
+      int it = solved_it;
+      if (t != solved_t) {
+        double na;
+        if (!fast.stage(t, na, it)) return give_up(fast.reason());
+        const Outcome again = co2_outcome(counter, mCO2, d, d_next, sol.range(na, na));
+        if (again != o) return give_up(FastFallback::kPredictionFailed);
+      }
+      // All CO2 dissolves in the first trial; otherwise the search ends on
+      // its tolerance and sets the gas amount.
+      end = o == Outcome::kAllDissolved ? FastEnd{mCO2, counter, it, false}
+                                        : FastEnd{d, counter, it, true};
+      return true;
+    }
+    d = d_next;
+    t = d;
+    if (o == Outcome::kLower) {
+      lower = (d + lower) / 2;
+    } else {
+      upper = (d + upper) / 2;
+    }
+    ++counter;
+    if (counter > kSearchCap) return give_up(FastFallback::kSearchCap);
+  }
+}
+
+// Balance check of a point, as the driver checks its final one: charge,
+// carbon and calcium balances, the mass action of the aqueous reactions whose
+// species are present and that of a present phase.
+bool is_solution(const Work& w) {
+  return EQBRMA_CHECK(w.total.data(), w.logk.data(), w.conc.data(), w.gamma.data(), w.AW) ==
+         EqbrmBalance::kNone;
+}
+
+}  // namespace
+
+SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
+                                            double tol_percent, int* non_solutions) {
+  TP_STATE.T = T;
+  TP_STATE.P = P;
+  if (CPSAT(T) > P) return solve_speciation(T, P, mCO2, mNaCl);
+  Work w;
+  w.check_every_solve = non_solutions != nullptr;
+  set_up(w, T, P, mCO2);
+  int counter = 0;
+  bool co2_capped = false;
+  double dissolved = 0;
+  double lower = kCO2Lower;
+  double upper = kCO2Upper;
+  int halite_iterations = 0;
+  while (true) {
+    halite_iterations = halite_stage_converged(w, mNaCl, tol_percent);
+    double S;
+    SOLU_CO2(T, P, w.conc[kSlotNa], dissolved_calcium(w), S);
+    if (S <= 0) S = 0;
+    if (counter == 0 && mCO2 <= S) {
+      dissolved = mCO2;
+      break;
+    }
+    if (S == 0 || std::abs(dissolved - S) / S <= kRelTol) {
+      w.conc[kSlotCO2gas] = mCO2 - dissolved;
+      break;
+    }
+    dissolved = (lower + upper) / 2;
+    w.total[kBalCarbon] = dissolved;
+    if (dissolved - S < 0) {
+      lower = (dissolved + lower) / 2;
+    } else {
+      upper = (dissolved + upper) / 2;
+    }
+    ++counter;
+    if (counter > kSearchCap) {
+      w.conc[kSlotCO2gas] = mCO2 - dissolved;
+      co2_capped = true;
+      w.caps_seen |= kCapCO2Search;
+      break;
+    }
+  }
+  if (non_solutions) *non_solutions = w.non_solutions;
+  return assemble(w, T, P, mCO2, mNaCl, dissolved, counter, halite_iterations, co2_capped);
+}
+
+SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
+                                       FastReport* report) {
+  FastReport local{};
+  FastReport& rep = report ? *report : local;
+  rep = {FastFallback::kNone, 0};
+  const bool inputs_defined =
+      defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
+  if (!inputs_defined || !(CPSAT(T) <= P)) {
+    rep.fallback = FastFallback::kInput;
+    return solve_speciation(T, P, mCO2, mNaCl);
+  }
+
+  Work w;
+  set_up(w, T, P, mCO2);
+  FastEnd end{};
+  FastFallback reason = FastFallback::kNone;
+  bool ok = run_fast(w, T, P, mCO2, mNaCl, end, reason);
+  if (ok && !is_solution(w)) {
+    ok = false;
+    reason = FastFallback::kCheckFailed;
+  }
+  // Where H+ is scarce, the molalities the driver's solver leaves at its floor
+  // for the absent calcium species weigh in its charge balance.
+  if (ok && !(w.conc[kSlotH] >= kFastMinH)) {
+    ok = false;
+    reason = FastFallback::kDilute;
+  }
+  rep.solves = static_cast<int>(w.solves);
+  if (!ok) {
+    rep.fallback = reason;
+    SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
+    r.eqbrma_calls += w.solves;
+    r.activity_passes += w.activity_passes;
+    r.newton_steps += w.newton_steps;
+    return r;
+  }
+  if (end.gas_set) w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
+  return assemble(w, T, P, mCO2, mNaCl, end.dissolved, end.co2_iterations, end.halite_iterations,
+                  false);
+}
+
+}  // namespace brine

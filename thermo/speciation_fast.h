@@ -1,0 +1,77 @@
+// Fast path of the speciation model: the same equilibrium as the speciation
+// driver (speciation.h), reached with far fewer solves.
+//
+// The driver's CO2 search solves the whole system at every trial amount of
+// dissolved CO2, but a trial only supplies the CO2 solubility S for the next
+// decision of the search, and S depends on T, P, the dissolved Na+ and the
+// dissolved calcium alone. The fast path replays the search on intervals of
+// S: a trial whose every possible S leads to the same decision is not
+// solved; where the halite stage of a trial matters, a probe (one or two
+// activity passes that show the brine far from saturation) or a solve
+// settles it. It assumes that halite saturation rises with
+// dissolved CO2 and that a solution of the driver holds less than
+// kFastCalciumMax of calcium (none is added).
+//
+// Its solves drop what no calcium leaves of the system: the calcium species
+// and calcite are absent, and the CO2 gas phase of the solver stays out (it
+// is checked). At fixed activity coefficients the charge balance then fixes
+// H+ and mass action every other species; the coefficients are iterated to a
+// fixed point converged to kFastTolPercent.
+//
+// The final composition is always solved and checked as the driver checks
+// its own (EQBRMA_CHECK). Where a decision of a search lies within the
+// solvers' error of its limit, where a search or solve would end on its cap,
+// where the final point fails the check, and in the cases FastFallback lists,
+// the state is run through the driver (solve_speciation) instead and gets its
+// result.
+#pragma once
+
+#include "thermo/speciation.h"
+
+namespace brine {
+
+// Why a state was handed to the driver.
+enum class FastFallback {
+  kNone,              // the fast result stands
+  kInput,             // a non-finite or negative input, or P below CPSAT(T)
+  kNoSearch,          // no CO2: the driver makes no CO2 search
+  kZeroSolubility,    // no CO2 can dissolve (P at the saturation pressure)
+  kDilute,            // pH above 5.5: the driver's floor molalities weigh in
+  kHaliteUndecided,   // a halite decision lies within the solvers' error of its limit
+  kCO2Undecided,      // a CO2 decision lies within the calcium bound of its limit
+  kSearchCap,         // a search would reach its iteration limit
+  kSolveCap,          // a fast solve reached its cap on activity passes
+  kSolverGas,         // the solver's own CO2 gas phase would form (strong salting-out)
+  kPredictionFailed,  // the final solve contradicts an assumption
+  kCheckFailed,       // the final point is not a solution
+};
+
+// Record of one fast call, for benchmarks and tests.
+struct FastReport {
+  FastFallback fallback;
+  int solves;  // solves of the fast path (before any fallback)
+};
+
+// Upper bound on the dissolved calcium of a solution of the driver (mol/kg).
+inline constexpr double kFastCalciumMax = 1e-9;
+
+// Convergence limit of the fast solves, in percent change of every activity
+// coefficient and of the water activity between passes (the driver's solver
+// uses 0.1f).
+inline constexpr double kFastTolPercent = 1e-3;
+
+// Speciation of an H2O-NaCl-CO2 brine as solve_speciation() computes it, by
+// the fast path. The counts in the result are the work done, including the
+// driver's where the state fell back. Prints nothing.
+SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
+                                       FastReport* report = nullptr);
+
+// The driver's algorithm, without its mended redo, with every solve
+// converged to tol_percent instead of 0.1f: a reference for the accuracy of
+// both paths; at 0.1f it gives the driver's results where the driver needs no
+// redo. non_solutions, if given, receives the number of its solves that ended
+// on a point that fails EQBRMA_CHECK.
+SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
+                                            double tol_percent, int* non_solutions = nullptr);
+
+}  // namespace brine
