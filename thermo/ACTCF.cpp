@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "thermo/chemical_system.h"
+#include "thermo/thread_record.h"
 
 namespace brine {
 
@@ -31,16 +32,21 @@ constexpr std::array<SlotMap, 2> kNeutralMap = {{
 
 void ACTCF(int /*MAXDIM*/, const double* CONC, const int* /*CHARGE*/, int /*NSPEC*/, double* GAMMA,
            double& AW) {
-  for (const SlotMap& s : kIonMap) MION[s.pitzer - 1] = CONC[s.solver];
-  for (const SlotMap& s : kNeutralMap) MNEUT[s.pitzer - 1] = CONC[s.solver];
-  PZDATA.NCAT = kModelNcat;
-  PZDATA.NANLAST = kModelNanlast;
-  PZDATA.NNEUT = kModelNneut;
+  auto& mion = thread_record(MION);
+  auto& mneut = thread_record(MNEUT);
+  auto& lngion = thread_record(LNGION);
+  auto& lngneut = thread_record(LNGNEUT);
+  PzData& pz = thread_record(PZDATA);
+  for (const SlotMap& s : kIonMap) mion[s.pitzer - 1] = CONC[s.solver];
+  for (const SlotMap& s : kNeutralMap) mneut[s.pitzer - 1] = CONC[s.solver];
+  pz.NCAT = kModelNcat;
+  pz.NANLAST = kModelNanlast;
+  pz.NNEUT = kModelNneut;
 
-  PHRQPITZ(MION.data(), MNEUT.data(), LNGION.data(), LNGNEUT.data(), AW);
+  PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), AW);
 
-  for (const SlotMap& s : kIonMap) GAMMA[s.solver] = std::exp(LNGION[s.pitzer - 1]);
-  for (const SlotMap& s : kNeutralMap) GAMMA[s.solver] = std::exp(LNGNEUT[s.pitzer - 1]);
+  for (const SlotMap& s : kIonMap) GAMMA[s.solver] = std::exp(lngion[s.pitzer - 1]);
+  for (const SlotMap& s : kNeutralMap) GAMMA[s.solver] = std::exp(lngneut[s.pitzer - 1]);
 }
 
 }  // namespace brine

@@ -7,6 +7,7 @@
 #include "thermo/PITZER_C_params.h"
 #include "thermo/PITZER_C_water.h"
 #include "thermo/bits.h"
+#include "thermo/thread_record.h"
 
 namespace brine {
 
@@ -99,18 +100,42 @@ double b_mx(BForm form) {
   return beta1 * g_prime(x) / I;
 }
 
-// J(x), or x dJ/dx when `prime`: the one routine behind JAY and JAY_PRIME.
-double jay_of_sums(double x, bool prime) {
-  const auto& b = PZDATA.CHEB_B;
-  const auto& d = PZDATA.CHEB_D;
+// BDK into the Clenshaw sums of the record pz.
+void bdk(PzData& pz, double x) {
+  int L = 1;
+  double z = 0.0;
+  if (x <= 1.0) {
+    z = 4.0 * std::pow(x, 0.2) - 2.0;
+  } else {
+    L = 2;
+    z = 40.0 * std::pow(x, -0.1) / 9.0 - 22.0 / 9.0;
+  }
+  auto& b = pz.CHEB_B;
+  auto& d = pz.CHEB_D;
+  b[kChebSums - 1] = 0.0;
+  b[kChebSums - 2] = 0.0;
+  d[kChebSums - 1] = 0.0;
+  d[kChebSums - 2] = 0.0;
+  for (int k = kChebTerms - 1; k >= 0; --k) {
+    b[k] = z * b[k + 1] - b[k + 2] + PzData::CHEB_A[cheb_a_index(k, L)];
+    d[k] = b[k + 1] + z * d[k + 1] - d[k + 2];
+  }
+}
+
+// J(x), or x dJ/dx when `prime`, from the Clenshaw sums of the record pz: the
+// one routine behind JAY and JAY_PRIME.
+double jay_of_sums(const PzData& pz, double x, bool prime) {
+  const auto& b = pz.CHEB_B;
+  const auto& d = pz.CHEB_D;
   if (!prime) return x / 4.0 - 1.0 + (b[0] - b[2]) / 2.0;
   const double dz = x <= 1.0 ? 0.8 * std::pow(x, -0.8) : -4.0 * std::pow(x, -1.1) / 9.0;
   return x * (0.25 + dz * (d[0] - d[2]) / 2.0);
 }
 
 double jay(double x, bool prime) {
-  BDK(x);
-  return jay_of_sums(x, prime);
+  PzData& pz = PZDATA;
+  bdk(pz, x);
+  return jay_of_sums(pz, x, prime);
 }
 
 // E-theta of the like-sign pair (IPAIR, JPAIR) and, when `with_prime`, its
@@ -135,9 +160,9 @@ void etheta(bool with_prime, double& etheta_value, double& etheta_prime) {
       etheta_value / I;
 }
 
-void set_pair(int i, int j) {
-  PZDATA.IPAIR = i;
-  PZDATA.JPAIR = j;
+void set_pair(PzData& pz, int i, int j) {
+  pz.IPAIR = i;
+  pz.JPAIR = j;
 }
 
 }  // namespace
@@ -164,24 +189,7 @@ double CMX() {
 }
 
 void BDK(double x) {
-  int L = 1;
-  double z = 0.0;
-  if (x <= 1.0) {
-    z = 4.0 * std::pow(x, 0.2) - 2.0;
-  } else {
-    L = 2;
-    z = 40.0 * std::pow(x, -0.1) / 9.0 - 22.0 / 9.0;
-  }
-  auto& b = PZDATA.CHEB_B;
-  auto& d = PZDATA.CHEB_D;
-  b[kChebSums - 1] = 0.0;
-  b[kChebSums - 2] = 0.0;
-  d[kChebSums - 1] = 0.0;
-  d[kChebSums - 2] = 0.0;
-  for (int k = kChebTerms - 1; k >= 0; --k) {
-    b[k] = z * b[k + 1] - b[k + 2] + PzData::CHEB_A[cheb_a_index(k, L)];
-    d[k] = b[k + 1] + z * d[k + 1] - d[k + 2];
-  }
+  bdk(PZDATA, x);
 }
 
 double JAY(double x) {
@@ -224,8 +232,12 @@ namespace {
 // Values that depend on the ionic strength and A_phi only, taken once per
 // evaluation of the Pitzer equations instead of once per pair. Each is
 // computed by the same expression as the pair function it stands for, so
-// every result keeps its bits.
+// every result keeps its bits. It also holds this thread's Pitzer record,
+// taken once per evaluation.
 struct PassValues {
+  explicit PassValues(PzData& record) : pz(record) {}
+
+  PzData& pz;
   double I;
   double sqrt_i;
   double xcon;  // 6 A_phi sqrt(I), the argument scale of the J integral
@@ -284,37 +296,37 @@ bool two_two(int c, int a) {
 
 // B^phi, B and B' of the cation-anion pair (IPAIR, JPAIR), as b_mx gives them.
 inline double b_osmotic(PassValues& v, int c, int a) {
-  const double beta0 = capar(kParBeta0, c, a);
-  const double beta1 = capar(kParBeta1, c, a);
+  const double beta0 = capar(v.pz, kParBeta0, c, a);
+  const double beta1 = capar(v.pz, kParBeta1, c, a);
   if (two_two(c, a)) {
     need_b22(v);
-    return beta0 + beta1 * v.e_x1 + capar(kParBeta2, c, a) * v.e_x2;
+    return beta0 + beta1 * v.e_x1 + capar(v.pz, kParBeta2, c, a) * v.e_x2;
   }
   need_b1(v);
   return beta0 + beta1 * v.e1;
 }
 inline double b_value(PassValues& v, int c, int a) {
-  const double beta0 = capar(kParBeta0, c, a);
-  const double beta1 = capar(kParBeta1, c, a);
+  const double beta0 = capar(v.pz, kParBeta0, c, a);
+  const double beta1 = capar(v.pz, kParBeta1, c, a);
   if (two_two(c, a)) {
     need_b22(v);
-    return beta0 + beta1 * v.g_x1 + capar(kParBeta2, c, a) * v.g_x2;
+    return beta0 + beta1 * v.g_x1 + capar(v.pz, kParBeta2, c, a) * v.g_x2;
   }
   need_b1(v);
   return beta0 + beta1 * v.g1;
 }
 inline double b_prime(PassValues& v, int c, int a) {
-  const double beta1 = capar(kParBeta1, c, a);
+  const double beta1 = capar(v.pz, kParBeta1, c, a);
   if (two_two(c, a)) {
     need_b22(v);
-    return (beta1 * v.gp_x1 + capar(kParBeta2, c, a) * v.gp_x2) / v.I;
+    return (beta1 * v.gp_x1 + capar(v.pz, kParBeta2, c, a) * v.gp_x2) / v.I;
   }
   need_b1(v);
   return beta1 * v.gp1 / v.I;
 }
 
-inline double c_mx(int c, int a) {
-  return capar(kParCphi, c, a) / (2.0 * std::sqrt(std::abs(charge(c) * charge(a))));
+inline double c_mx(PzData& pz, int c, int a) {
+  return capar(pz, kParCphi, c, a) / (2.0 * std::sqrt(std::abs(charge(c) * charge(a))));
 }
 
 // Slot of J at x in the pass memo, evaluated there on first use.
@@ -325,9 +337,9 @@ int jay_slot(PassValues& v, double x) {
   }
   const int s = v.j_count < PassValues::kJSlots ? v.j_count++ : PassValues::kJSlots - 1;
   v.j_key[s] = key;
-  BDK(x);
-  v.j_value[s] = jay_of_sums(x, false);
-  v.j_prime[s] = jay_of_sums(x, true);
+  bdk(v.pz, x);
+  v.j_value[s] = jay_of_sums(v.pz, x, false);
+  v.j_prime[s] = jay_of_sums(v.pz, x, true);
   v.j_latest = s;
   return s;
 }
@@ -395,12 +407,12 @@ inline double etheta_prime_pass(PassValues& v, int i, int j) {
 inline double phi_pass(PassValues& v, int i, int j) {
   double value, prime;
   pair_etheta(v, i, j, value, prime);
-  return theta(i, j) + value;
+  return theta(v.pz, i, j) + value;
 }
 inline double phi_phi_pass(PassValues& v, int i, int j) {
   double value, prime;
   pair_etheta(v, i, j, value, prime);
-  return theta(i, j) + value + v.I * prime;
+  return theta(v.pz, i, j) + value + v.I * prime;
 }
 
 }  // namespace
@@ -413,7 +425,7 @@ namespace {
 template <class Ncat, class Nanlast, class Nneut>
 void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MION,
                       const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
-  PzData& pz = PZDATA;
+  PzData& pz = thread_record(PZDATA);
   const double b = PzData::BDH;
   const auto m = [MION](int i) { return MION[i - 1]; };
   const auto m_neut = [MNEUT](int n) { return MNEUT[n - 1]; };
@@ -438,7 +450,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   const double I = s2 / 2.0;
   pz.IONSTR = I;
   const double sqrt_i = std::sqrt(I);
-  PassValues v;
+  PassValues v(pz);
   v.I = I;
   v.sqrt_i = sqrt_i;
   v.xcon = 6.0 * aphi * sqrt_i;
@@ -456,7 +468,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
       pair_b[c - 1][x] = b_value(v, c, a);
       pair_bprime[c - 1][x] = b_prime(v, c, a);
       pair_bphi[c - 1][x] = b_osmotic(v, c, a);
-      pair_c[c - 1][x] = c_mx(c, a);
+      pair_c[c - 1][x] = c_mx(pz, c, a);
     }
   }
   const auto B = [&pair_b](int c, int a) { return pair_b[c - 1][a - kFirstAnionSlot]; };
@@ -487,21 +499,21 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     if (!present(c)) continue;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      set_pair(c, a);
+      set_pair(pz, c, a);
       F += m(c) * m(a) * Bprime(c, a);
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
-      set_pair(c, c2);
+      set_pair(pz, c, c2);
       F += m(c) * m(c2) * etheta_prime_pass(v, c, c2);
     }
   }
   for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
-      set_pair(a, a2);
+      set_pair(pz, a, a2);
       F += m(a) * m(a2) * etheta_prime_pass(v, a, a2);
     }
   }
@@ -511,7 +523,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     if (!present(c)) continue;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      set_pair(c, a);
+      set_pair(pz, c, a);
       CS += m(c) * m(a) * C(c, a);
     }
   }
@@ -523,16 +535,16 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     bool skipped = false;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      set_pair(M, a);
+      set_pair(pz, M, a);
       lng += m(a) * (2.0 * B(M, a) + zs * C(M, a));
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
-      set_pair(M, c);
+      set_pair(pz, M, c);
       lng += 2.0 * m(c) * phi_pass(v, M, c);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) {
-          const double p = psi(M, c, a);
+          const double p = psi(pz, M, c, a);
           if (zero_term(plain, p)) {
             skipped = true;
           } else {
@@ -544,7 +556,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
       for (int a2 = a + 1; a2 <= nanlast; ++a2) {
         if (present(a) && present(a2)) {
-          const double p = psi(a, a2, M);
+          const double p = psi(pz, a, a2, M);
           if (zero_term(plain, p)) {
             skipped = true;
           } else {
@@ -553,11 +565,11 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
         }
       }
     }
-    for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(M, n);
+    for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(pz, M, n);
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       for (int n = 1; n <= nneut; ++n) {
-        const double p = zeta(M, a, n);
+        const double p = zeta(pz, M, a, n);
         if (zero_term(plain, p)) {
           skipped = true;
         } else {
@@ -576,16 +588,16 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     bool skipped = false;
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
-      set_pair(c, X);
+      set_pair(pz, c, X);
       lng += m(c) * (2.0 * B(c, X) + zs * C(c, X));
     }
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      set_pair(a, X);
+      set_pair(pz, a, X);
       lng += 2.0 * m(a) * phi_pass(v, a, X);
       for (int c = 1; c <= ncat; ++c) {
         if (present(c)) {
-          const double p = psi(X, a, c);
+          const double p = psi(pz, X, a, c);
           if (zero_term(plain, p)) {
             skipped = true;
           } else {
@@ -597,7 +609,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int c = 1; c <= ncat - 1; ++c) {
       for (int c2 = c + 1; c2 <= ncat; ++c2) {
         if (present(c) && present(c2)) {
-          const double p = psi(c, c2, X);
+          const double p = psi(pz, c, c2, X);
           if (zero_term(plain, p)) {
             skipped = true;
           } else {
@@ -606,11 +618,11 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
         }
       }
     }
-    for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(X, n);
+    for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(pz, X, n);
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       for (int n = 1; n <= nneut; ++n) {
-        const double p = zeta(c, X, n);
+        const double p = zeta(pz, c, X, n);
         if (zero_term(plain, p)) {
           skipped = true;
         } else {
@@ -626,10 +638,10 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   for (int n = 1; n <= nneut; ++n) {
     double lng = 0.0;
     bool skipped = false;
-    for (int n2 = 1; n2 <= nneut; ++n2) lng += 2.0 * m_neut(n2) * lamda_nn(n2, n);
+    for (int n2 = 1; n2 <= nneut; ++n2) lng += 2.0 * m_neut(n2) * lamda_nn(pz, n2, n);
     for (int i = 1; i <= nanlast; ++i) {
       if (present(i)) {
-        const double p = lamda_ion(i, n);
+        const double p = lamda_ion(pz, i, n);
         if (zero_term(plain, p)) {
           skipped = true;
         } else {
@@ -641,7 +653,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) {
-          const double p = zeta(c, a, n);
+          const double p = zeta(pz, c, a, n);
           if (zero_term(plain, p)) {
             skipped = true;
           } else {
@@ -661,17 +673,17 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     if (!present(c)) continue;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      set_pair(c, a);
+      set_pair(pz, c, a);
       S += m(c) * m(a) * (Bphi(c, a) + zs * C(c, a));
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
-      set_pair(c, c2);
+      set_pair(pz, c, c2);
       double mix = phi_phi_pass(v, c, c2);
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) mix += m(a) * psi(c, c2, a);
+        if (present(a)) mix += m(a) * psi(pz, c, c2, a);
       }
       S += m(c) * m(c2) * mix;
     }
@@ -679,10 +691,10 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
-      set_pair(a, a2);
+      set_pair(pz, a, a2);
       double mix = phi_phi_pass(v, a, a2);
       for (int c = 1; c <= ncat; ++c) {
-        if (present(c)) mix += m(c) * psi(a, a2, c);
+        if (present(c)) mix += m(c) * psi(pz, a, a2, c);
       }
       S += m(a) * m(a2) * mix;
     }
@@ -690,7 +702,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   for (int n = 1; n <= nneut; ++n) {
     for (int i = 1; i <= nanlast; ++i) {
       if (present(i)) {
-        const double p = lamda_ion(i, n);
+        const double p = lamda_ion(pz, i, n);
         if (zero_term(plain, p)) {
           s_skipped = true;
         } else {
@@ -704,7 +716,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) {
-          const double p = zeta(c, a, n);
+          const double p = zeta(pz, c, a, n);
           if (zero_term(plain, p)) {
             s_skipped = true;
           } else {
@@ -722,7 +734,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   if (v.any_jay) {
     // Usually the last argument evaluated is that one already.
     const double x = v.xcon * v.last_zj * v.last_zj;
-    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) BDK(x);
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
   }
 
   const double phi = 1.0 + 2.0 * S / sum_m;
@@ -893,7 +905,7 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
               double& AW) {
   const double T = TP_STATE.T;
   const double P = TP_STATE.P;
-  SetupMemo& memo = setup_memo;
+  SetupMemo& memo = thread_record(setup_memo);
   if (memo.state.update(T, P)) {
     evaluate_setup(T, P);
     for (int e = 0; e < memo.count; ++e) {

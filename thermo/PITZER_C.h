@@ -144,24 +144,47 @@ static_assert(PzData::CHEB_A.size() == kChebTerms * kChebRanges);
 
 extern constinit thread_local PzData PZDATA;
 
-// Entries of the parameter tables of PZDATA by their 1-based subscripts.
+// Entries of the parameter tables of a Pitzer record by their 1-based
+// subscripts. Hot loops take the record once (`thread_record(PZDATA)`, see
+// thermo/thread_record.h) and use the overloads on it: in a shared library
+// each naming of PZDATA costs a call that finds this thread's copy.
+inline double& capar(PzData& pz, int k, int c, int a) {
+  return pz.CAPAR[capar_index(k, c, a)];
+}
+inline double& theta(PzData& pz, int i, int j) {
+  return pz.THETA_TAB[theta_index(i, j)];
+}
+inline double& psi(PzData& pz, int i, int j, int k) {
+  return pz.PSI_TAB[psi_index(i, j, k)];
+}
+inline double& lamda_ion(PzData& pz, int i, int n) {
+  return pz.LAMDA_ION[lamda_ion_index(i, n)];
+}
+inline double& lamda_nn(PzData& pz, int n, int n2) {
+  return pz.LAMDA_NN[lamda_nn_index(n, n2)];
+}
+inline double& zeta(PzData& pz, int c, int a, int n) {
+  return pz.ZETA_TAB[zeta_index(c, a, n)];
+}
+
+// The same entries of this thread's PZDATA.
 inline double& capar(int k, int c, int a) {
-  return PZDATA.CAPAR[capar_index(k, c, a)];
+  return capar(PZDATA, k, c, a);
 }
 inline double& theta(int i, int j) {
-  return PZDATA.THETA_TAB[theta_index(i, j)];
+  return theta(PZDATA, i, j);
 }
 inline double& psi(int i, int j, int k) {
-  return PZDATA.PSI_TAB[psi_index(i, j, k)];
+  return psi(PZDATA, i, j, k);
 }
 inline double& lamda_ion(int i, int n) {
-  return PZDATA.LAMDA_ION[lamda_ion_index(i, n)];
+  return lamda_ion(PZDATA, i, n);
 }
 inline double& lamda_nn(int n, int n2) {
-  return PZDATA.LAMDA_NN[lamda_nn_index(n, n2)];
+  return lamda_nn(PZDATA, n, n2);
 }
 inline double& zeta(int c, int a, int n) {
-  return PZDATA.ZETA_TAB[zeta_index(c, a, n)];
+  return zeta(PZDATA, c, a, n);
 }
 
 // True when (IPAIR, JPAIR) is a 2-2 pair: | |z_c z_a| - 4 | < 1.
