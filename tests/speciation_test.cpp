@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tests/parallel_for.h"
+#include "thermo/ACTCF.h"
 #include "thermo/EQCONST.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
@@ -410,6 +413,38 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnNoSolution) {
     EXPECT_NEAR(r.pH, n.pH, c.tol);
     // The work of both runs is counted.
     EXPECT_GT(r.eqbrma_calls, r.co2_iterations + 1);
+  }
+}
+
+// States whose first run ends with mass action holding at activity
+// coefficients of an earlier pass: the last Newton loop of a solve moved the
+// molalities far from those the coefficients were computed for (aw 0.9713
+// where the molalities give 0.9887 in the first). They are redone, and the
+// result holds the coefficients of its own molalities.
+TEST(SpeciationSolutions, StatesThatFirstEndOnStaleActivityCoefficients) {
+  struct Case {
+    double T, P, mNaCl, mCO2;
+    double pH;  // of the consistent solution
+  };
+  const Case cases[] = {
+      {397.44000296071823, 14.037771015321368, 0.28651221336778998, 2.027684698796941, 3.57126},
+      {389.36706194364052, 11.681338229577811, 5.6411315143118888, 1.2863065357377046, 3.56846},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar");
+    const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
+    EXPECT_EQ(r.status, SpeciationStatus::kOk);
+    EXPECT_TRUE(r.mended);
+    EXPECT_EQ(unbalanced(r, c.T, c.P), "");
+    EXPECT_NEAR(r.pH, c.pH, 1e-5);
+    std::array<double, MAXDIM> conc{}, gamma{};
+    std::copy(r.conc.begin(), r.conc.end(), conc.begin());
+    double aw = 0;
+    ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
+    EXPECT_NEAR(aw, r.AW, 1e-4 * r.AW);
+    for (const int s : {kSlotH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
+      EXPECT_NEAR(gamma[s], r.gamma[s], 1e-3 * r.gamma[s]) << "slot " << s;
+    }
   }
 }
 

@@ -72,6 +72,7 @@ enum class EqbrmBalance {
   kCharge,      // beyond 1e-6 of sum |z| m or 1e-12 mol/kg, whichever is larger
   kMassAction,  // beyond 1e-6 in log10
   kPhase,       // beyond 1e-6 in log10
+  kActivity,    // (speciation driver) activity coefficients not those of the molalities
 };
 // Whether a point is a solution; NaN residuals fail.
 EqbrmBalance EQBRMA_CHECK(const double* TOTAL, const double* LOGK, const double* CONC,

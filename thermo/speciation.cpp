@@ -62,8 +62,29 @@ void run_eqbrma(System& sys, const double* LOGK) {
   sys.caps_seen |= sys.last_solve;
 }
 
+// Relative gap between the activity coefficients (and water activity) a
+// point holds and those its molalities give: below 1e-4 at a solution; 0.1
+// and more where the last Newton loop of a solve moved the molalities far
+// from those of its last activity pass, so that mass action holds at stale
+// coefficients.
+constexpr double kActivityRel = 1e-2;
+
 EqbrmBalance check(const System& sys) {
-  return EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(), sys.gamma.data(), sys.AW);
+  const EqbrmBalance b =
+      EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(), sys.gamma.data(), sys.AW);
+  if (b != EqbrmBalance::kNone) return b;
+  std::array<double, MAXDIM> gamma = sys.gamma;
+  double aw = sys.AW;
+  ACTCF(MAXDIM, sys.conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
+  const auto apart = [](double a, double b) {
+    return !(std::abs(a - b) <= kActivityRel * std::abs(b));
+  };
+  if (apart(aw, sys.AW)) return EqbrmBalance::kActivity;
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    if (s == kSlotCalcite || s == kSlotCO2gas || !(sys.conc[s] > 1e-12)) continue;
+    if (apart(gamma[s], sys.gamma[s])) return EqbrmBalance::kActivity;
+  }
+  return EqbrmBalance::kNone;
 }
 
 // A phase reaction constant that keeps a phase on the floor out of the
@@ -206,6 +227,8 @@ const char* balance_name(EqbrmBalance b) {
       return "mass_action";
     case EqbrmBalance::kPhase:
       return "phase_equilibrium";
+    case EqbrmBalance::kActivity:
+      return "activity_coefficients";
   }
   return "";
 }
