@@ -67,8 +67,9 @@ Options:
         Compute states outside a model's range too, marked in_range = 0 (far
         outside it a speciation state can take minutes).
   --fast
-        The speciation model's fast mode: the same dissolved NaCl and CO2,
-        the pH within 2e-6 of the default, many times faster with CO2.
+        The speciation model's fast mode, many times faster with CO2: the pH
+        within 2e-6 of the default on most states and 5e-5 on all that the
+        default solves (see the README for the contract).
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
         order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
