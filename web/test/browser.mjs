@@ -31,7 +31,7 @@ const STATES = [
   { what: 'cold edge, pure water', model: 'speciation', T_K: 273.15, P_bar: 1, mNaCl: 0, mCO2: 0, expect: 'ok' },
   { what: 'CO2 above its solubility', model: 'speciation', T_K: 323.15, P_bar: 50, mNaCl: 1, mCO2: 3, expect: 'ok' },
   { what: 'NaCl above halite saturation', model: 'speciation', T_K: 298.15, P_bar: 100, mNaCl: 8, mCO2: 0, expect: 'ok' },
-  { what: 'Newton step limit', model: 'speciation', T_K: 503.15, P_bar: 1000, mNaCl: 0, mCO2: 2, expect: 'iteration_cap' },
+  { what: 'Newton step limit', model: 'speciation', T_K: 493.42, P_bar: 896.74, mNaCl: 1.508, mCO2: 2.494, expect: 'iteration_cap' },
   { what: 'below saturation', model: 'speciation', T_K: 473.15, P_bar: 5, mNaCl: 1, mCO2: 0.2, expect: 'pressure_below_saturation' },
   { what: 'too hot', model: 'speciation', T_K: 573.15, P_bar: 200, mNaCl: 1, mCO2: 0.5, expect: 'out_of_range' },
   { what: 'too much pressure', model: 'speciation', T_K: 373.15, P_bar: 1500, mNaCl: 1, mCO2: 0, expect: 'out_of_range' },
