@@ -44,6 +44,13 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
             const int* MBAL, const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA,
             double& AW);
 
+// EQBRMA with the convergence limit tol_percent (percent change of every
+// molality and activity coefficient) in place of 0.1f.
+template <class Activity>
+void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, const int* STOICH,
+                const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
+                double* CONC, double* GAMMA, double& AW);
+
 // The production solver: EQBRMA with ACTCF as the activity routine.
 void EQBRMA(int NSPEC, int NREAC, const int* STOICH, const double* TOTAL, const int* MBAL,
             const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA, double& AW);
@@ -126,6 +133,14 @@ template <class Activity>
 void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const double* TOTAL,
             const int* MBAL, const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA,
             double& AW) {
+  EQBRMA_TOL(activity, eqbrm_detail::kTolPercent, NSPEC, NREAC, STOICH, TOTAL, MBAL, LOGK, CHARGE,
+             CONC, GAMMA, AW);
+}
+
+template <class Activity>
+void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, const int* STOICH,
+                const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
+                double* CONC, double* GAMMA, double& AW) {
   using namespace eqbrm_detail;
   constexpr int cal = kSlotCalcite;
   constexpr int gas = kSlotCO2gas;
@@ -272,13 +287,13 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
         const double previous = CONC[s];
         CONC[s] = previous + delta[s];
         if (CONC[s] <= 0.0) CONC[s] = kFloor;
-        if (std::fabs(CONC[s] - previous) / previous * kPercent > kTolPercent) changed = true;
+        if (std::fabs(CONC[s] - previous) / previous * kPercent > tol_percent) changed = true;
       }
     } while (changed);
 
     changed = false;
     for (int s = 0; s < NSPEC; ++s) {
-      if (std::fabs(GAMMA[s] - gamma_prev[s]) / gamma_prev[s] * kPercent > kTolPercent)
+      if (std::fabs(GAMMA[s] - gamma_prev[s]) / gamma_prev[s] * kPercent > tol_percent)
         changed = true;
     }
     if (!changed) return finish(EqbrmEnd::kConverged);

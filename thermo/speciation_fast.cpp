@@ -8,7 +8,6 @@
 #include "thermo/EQBRM-g.h"
 #include "thermo/EQCONST.h"
 #include "thermo/HKF_diss_carbonte_new.h"
-#include "thermo/LINSOL.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/YH2O_GAS.h"
 #include "thermo/chemical_system.h"
@@ -62,125 +61,20 @@ struct Work {
 
 bool is_solution(const Work& w);
 
-// The equilibrium Newton solver of EQBRMA (same steps, same phase handling)
-// with the convergence limit tol_percent for molalities and activity
-// coefficients.
+// One EQBRMA call on w with the convergence limit tol_percent for molalities
+// and activity coefficients.
 void solve(Work& w, double tol_percent) {
-  using namespace eqbrm_detail;
-  constexpr int cal = kSlotCalcite;
-  constexpr int gas = kSlotCO2gas;
-  constexpr int NB = NBAL;
-  double* CONC = w.conc.data();
-  double* GAMMA = w.gamma.data();
-  const double* LOGK = w.logk.data();
-  const double* TOTAL = w.total.data();
-
-  double J[kTableSize];
-  double A[kTableSize];
-  double F[MAXDIM];
-  double delta[MAXDIM];
-  double gamma_prev[MAXDIM];
-  double log_gamma[MAXDIM];
-  double log_activity[MAXDIM];
-  double WORK[MAXDIM];
-  int IPVT[MAXDIM];
-  double DET;
-  double COND;
-
-  for (int s = 0; s < NSPEC; ++s) GAMMA[s] = 1.0;
-  w.AW = 1.0;
-  for (int s = 0; s < NSPEC; ++s) {
-    J[colmajor(0, s)] = CHARGE[s];
-    for (int b = 0; b < NB - 1; ++b) J[colmajor(b + 1, s)] = MBAL[colmajor(b, s)];
-  }
-
+  EQBRMA_TOL([](auto&&... a) { ACTCF(a...); }, tol_percent, NSPEC, NREAC, STOICH.data(),
+             w.total.data(), MBAL.data(), w.logk.data(), CHARGE.data(), w.conc.data(),
+             w.gamma.data(), w.AW);
+  const EqbrmStats& stats = EQBRMA_STATS;
   ++w.solves;
-  int pass = 1;
-  const auto finish = [&](unsigned cap) {
-    w.activity_passes += pass - 1;
-    w.last_solve = cap;
-    w.caps_seen |= cap;
-  };
-  for (;;) {
-    for (int s = 0; s < NSPEC; ++s) gamma_prev[s] = GAMMA[s];
-    ACTCF(MAXDIM, CONC, CHARGE.data(), NSPEC, GAMMA, w.AW);
-    ++pass;
-    if (pass == kPassCap) return finish(kCapActivityPasses);
-    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = std::log10(GAMMA[s]);
-    const double log_aw = std::log10(w.AW);
-
-    int step = 0;
-    bool changed;
-    do {
-      ++step;
-      if (step == kStepCap) return finish(kCapNewtonSteps);
-      for (int r = 0; r < NREAC; ++r) {
-        for (int s = 0; s < NSPEC; ++s)
-          J[colmajor(NB + r, s)] = STOICH[colmajor(r, s)] * kLog10Factor / CONC[s];
-      }
-      double sum = 0.0;
-      for (int s = 0; s < NSPEC; ++s) sum += CHARGE[s] * CONC[s];
-      F[0] = -sum;
-      for (int b = 0; b < NB - 1; ++b) {
-        sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * CONC[s];
-        F[b + 1] = TOTAL[b] - sum;
-      }
-      for (int s = 0; s < NSPEC; ++s) log_activity[s] = std::log10(CONC[s]) + log_gamma[s];
-      for (int r = 0; r < NREAC; ++r) {
-        sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += STOICH[colmajor(r, s)] * log_activity[s];
-        F[NB + r] = LOGK[r] - sum;
-        if (r == kReacHCO3 || r == kReacWater) F[NB + r] += log_aw;
-      }
-      for (int j = 0; j < NSPEC; ++j)
-        for (int i = 0; i < NSPEC; ++i) A[colmajor(i, j)] = J[colmajor(i, j)];
-
-      const bool calcite_absent =
-          CONC[cal] == kFloor && LOGK[kReacCalcite] - std::log10(CONC[kSlotCO3] * GAMMA[kSlotCO3] *
-                                                                 CONC[kSlotCa] * GAMMA[kSlotCa]) >=
-                                     0.0;
-      const bool gas_absent =
-          CONC[gas] == kFloor &&
-          LOGK[kReacCO2gas] - std::log10(CONC[kSlotCO2aq] * GAMMA[kSlotCO2aq]) >= 0.0;
-      if (!calcite_absent && !gas_absent) {
-        LINSOL(A, F, kSizeFull, MAXDIM, delta, DET, COND, WORK, IPVT);
-      } else if (calcite_absent && !gas_absent) {
-        for (int i = 0; i < kSizeNoPhases; ++i) {
-          A[colmajor(i, cal)] = A[colmajor(i, gas)];
-          A[colmajor(cal, i)] = A[colmajor(gas, i)];
-        }
-        A[colmajor(cal, cal)] = A[colmajor(gas, gas)];
-        F[cal] = F[gas];
-        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
-        delta[gas] = delta[cal];
-        delta[cal] = 0.0;
-      } else if (gas_absent && !calcite_absent) {
-        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
-        delta[gas] = 0.0;
-      } else {
-        LINSOL(A, F, kSizeNoPhases, MAXDIM, delta, DET, COND, WORK, IPVT);
-        delta[cal] = 0.0;
-        delta[gas] = 0.0;
-      }
-      ++w.newton_steps;
-
-      changed = false;
-      for (int s = 0; s < kSizeFull; ++s) {
-        const double previous = CONC[s];
-        CONC[s] = previous + delta[s];
-        if (CONC[s] <= 0.0) CONC[s] = kFloor;
-        if (std::fabs(CONC[s] - previous) / previous * kPercent > tol_percent) changed = true;
-      }
-    } while (changed);
-
-    changed = false;
-    for (int s = 0; s < NSPEC; ++s) {
-      if (std::fabs(GAMMA[s] - gamma_prev[s]) / gamma_prev[s] * kPercent > tol_percent)
-        changed = true;
-    }
-    if (!changed) return finish(kCapNone);
-  }
+  w.activity_passes += stats.passes;
+  w.newton_steps += stats.steps;
+  w.last_solve = stats.end == EqbrmEnd::kStepCap   ? kCapNewtonSteps
+                 : stats.end == EqbrmEnd::kPassCap ? kCapActivityPasses
+                                                   : kCapNone;
+  w.caps_seen |= w.last_solve;
 }
 
 // Sets Na+ and Cl- to m and solves; returns log10 of the ion activity product
