@@ -13,45 +13,101 @@
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/YH2O_GAS.h"
 #include "thermo/chemical_system.h"
+#include "thermo/speciation_system.h"
 
 namespace brine {
+namespace speciation_detail {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kZero = 1e-12;  // molalities below it are reported as 0
 
-// Search constants of the driver (mol/kg unless stated).
-constexpr double kHaliteThreshold = 10;  // from here on no direct solve before the halite search
-constexpr double kMinNaCl = 1e-6;        // below it no halite saturation test
-constexpr double kHaliteLower = 5;
-constexpr double kHaliteUpper = 10;
-constexpr double kCO2Lower = 0;
-constexpr double kCO2Upper = 8;
-constexpr double kRelTol = 1e-4;  // relative tolerance of both searches
-constexpr int kSearchCap = 100;   // a search stops once its counter exceeds this
-constexpr double kZero = 1e-12;   // molalities below it are reported as 0
+// log10 of the CO2 gas-to-solution constant. Where P - Psat with the
+// single-precision Psat is not positive (P at the saturation pressure), the
+// numerator of CKSCO2 is replaced by half a unit in the last place of that
+// Psat, the size of its rounding residue, so that the constant stays finite.
+double logK_CO2_gas(double T, double P) {
+  double ksco2 = CKSCO2(T, P);
+  if (!(ksco2 > 0)) {
+    const float Psat = static_cast<float>(CPSAT(T));
+    const double half_ulp =
+        0.5 * (std::nextafter(Psat, std::numeric_limits<float>::infinity()) - Psat);
+    ksco2 = CKSCO2(T, P, half_ulp);
+  }
+  return std::log10(ksco2) + 1;
+}
 
-// Working state of one speciation call.
-struct System {
-  std::array<double, MAXDIM> conc{};
-  std::array<double, MAXDIM> gamma{};
-  std::array<double, MAXDIM> total{};
-  std::array<double, MAXDIM> logk{};
-  double AW = 1;
-  long eqbrma_calls = 0;
-  long activity_passes = 0;
-  long newton_steps = 0;
-  unsigned caps_seen = kCapNone;   // every limit reached during the call
-  unsigned last_solve = kCapNone;  // limit that ended the latest EQBRMA call
-  bool halite_capped = false;      // the latest halite search reached its limit
-  // Mended solver: every solve is checked and, where it ends on a point that
-  // is not a solution, solved again from the start values.
-  bool mended = false;
-};
+}  // namespace
+
+void set_up(System& sys, double T, double P, double carbon_total) {
+  for (int s = 0; s < NSPEC; ++s) sys.conc[s] = kConcStart[s];
+  sys.gamma.fill(1);
+
+  auto& logk = sys.logk;
+  logk[kReacHCO3] = CLOGK1(T, P);
+  logk[kReacCO3] = CLOGK2(T, P);
+  logk[kReacWater] = CLOGKW(T, P);
+  double K1, K2, K3, K4;
+  DISS_CARBONATE(T, P, K1, K2, K3, K4);
+  logk[kReacCaHCO3] = -std::log10(K1);
+  logk[kReacCaCO3aq] = -std::log10(K2);
+  logk[kReacCalcite] = -std::log10(K3);
+  logk[kReacCO2gas] = logK_CO2_gas(T, P);
+  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
+
+  sys.total[kBalCarbon] = carbon_total;
+  sys.total[kBalCalcium] = 0;
+}
+
+bool defined_inputs(double T, double P, double mCO2, double mNaCl) {
+  const auto defined = [](double x) { return std::isfinite(x) && x >= 0; };
+  return defined(T) && defined(P) && defined(mCO2) && defined(mNaCl);
+}
+
+void fill_result(System& sys, double T, double P, double dissolved, int co2_iterations,
+                 int halite_iterations, bool co2_capped, SpeciationResult& result) {
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    if (sys.conc[s] < kZero) sys.conc[s] = 0;
+  }
+
+  const double mH = sys.conc[kSlotH];
+  result.pH = mH > 0 ? -std::log10(mH) : kNaN;
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    result.conc[s] = sys.conc[s];
+    result.gamma[s] = sys.gamma[s];
+  }
+  result.AW = sys.AW;
+  result.mNaCl_dissolved = sys.conc[kSlotNa];
+  result.mCO2_dissolved = dissolved;
+  result.mCO2_gas = sys.conc[kSlotCO2gas];
+  result.y_H2O = kNaN;
+  if (result.mCO2_gas > 0) FRACTION_H2O(T, P, sys.AW, result.y_H2O);
+  result.eqbrma_calls = sys.eqbrma_calls;
+  result.activity_passes = sys.activity_passes;
+  result.newton_steps = sys.newton_steps;
+  result.co2_iterations = co2_iterations;
+  result.halite_iterations = halite_iterations;
+  result.caps = sys.last_solve | (sys.halite_capped ? kCapHaliteSearch : kCapNone) |
+                (co2_capped ? kCapCO2Search : kCapNone);
+  result.caps_seen = sys.caps_seen;
+}
+
+SpeciationStatus result_status(const SpeciationResult& result, bool inputs_defined,
+                               EqbrmBalance balance) {
+  if (!inputs_defined || !std::isfinite(result.pH)) return SpeciationStatus::kUndefined;
+  if (balance != EqbrmBalance::kNone) return SpeciationStatus::kNotConverged;
+  if (result.caps != kCapNone) return SpeciationStatus::kIterationCap;
+  return SpeciationStatus::kOk;
+}
+
+namespace {
 
 // One EQBRMA call on the system, with the equilibrium constants LOGK.
 void run_eqbrma(System& sys, const double* LOGK) {
-  EQBRMA(NSPEC, NREAC, STOICH.data(), sys.total.data(), MBAL.data(), LOGK, CHARGE.data(),
-         sys.conc.data(), sys.gamma.data(), sys.AW);
+  EQBRMA_TOL([](auto&&... a) { ACTCF(a...); }, sys.tol_percent, NSPEC, NREAC, STOICH.data(),
+             sys.total.data(), MBAL.data(), LOGK, CHARGE.data(), sys.conc.data(), sys.gamma.data(),
+             sys.AW);
   const EqbrmStats& stats = EQBRMA_STATS;
   ++sys.eqbrma_calls;
   sys.activity_passes += stats.passes;
@@ -156,6 +212,9 @@ double solve_with_salt(System& sys, double m) {
   sys.conc[kSlotNa] = m;
   sys.conc[kSlotCl] = m;
   solve(sys);
+  if (sys.count_non_solutions && EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(),
+                                              sys.gamma.data(), sys.AW) != EqbrmBalance::kNone)
+    ++sys.non_solutions;
   return std::log10(sys.conc[kSlotNa] * sys.gamma[kSlotNa] * sys.conc[kSlotCl] *
                     sys.gamma[kSlotCl]);
 }
@@ -194,25 +253,6 @@ int halite_stage(System& sys, double mNaCl) {
   }
 }
 
-// log10 of the CO2 gas-to-solution constant. Where P - Psat with the
-// single-precision Psat is not positive (P at the saturation pressure), the
-// numerator of CKSCO2 is replaced by half a unit in the last place of that
-// Psat, the size of its rounding residue, so that the constant stays finite.
-double logK_CO2_gas(double T, double P) {
-  double ksco2 = CKSCO2(T, P);
-  if (!(ksco2 > 0)) {
-    const float Psat = static_cast<float>(CPSAT(T));
-    const double half_ulp =
-        0.5 * (std::nextafter(Psat, std::numeric_limits<float>::infinity()) - Psat);
-    ksco2 = CKSCO2(T, P, half_ulp);
-  }
-  return std::log10(ksco2) + 1;
-}
-
-bool defined_input(double x) {
-  return std::isfinite(x) && x >= 0;
-}
-
 const char* balance_name(EqbrmBalance b) {
   switch (b) {
     case EqbrmBalance::kNone:
@@ -246,12 +286,13 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
   double dissolved = 0;
   double lower = kCO2Lower;
   double upper = kCO2Upper;
+  int halite_iterations = 0;
   // What the last solve held in its gas slot and as its carbon total, before
   // the search replaces them.
   double solved_gas;
   double solved_carbon;
   while (true) {
-    result.halite_iterations = halite_stage(sys, mNaCl);
+    halite_iterations = halite_stage(sys, mNaCl);
     solved_gas = sys.conc[kSlotCO2gas];
     solved_carbon = sys.total[kBalCarbon];
     const double mCa = sys.conc[kSlotCa] + sys.conc[kSlotCaHCO3] + sys.conc[kSlotCaCO3aq];
@@ -290,33 +331,14 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
   last.total[kBalCarbon] = solved_carbon;
   const EqbrmBalance balance = check(last);
 
-  for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    if (sys.conc[s] < kZero) sys.conc[s] = 0;
-  }
-
-  const double mH = sys.conc[kSlotH];
-  result.pH = mH > 0 ? -std::log10(mH) : kNaN;
-  for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    result.conc[s] = sys.conc[s];
-    result.gamma[s] = sys.gamma[s];
-  }
-  result.AW = sys.AW;
-  result.mNaCl_dissolved = sys.conc[kSlotNa];
-  result.mCO2_dissolved = dissolved;
-  result.mCO2_gas = sys.conc[kSlotCO2gas];
-  result.y_H2O = kNaN;
-  if (result.mCO2_gas > 0) FRACTION_H2O(T, P, sys.AW, result.y_H2O);
-  result.eqbrma_calls = sys.eqbrma_calls;
-  result.activity_passes = sys.activity_passes;
-  result.newton_steps = sys.newton_steps;
-  result.co2_iterations = counter;
-  result.caps = sys.last_solve | (sys.halite_capped ? kCapHaliteSearch : kCapNone) |
-                (co2_capped ? kCapCO2Search : kCapNone);
-  result.caps_seen = sys.caps_seen;
+  fill_result(sys, T, P, dissolved, counter, halite_iterations, co2_capped, result);
   return balance;
 }
 
 }  // namespace
+}  // namespace speciation_detail
+
+using namespace speciation_detail;
 
 SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl) {
   TP_STATE.T = T;
@@ -335,26 +357,8 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
   }
 
   System start;
-  for (int s = 0; s < NSPEC; ++s) start.conc[s] = kConcStart[s];
-  start.gamma.fill(1);
-
-  auto& logk = start.logk;
-  logk[kReacHCO3] = CLOGK1(T, P);
-  logk[kReacCO3] = CLOGK2(T, P);
-  logk[kReacWater] = CLOGKW(T, P);
-  double K1, K2, K3, K4;
-  DISS_CARBONATE(T, P, K1, K2, K3, K4);
-  logk[kReacCaHCO3] = -std::log10(K1);
-  logk[kReacCaCO3aq] = -std::log10(K2);
-  logk[kReacCalcite] = -std::log10(K3);
-  logk[kReacCO2gas] = logK_CO2_gas(T, P);
-  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
-
-  start.total[kBalCarbon] = mCO2 + mCaCO3;
-  start.total[kBalCalcium] = mCaCO3;
-
-  const bool inputs_defined =
-      defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
+  set_up(start, T, P, mCO2 + mCaCO3);
+  const bool inputs_defined = defined_inputs(T, P, mCO2, mNaCl);
 
   // The request as the reference solver runs it; only where its final point
   // is not a solution, the whole request again with the mended solver. The
@@ -373,16 +377,24 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
     result.mended = true;
   }
   result.failed_balance = balance_name(balance);
+  result.status = result_status(result, inputs_defined, balance);
+  return result;
+}
 
-  if (!inputs_defined || !std::isfinite(result.pH)) {
-    result.status = SpeciationStatus::kUndefined;
-  } else if (balance != EqbrmBalance::kNone) {
-    result.status = SpeciationStatus::kNotConverged;
-  } else if (result.caps != kCapNone) {
-    result.status = SpeciationStatus::kIterationCap;
-  } else {
-    result.status = SpeciationStatus::kOk;
-  }
+SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
+                                            double tol_percent, int* non_solutions) {
+  TP_STATE.T = T;
+  TP_STATE.P = P;
+  if (CPSAT(T) > P) return solve_speciation(T, P, mCO2, mNaCl);
+  System sys;
+  set_up(sys, T, P, mCO2);
+  sys.tol_percent = tol_percent;
+  sys.count_non_solutions = non_solutions != nullptr;
+  SpeciationResult result{};
+  result.failed_balance = "";
+  run_searches(sys, T, P, mCO2, mNaCl, result);
+  if (non_solutions) *non_solutions = sys.non_solutions;
+  result.status = result_status(result, defined_inputs(T, P, mCO2, mNaCl), EqbrmBalance::kNone);
   return result;
 }
 

@@ -81,6 +81,14 @@ struct SpeciationResult {
 // added per kg of water (mCO2 = 0 for the salt system). Prints nothing.
 SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl);
 
+// The driver's algorithm, without its mended redo, with every solve
+// converged to tol_percent instead of 0.1f: a reference for the accuracy of
+// the driver and of its fast path; at 0.1f it gives the driver's results
+// where the driver needs no redo. non_solutions, if given, receives the
+// number of its solves that ended on a point that fails EQBRMA_CHECK.
+SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
+                                            double tol_percent, int* non_solutions = nullptr);
+
 // pH of an H2O-NaCl brine: pH = -log10 mH, mH the H+ molality (mol/kg) and
 // gammaH its activity coefficient; returns the status of the call. A pressure
 // below the saturation pressure of water (kPressureBelowSaturation) leaves the

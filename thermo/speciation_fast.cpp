@@ -6,28 +6,20 @@
 
 #include "thermo/ACTCF.h"
 #include "thermo/EQBRM-g.h"
-#include "thermo/EQCONST.h"
-#include "thermo/HKF_diss_carbonte_new.h"
 #include "thermo/PHEQ_CO2_Cg.h"
-#include "thermo/YH2O_GAS.h"
 #include "thermo/chemical_system.h"
+#include "thermo/speciation_system.h"
 
 namespace brine {
 namespace {
 
+using namespace speciation_detail;
+
+// Working state of one call.
+using Work = System;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Search constants of the driver (mol/kg unless stated).
-constexpr double kHaliteThreshold = 10;
-constexpr double kMinNaCl = 1e-6;
-constexpr double kHaliteLower = 5;
-constexpr double kHaliteUpper = 10;
-constexpr double kCO2Lower = 0;
-constexpr double kCO2Upper = 8;
-constexpr double kRelTol = 1e-4;
-constexpr int kSearchCap = 100;
-constexpr double kZero = 1e-12;
 
 // Half-width (log10 units) of the band around a halite limit inside which the
 // driver's solve, converged to 0.1f percent only, may decide otherwise than a
@@ -41,88 +33,6 @@ constexpr double kFastMinH = 3.1622776601683795e-6;
 // Relative widening of a solubility interval: covers the rounding of the
 // solubility expression and of the search's own tests.
 constexpr double kRoundingBand = 1e-12;
-
-// Working state of one call.
-struct Work {
-  std::array<double, MAXDIM> conc{};
-  std::array<double, MAXDIM> gamma{};
-  std::array<double, MAXDIM> total{};
-  std::array<double, MAXDIM> logk{};
-  double AW = 1;
-  long solves = 0;
-  long activity_passes = 0;
-  long newton_steps = 0;
-  unsigned caps_seen = kCapNone;
-  unsigned last_solve = kCapNone;
-  bool halite_capped = false;
-  bool check_every_solve = false;  // count the solves that end on a non-solution
-  int non_solutions = 0;
-};
-
-bool is_solution(const Work& w);
-
-// One EQBRMA call on w with the convergence limit tol_percent for molalities
-// and activity coefficients.
-void solve(Work& w, double tol_percent) {
-  EQBRMA_TOL([](auto&&... a) { ACTCF(a...); }, tol_percent, NSPEC, NREAC, STOICH.data(),
-             w.total.data(), MBAL.data(), w.logk.data(), CHARGE.data(), w.conc.data(),
-             w.gamma.data(), w.AW);
-  const EqbrmStats& stats = EQBRMA_STATS;
-  ++w.solves;
-  w.activity_passes += stats.passes;
-  w.newton_steps += stats.steps;
-  w.last_solve = stats.end == EqbrmEnd::kStepCap   ? kCapNewtonSteps
-                 : stats.end == EqbrmEnd::kPassCap ? kCapActivityPasses
-                                                   : kCapNone;
-  w.caps_seen |= w.last_solve;
-}
-
-// Sets Na+ and Cl- to m and solves; returns log10 of the ion activity product
-// of halite.
-double solve_with_salt(Work& w, double m, double tol_percent) {
-  w.conc[kSlotNa] = m;
-  w.conc[kSlotCl] = m;
-  solve(w, tol_percent);
-  if (w.check_every_solve && !is_solution(w)) ++w.non_solutions;
-  return std::log10(w.conc[kSlotNa] * w.gamma[kSlotNa] * w.conc[kSlotCl] * w.gamma[kSlotCl]);
-}
-
-// log10 of the CO2 gas-to-solution constant, as the driver takes it.
-double logK_CO2_gas(double T, double P) {
-  double ksco2 = CKSCO2(T, P);
-  if (!(ksco2 > 0)) {
-    const float Psat = static_cast<float>(CPSAT(T));
-    const double half_ulp =
-        0.5 * (std::nextafter(Psat, std::numeric_limits<float>::infinity()) - Psat);
-    ksco2 = CKSCO2(T, P, half_ulp);
-  }
-  return std::log10(ksco2) + 1;
-}
-
-// Equilibrium constants, totals and start values of the driver.
-void set_up(Work& w, double T, double P, double mCO2) {
-  TP_STATE.T = T;
-  TP_STATE.P = P;
-  for (int s = 0; s < NSPEC; ++s) w.conc[s] = kConcStart[s];
-  w.gamma.fill(1);
-  auto& logk = w.logk;
-  logk[kReacHCO3] = CLOGK1(T, P);
-  logk[kReacCO3] = CLOGK2(T, P);
-  logk[kReacWater] = CLOGKW(T, P);
-  double K1, K2, K3, K4;
-  DISS_CARBONATE(T, P, K1, K2, K3, K4);
-  logk[kReacCaHCO3] = -std::log10(K1);
-  logk[kReacCaCO3aq] = -std::log10(K2);
-  logk[kReacCalcite] = -std::log10(K3);
-  logk[kReacCO2gas] = logK_CO2_gas(T, P);
-  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
-  w.total[kBalCarbon] = mCO2;
-  w.total[kBalCalcium] = 0;
-}
-
-double dissolved_calcium(const Work& w) {
-  return w.conc[kSlotCa] + w.conc[kSlotCaHCO3] + w.conc[kSlotCaCO3aq];
-}
 
 // ---------------------------------------------------------------------------
 // Fast solve. No calcium is added, so at equilibrium the calcium species and
@@ -220,7 +130,7 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
   w.total[kBalCarbon] = t;
   w.conc[kSlotNa] = m;
   w.conc[kSlotCl] = m;
-  ++w.solves;
+  ++w.eqbrma_calls;
   // ACTCF leaves the slots of the two phases as they are: 1.
   std::array<double, MAXDIM> gamma_new = w.gamma;
   double aw_new = 1;
@@ -247,82 +157,6 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
 
 double log_IAP_halite(const Work& w) {
   return std::log10(w.conc[kSlotNa] * w.gamma[kSlotNa] * w.conc[kSlotCl] * w.gamma[kSlotCl]);
-}
-
-bool defined_input(double x) {
-  return std::isfinite(x) && x >= 0;
-}
-
-// Final molalities and the result record, as the driver builds them.
-SpeciationResult assemble(Work& w, double T, double P, double mCO2, double mNaCl, double dissolved,
-                          int co2_iterations, int halite_iterations, bool co2_capped) {
-  SpeciationResult result{};
-  result.failed_balance = "";
-  result.mended = false;
-  for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    if (w.conc[s] < kZero) w.conc[s] = 0;
-  }
-  const double mH = w.conc[kSlotH];
-  result.pH = mH > 0 ? -std::log10(mH) : kNaN;
-  for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    result.conc[s] = w.conc[s];
-    result.gamma[s] = w.gamma[s];
-  }
-  result.AW = w.AW;
-  result.mNaCl_dissolved = w.conc[kSlotNa];
-  result.mCO2_dissolved = dissolved;
-  result.mCO2_gas = w.conc[kSlotCO2gas];
-  result.y_H2O = kNaN;
-  if (result.mCO2_gas > 0) FRACTION_H2O(T, P, w.AW, result.y_H2O);
-  result.eqbrma_calls = w.solves;
-  result.activity_passes = w.activity_passes;
-  result.newton_steps = w.newton_steps;
-  result.co2_iterations = co2_iterations;
-  result.halite_iterations = halite_iterations;
-  result.caps = w.last_solve | (w.halite_capped ? kCapHaliteSearch : kCapNone) |
-                (co2_capped ? kCapCO2Search : kCapNone);
-  result.caps_seen = w.caps_seen;
-  const bool inputs_defined =
-      defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
-  if (!inputs_defined || !std::isfinite(result.pH)) {
-    result.status = SpeciationStatus::kUndefined;
-  } else if (result.caps != kCapNone) {
-    result.status = SpeciationStatus::kIterationCap;
-  } else {
-    result.status = SpeciationStatus::kOk;
-  }
-  return result;
-}
-
-// ---------------------------------------------------------------------------
-// The driver's algorithm with a chosen convergence limit.
-
-int halite_stage_converged(Work& w, double mNaCl, double tol) {
-  w.halite_capped = false;
-  const double logK_halite = w.logk[kLogKHalite];
-  if (!(mNaCl >= kHaliteThreshold)) {
-    const double IAP = solve_with_salt(w, mNaCl, tol);
-    if (mNaCl < kMinNaCl || IAP <= logK_halite) return 0;
-  }
-  int counter = 0;
-  double lower = kHaliteLower;
-  double upper = kHaliteUpper;
-  while (true) {
-    const double mid = (lower + upper) / 2;
-    ++counter;
-    const double IAP = solve_with_salt(w, mid, tol);
-    if (std::abs(logK_halite - IAP) / logK_halite <= kRelTol) return counter;
-    if (logK_halite - IAP > 0) {
-      lower = (mid + lower) / 2;
-    } else {
-      upper = (mid + upper) / 2;
-    }
-    if (counter > kSearchCap) {
-      w.halite_capped = true;
-      w.caps_seen |= kCapHaliteSearch;
-      return counter;
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -689,64 +523,19 @@ bool is_solution(const Work& w) {
 
 }  // namespace
 
-SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
-                                            double tol_percent, int* non_solutions) {
-  TP_STATE.T = T;
-  TP_STATE.P = P;
-  if (CPSAT(T) > P) return solve_speciation(T, P, mCO2, mNaCl);
-  Work w;
-  w.check_every_solve = non_solutions != nullptr;
-  set_up(w, T, P, mCO2);
-  int counter = 0;
-  bool co2_capped = false;
-  double dissolved = 0;
-  double lower = kCO2Lower;
-  double upper = kCO2Upper;
-  int halite_iterations = 0;
-  while (true) {
-    halite_iterations = halite_stage_converged(w, mNaCl, tol_percent);
-    double S;
-    SOLU_CO2(T, P, w.conc[kSlotNa], dissolved_calcium(w), S);
-    if (S <= 0) S = 0;
-    if (counter == 0 && mCO2 <= S) {
-      dissolved = mCO2;
-      break;
-    }
-    if (S == 0 || std::abs(dissolved - S) / S <= kRelTol) {
-      w.conc[kSlotCO2gas] = mCO2 - dissolved;
-      break;
-    }
-    dissolved = (lower + upper) / 2;
-    w.total[kBalCarbon] = dissolved;
-    if (dissolved - S < 0) {
-      lower = (dissolved + lower) / 2;
-    } else {
-      upper = (dissolved + upper) / 2;
-    }
-    ++counter;
-    if (counter > kSearchCap) {
-      w.conc[kSlotCO2gas] = mCO2 - dissolved;
-      co2_capped = true;
-      w.caps_seen |= kCapCO2Search;
-      break;
-    }
-  }
-  if (non_solutions) *non_solutions = w.non_solutions;
-  return assemble(w, T, P, mCO2, mNaCl, dissolved, counter, halite_iterations, co2_capped);
-}
-
 SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
                                        FastReport* report) {
   FastReport local{};
   FastReport& rep = report ? *report : local;
   rep = {FastFallback::kNone, 0};
-  const bool inputs_defined =
-      defined_input(T) && defined_input(P) && defined_input(mCO2) && defined_input(mNaCl);
+  const bool inputs_defined = defined_inputs(T, P, mCO2, mNaCl);
   if (!inputs_defined || !(CPSAT(T) <= P)) {
     rep.fallback = FastFallback::kInput;
     return solve_speciation(T, P, mCO2, mNaCl);
   }
 
+  TP_STATE.T = T;
+  TP_STATE.P = P;
   Work w;
   set_up(w, T, P, mCO2);
   FastEnd end{};
@@ -762,18 +551,21 @@ SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double m
     ok = false;
     reason = FastFallback::kDilute;
   }
-  rep.solves = static_cast<int>(w.solves);
+  rep.solves = static_cast<int>(w.eqbrma_calls);
   if (!ok) {
     rep.fallback = reason;
     SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
-    r.eqbrma_calls += w.solves;
+    r.eqbrma_calls += w.eqbrma_calls;
     r.activity_passes += w.activity_passes;
     r.newton_steps += w.newton_steps;
     return r;
   }
   if (end.gas_set) w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
-  return assemble(w, T, P, mCO2, mNaCl, end.dissolved, end.co2_iterations, end.halite_iterations,
-                  false);
+  SpeciationResult result{};
+  result.failed_balance = "";
+  fill_result(w, T, P, end.dissolved, end.co2_iterations, end.halite_iterations, false, result);
+  result.status = result_status(result, inputs_defined, EqbrmBalance::kNone);
+  return result;
 }
 
 }  // namespace brine

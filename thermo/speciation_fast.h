@@ -66,12 +66,4 @@ inline constexpr double kFastTolPercent = 1e-3;
 SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
                                        FastReport* report = nullptr);
 
-// The driver's algorithm, without its mended redo, with every solve
-// converged to tol_percent instead of 0.1f: a reference for the accuracy of
-// both paths; at 0.1f it gives the driver's results where the driver needs no
-// redo. non_solutions, if given, receives the number of its solves that ended
-// on a point that fails EQBRMA_CHECK.
-SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
-                                            double tol_percent, int* non_solutions = nullptr);
-
 }  // namespace brine

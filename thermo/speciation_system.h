@@ -1,0 +1,63 @@
+// Working state of one speciation call and the steps of the driver
+// (speciation.cpp) that its fast path (speciation_fast.cpp) shares: the set-up
+// of the system and the result record.
+#pragma once
+
+#include <array>
+
+#include "thermo/EQBRM-g.h"
+#include "thermo/chemical_system.h"
+#include "thermo/speciation.h"
+
+namespace brine::speciation_detail {
+
+// Search constants of the driver (mol/kg unless stated).
+inline constexpr double kHaliteThreshold = 10;  // from here on no direct solve before the search
+inline constexpr double kMinNaCl = 1e-6;        // below it no halite saturation test
+inline constexpr double kHaliteLower = 5;
+inline constexpr double kHaliteUpper = 10;
+inline constexpr double kCO2Lower = 0;
+inline constexpr double kCO2Upper = 8;
+inline constexpr double kRelTol = 1e-4;  // relative tolerance of both searches
+inline constexpr int kSearchCap = 100;   // a search stops once its counter exceeds this
+
+// Working state of one speciation call.
+struct System {
+  std::array<double, MAXDIM> conc{};
+  std::array<double, MAXDIM> gamma{};
+  std::array<double, MAXDIM> total{};
+  std::array<double, MAXDIM> logk{};
+  double AW = 1;
+  long eqbrma_calls = 0;
+  long activity_passes = 0;
+  long newton_steps = 0;
+  unsigned caps_seen = kCapNone;   // every limit reached during the call
+  unsigned last_solve = kCapNone;  // limit that ended the latest EQBRMA call
+  bool halite_capped = false;      // the latest halite search reached its limit
+  // Mended solver: every solve is checked and, where it ends on a point that
+  // is not a solution, solved again from the start values.
+  bool mended = false;
+  // Convergence limit of every solve (percent), EQBRMA's by default.
+  double tol_percent = eqbrm_detail::kTolPercent;
+  // Count in non_solutions the solves that end on a point failing EQBRMA_CHECK.
+  bool count_non_solutions = false;
+  int non_solutions = 0;
+};
+
+// Start values, activity coefficients 1, the equilibrium constants at T and P
+// and the totals (carbon, no calcium).
+void set_up(System& sys, double T, double P, double carbon_total);
+
+// Whether every input is finite and non-negative.
+bool defined_inputs(double T, double P, double mCO2, double mNaCl);
+
+// Sets the molalities of sys below the reported zero to 0 and fills the
+// result from it, status, failed_balance and mended aside.
+void fill_result(System& sys, double T, double P, double dissolved, int co2_iterations,
+                 int halite_iterations, bool co2_capped, SpeciationResult& result);
+
+// Status of a filled result whose final point fails `balance`.
+SpeciationStatus result_status(const SpeciationResult& result, bool inputs_defined,
+                               EqbrmBalance balance);
+
+}  // namespace brine::speciation_detail
