@@ -7,26 +7,11 @@
 
 #include "fuzz/dialogue_fuzz.h"
 
-namespace brine {
-namespace {
-
-void clamped_speciation_model(const double* in, double& pH) {
-  const double clamped[kInputCount] = {fuzz::clamp_T(in[kT]), fuzz::clamp_P(in[kP]),
-                                       fuzz::clamp_molality(in[kCO2]),
-                                       fuzz::clamp_molality(in[kNaCl])};
-  speciation_model(clamped, pH);
-}
-
-Dialogue fuzzed_dialogue() {
-  Dialogue dialogue = kCarbph;
-  dialogue.second_model = clamped_speciation_model;
-  return dialogue;
-}
-
-}  // namespace
-}  // namespace brine
+static_assert(brine::kT == 0 && brine::kP == 1);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const brine::Dialogue dialogue = brine::fuzzed_dialogue();
+  static const brine::Dialogue dialogue =
+      brine::fuzz::with_clamped_speciation<brine::speciation_model, brine::kInputCount>(
+          brine::kCarbph);
   return brine::fuzz::run_dialogue_on(dialogue, data, size);
 }

@@ -37,6 +37,25 @@ inline double clamp_molality(double m) {
   return std::min(m, kMolalityMax);
 }
 
+// The speciation model `model` of a dialogue whose n inputs are T, P and
+// then molalities, handed them clamped.
+template <Model model, int n>
+void clamped_model(const double* in, double& pH) {
+  double clamped[n];
+  clamped[0] = clamp_T(in[0]);
+  clamped[1] = clamp_P(in[1]);
+  for (int i = 2; i < n; ++i) clamped[i] = clamp_molality(in[i]);
+  model(clamped, pH);
+}
+
+// The dialogue with its real models, the speciation model (the second) fed
+// clamped inputs.
+template <Model model, int n>
+Dialogue with_clamped_speciation(Dialogue dialogue) {
+  dialogue.second_model = clamped_model<model, n>;
+  return dialogue;
+}
+
 // Runs `dialogue` with the bytes as its standard input; aborts, so that the
 // fuzzer reports the input, unless it ends with status 0 and nothing on its
 // standard error, or with status 1 and one line there naming the program.
