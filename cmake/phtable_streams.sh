@@ -4,14 +4,7 @@
 # speciation model's range, seconds each) are still being calculated.
 set -euo pipefail
 phtable=$1
-dir=$(mktemp -d)
-pid=
-trap 'if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$dir"' EXIT
-{
-  echo T_K,P_bar,mNaCl,mCO2
-  echo 373.15,100,1,0
-  for _ in 1 2 3 4 5 6 7 8; do echo 590.16,3534,0.88,1.41; done
-} > "$dir/in.csv"
+source "$(dirname "$0")/phtable_slow_input.sh"
 mkfifo "$dir/out"
 "$phtable" --extrapolate --model speciation --threads 1 "$dir/in.csv" > "$dir/out" &
 pid=$!
