@@ -79,24 +79,24 @@ void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
   }
 }
 
-Empirical blank_empirical(const State& s) {
-  Empirical r{};
+// A result with every value NaN, status undefined.
+template <class Result, std::size_t N>
+Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
+  Result r{};
   r.status = Status::undefined;
-  r.in_range = empirical_in_range(s);
+  r.in_range = in_range;
   r.status_detail[0] = '\0';
-  for (const Column<Empirical>& c : kEmpiricalColumns) r.*c.value = kNaN;
+  for (const Column<Result>& c : columns) r.*c.value = kNaN;
   r.pH = kNaN;
   return r;
 }
 
+Empirical blank_empirical(const State& s) {
+  return blank_result(empirical_in_range(s), kEmpiricalColumns);
+}
+
 Speciation blank_speciation(const State& s) {
-  Speciation r{};
-  r.status = Status::undefined;
-  r.in_range = speciation_in_range(s);
-  r.status_detail[0] = '\0';
-  for (const Column<Speciation>& c : kSpeciationColumns) r.*c.value = kNaN;
-  r.pH = kNaN;
-  return r;
+  return blank_result(speciation_in_range(s), kSpeciationColumns);
 }
 
 void set_water(Empirical& r, const brine::QuickphWater& water) {
