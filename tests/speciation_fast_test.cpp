@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -211,6 +212,21 @@ double uniform_pressure(std::mt19937_64& g, double T) {
   return Psat + (1000 - Psat) * u(g);
 }
 
+// n states drawn uniformly from the advertised range, up to 5 mol/kg of CO2
+// and 6 of NaCl.
+std::vector<Input> random_states(std::uint64_t seed, int n) {
+  std::mt19937_64 g(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<Input> states;
+  for (int i = 0; i < n; ++i) {
+    const double T = 273.15 + 250 * u(g);
+    const double P = uniform_pressure(g, T);
+    const double mCO2 = 5 * u(g);
+    states.push_back({T, P, mCO2, 6 * u(g)});
+  }
+  return states;
+}
+
 TEST(SpeciationFast, ConvergedReplicaOfTheDriverIsBitForBit) {
   // The comparison run of the contract is the driver's algorithm; at the
   // driver's own limit it reproduces the driver exactly.
@@ -232,15 +248,7 @@ TEST(SpeciationFast, ConvergedReplicaOfTheDriverIsBitForBit) {
 }
 
 TEST(SpeciationFast, ContractOnRandomStatesOfTheAdvertisedRange) {
-  std::mt19937_64 g(20261222);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<Input> states;
-  for (int i = 0; i < 3000; ++i) {
-    const double T = 273.15 + 250 * u(g);
-    const double P = uniform_pressure(g, T);
-    const double mCO2 = 5 * u(g);
-    states.push_back({T, P, mCO2, 6 * u(g)});
-  }
+  std::vector<Input> states = random_states(20261222, 3000);
   // The driver reports ok here on molalities that balance at the activity
   // coefficients of an earlier pass (pH 3.66453); the fast result, 3.57126,
   // is the solution.
@@ -309,15 +317,7 @@ TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) 
 }
 
 TEST(SpeciationFast, ThreadsGetTheSerialResults) {
-  std::mt19937_64 g(99);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<Input> states;
-  for (int i = 0; i < 200; ++i) {
-    const double T = 273.15 + 250 * u(g);
-    const double P = uniform_pressure(g, T);
-    const double mCO2 = 5 * u(g);
-    states.push_back({T, P, mCO2, 6 * u(g)});
-  }
+  const std::vector<Input> states = random_states(99, 200);
   std::vector<SpeciationResult> serial;
   for (const Input& s : states) serial.push_back(solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl));
   std::vector<SpeciationResult> parallel(states.size());
