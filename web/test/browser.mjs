@@ -88,6 +88,15 @@ function findChromium() {
 
 const sameNumber = (a, b) => (Number.isNaN(a) && Number.isNaN(b)) || Math.abs(a - b) <= PH_TOLERANCE;
 
+// Fills the form's fields ([id, value] pairs), computes, and waits until
+// `done` matches; with a model, selects it first.
+async function compute(page, model, fields, done, timeout) {
+  if (model) await page.selectOption('#model', model);
+  for (const [id, v] of fields) await page.fill(`#${id}`, String(v));
+  await page.click('#compute');
+  await page.waitForSelector(done, { timeout });
+}
+
 async function main() {
   const root = path.resolve(args.site);
   const server = await serve(root);
@@ -121,11 +130,8 @@ async function main() {
     // thousands is not read at all.
     await page.selectOption('#model', 'speciation');
     for (const [P, want, shown] of [['100,5', 'ok', '100.5 bar'], ['1,000', 'undefined', '? bar']]) {
-      for (const [id, v] of [['T_K', '373.15'], ['P_bar', P], ['mNaCl', '1'], ['mCO2', '0']]) {
-        await page.fill(`#${id}`, v);
-      }
-      await page.click('#compute');
-      await page.waitForSelector('#status[data-value]', { timeout: 120000 });
+      await compute(page, null, [['T_K', '373.15'], ['P_bar', P], ['mNaCl', '1'], ['mCO2', '0']],
+                    '#status[data-value]', 120000);
       const got = await page.evaluate(() => ({
         status: document.getElementById('status').dataset.value,
         state: document.getElementById('result-state').textContent,
@@ -143,10 +149,8 @@ async function main() {
 
     console.log('model       T_K      P_bar   mNaCl  mCO2  status (page / phtable)              pH page - phtable');
     for (const s of STATES) {
-      await page.selectOption('#model', s.model);
-      for (const id of ['T_K', 'P_bar', 'mNaCl', 'mCO2']) await page.fill(`#${id}`, String(s[id]));
-      await page.click('#compute');
-      await page.waitForSelector('#status[data-value]', { timeout: 120000 });
+      await compute(page, s.model, ['T_K', 'P_bar', 'mNaCl', 'mCO2'].map((id) => [id, s[id]]),
+                    '#status[data-value]', 120000);
       const got = await page.evaluate(() => ({
         status: document.getElementById('status').dataset.value,
         pH: document.getElementById('pH').dataset.value,
@@ -167,12 +171,9 @@ async function main() {
 
     // A pressure at which the water boils inside the range: the curve stops,
     // the steam band is shaded, and the entered T (no pH) is still marked.
-    await page.selectOption('#model', 'speciation');
-    for (const [id, v] of [['T_K', '473.15'], ['P_bar', '10'], ['mNaCl', '1'], ['mCO2', '0']]) {
-      await page.fill(`#${id}`, v);
-    }
-    await page.click('#compute');
-    await page.waitForSelector('#chart[data-state="done"]', { timeout: 240000 });
+    await compute(page, 'speciation',
+                  [['T_K', '473.15'], ['P_bar', '10'], ['mNaCl', '1'], ['mCO2', '0']],
+                  '#chart[data-state="done"]', 240000);
     const steam = await page.evaluate(() => ({
       curves: document.querySelectorAll('#chart polyline.curve').length,
       gaps: [...document.querySelectorAll('#chart .gap-label')].map((t) => t.textContent),
@@ -183,12 +184,9 @@ async function main() {
     }
 
     // The screenshot: a CO2-bearing brine, its curve complete.
-    await page.selectOption('#model', 'speciation');
-    for (const [id, v] of [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '1.5']]) {
-      await page.fill(`#${id}`, v);
-    }
-    await page.click('#compute');
-    await page.waitForSelector('#chart[data-state="done"]', { timeout: 240000 });
+    await compute(page, 'speciation',
+                  [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '1.5']],
+                  '#chart[data-state="done"]', 240000);
     const drawn = await page.evaluate(() => ({
       curves: document.querySelectorAll('#chart polyline.curve').length,
       marker: document.querySelectorAll('#chart .marker').length,
