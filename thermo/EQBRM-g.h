@@ -51,7 +51,7 @@ void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, c
                 const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
                 double* CONC, double* GAMMA, double& AW);
 
-// The production solver: EQBRMA with ACTCF as the activity routine.
+// EQBRMA with ACTCF as the activity routine.
 void EQBRMA(int NSPEC, int NREAC, const int* STOICH, const double* TOTAL, const int* MBAL,
             const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA, double& AW);
 

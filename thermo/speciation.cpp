@@ -103,7 +103,8 @@ SpeciationStatus result_status(const SpeciationResult& result, bool inputs_defin
 
 namespace {
 
-// One EQBRMA call on the system, with the equilibrium constants LOGK.
+// One EQBRMA call on the system, with the equilibrium constants LOGK and the
+// system's convergence limit, ACTCF as the activity routine.
 void run_eqbrma(System& sys, const double* LOGK) {
   EQBRMA_TOL([](auto&&... a) { ACTCF(a...); }, sys.tol_percent, NSPEC, NREAC, STOICH.data(),
              sys.total.data(), MBAL.data(), LOGK, CHARGE.data(), sys.conc.data(), sys.gamma.data(),

@@ -15,7 +15,8 @@ namespace {
 
 using namespace speciation_detail;
 
-// Working state of one call.
+// Working state of one call, the driver's; its eqbrma_calls counts the fast
+// solves.
 using Work = System;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
