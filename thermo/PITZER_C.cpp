@@ -742,11 +742,398 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   AW = std::exp(-sum_m * phi / kWaterMolality);
 }
 
+// E-theta and E-theta' of a like-sign pair (i, j) whose charges the pass memo
+// keys, as pair_etheta gives them, without noting the call in the pass memo
+// (the caller notes the last call of its sums itself).
+inline void keyed_etheta(PassValues& v, int i, int j, double& value, double& prime) {
+  const int ki = kChargeKey[i - 1];
+  const int kj = kChargeKey[j - 1];
+  if (ki == kj) {
+    value = 0.0;
+    prime = 0.0;
+    return;
+  }
+  const int k = 5 * ki + kj;
+  if (!v.have_etheta[k]) etheta_pass(v, charge(i), charge(j), k);
+  value = v.etheta_value[k];
+  prime = v.etheta_prime[k];
+}
+
+// The four cation slots and the four anion slots of the speciation model.
+constexpr int kModelIons = 4;
+static_assert(kModelNcat == kModelIons && kModelNanlast == kFirstAnionSlot + kModelIons - 1);
+
+// Every model charge is one the pass memo keys.
+static_assert([] {
+  for (int l = 0; l < kModelIons; ++l) {
+    if (kChargeKey[l] < 0 || kChargeKey[kFirstAnionSlot - 1 + l] < 0) return false;
+  }
+  return true;
+}());
+
+// The Pitzer equations at the slot counts of the speciation model where no ion
+// slot between its cations and its anions (5..20) is present: the operations
+// of pitzer_equations, each sum in its order, with the ln gamma sums of the four
+// cations (and of the four anions) taken side by side, term by term. Those
+// sums take every term, +0.0 entries included, which gives the bits of the
+// sums that leave such terms out. IONPRES is set by the caller.
+void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* LNGION,
+                  double* LNGNEUT, double& AW) {
+  constexpr int L = kModelIons;
+  constexpr int A0 = kFirstAnionSlot;
+  const double b = PzData::BDH;
+
+  pz.APHI_VALUE = aphi_at(TP_STATE.T, TP_STATE.P);
+  const double aphi = pz.APHI_VALUE;
+
+  // Molalities, presence and charges of the cations (slot 1 + l) and anions
+  // (slot 21 + l).
+  double mc[L], ma[L];
+  bool pc[L], pa[L];
+  for (int l = 0; l < L; ++l) {
+    mc[l] = MION[l];
+    ma[l] = MION[A0 - 1 + l];
+    pc[l] = pz.IONPRES[l];
+    pa[l] = pz.IONPRES[A0 - 1 + l];
+  }
+  const double mn[kModelNneut] = {MNEUT[0], MNEUT[1]};
+  constexpr double zc[L] = {PzData::ZION[0], PzData::ZION[1], PzData::ZION[2], PzData::ZION[3]};
+  constexpr double za[L] = {PzData::ZION[A0 - 1], PzData::ZION[A0], PzData::ZION[A0 + 1],
+                            PzData::ZION[A0 + 2]};
+
+  double s2 = 0.0;
+  double zs = 0.0;
+  double sum_m = 0.0;
+  for (int l = 0; l < L; ++l) {
+    if (!pc[l]) continue;
+    s2 += mc[l] * zc[l] * zc[l];
+    zs += mc[l] * std::abs(zc[l]);
+    sum_m += mc[l];
+  }
+  for (int l = 0; l < L; ++l) {
+    if (!pa[l]) continue;
+    s2 += ma[l] * za[l] * za[l];
+    zs += ma[l] * std::abs(za[l]);
+    sum_m += ma[l];
+  }
+  for (int n = 0; n < kModelNneut; ++n) sum_m += mn[n];
+
+  const double I = s2 / 2.0;
+  pz.IONSTR = I;
+  const double sqrt_i = std::sqrt(I);
+  PassValues v(pz);
+  v.I = I;
+  v.sqrt_i = sqrt_i;
+  v.xcon = 6.0 * aphi * sqrt_i;
+
+  // Pair functions of cation c and anion a: B, B', B^phi and C by [c][a], B
+  // and C also by [a][c].
+  double pb[L][L], pbp[L][L], pbphi[L][L], pcc[L][L], pb_t[L][L], pc_t[L][L];
+  for (int c = 0; c < L; ++c) {
+    for (int a = 0; a < L; ++a) {
+      pb[c][a] = b_value(v, 1 + c, A0 + a);
+      pbp[c][a] = b_prime(v, 1 + c, A0 + a);
+      pbphi[c][a] = b_osmotic(v, 1 + c, A0 + a);
+      pcc[c][a] = c_mx(pz, 1 + c, A0 + a);
+      pb_t[a][c] = pb[c][a];
+      pc_t[a][c] = pcc[c][a];
+    }
+  }
+
+  bool plain = true;
+  for (int l = 0; l < L; ++l) {
+    if (pc[l] && !(mc[l] <= kPlainMolality)) plain = false;
+  }
+  for (int l = 0; l < L; ++l) {
+    if (pa[l] && !(ma[l] <= kPlainMolality)) plain = false;
+  }
+  for (int n = 0; n < kModelNneut; ++n) {
+    if (!(mn[n] >= 0.0 && mn[n] <= kPlainMolality) || std::signbit(mn[n])) plain = false;
+  }
+
+  // Debye-Hueckel function F with its B' and E-theta' terms.
+  double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
+  for (int c = 0; c < L; ++c) {
+    if (!pc[c]) continue;
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      F += mc[c] * ma[a] * pbp[c][a];
+    }
+  }
+  for (int c = 0; c < L - 1; ++c) {
+    for (int c2 = c + 1; c2 < L; ++c2) {
+      if (!pc[c] || !pc[c2]) continue;
+      F += mc[c] * mc[c2] * etheta_prime_pass(v, 1 + c, 1 + c2);
+    }
+  }
+  for (int a = 0; a < L - 1; ++a) {
+    for (int a2 = a + 1; a2 < L; ++a2) {
+      if (!pa[a] || !pa[a2]) continue;
+      F += ma[a] * ma[a2] * etheta_prime_pass(v, A0 + a, A0 + a2);
+    }
+  }
+
+  double CS = 0.0;
+  for (int c = 0; c < L; ++c) {
+    if (!pc[c]) continue;
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      CS += mc[c] * ma[a] * pcc[c][a];
+    }
+  }
+
+  // Phi of the like-sign pairs: cations [M][c], anions [a][X].
+  double phi_c[L][L], phi_a[L][L];
+  for (int i = 0; i < L; ++i) {
+    for (int j = 0; j < L; ++j) {
+      double value, prime;
+      keyed_etheta(v, 1 + i, 1 + j, value, prime);
+      phi_c[i][j] = theta(pz, 1 + i, 1 + j) + value;
+      keyed_etheta(v, A0 + i, A0 + j, value, prime);
+      phi_a[i][j] = theta(pz, A0 + i, A0 + j) + value;
+    }
+  }
+
+  // Cations, present or not: lane l is the cation of slot 1 + l.
+  {
+    double lng[L];
+    for (int l = 0; l < L; ++l) lng[l] = zc[l] * zc[l] * F + std::abs(zc[l]) * CS;
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      for (int l = 0; l < L; ++l) lng[l] += ma[a] * (2.0 * pb_t[a][l] + zs * pc_t[a][l]);
+    }
+    for (int c = 0; c < L; ++c) {
+      if (!pc[c]) continue;
+      const double t = 2.0 * mc[c];
+      double phi[L];
+      for (int l = 0; l < L; ++l) phi[l] = phi_c[l][c];
+      for (int l = 0; l < L; ++l) lng[l] += t * phi[l];
+      for (int a = 0; a < L; ++a) {
+        if (!pa[a]) continue;
+        const double mm = mc[c] * ma[a];
+        const double* p = &pz.PSI_TAB[psi_index(1, 1 + c, A0 + a)];
+        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+      }
+    }
+    for (int a = 0; a < L - 1; ++a) {
+      for (int a2 = a + 1; a2 < L; ++a2) {
+        if (!pa[a] || !pa[a2]) continue;
+        const double mm = ma[a] * ma[a2];
+        double p[L];
+        for (int l = 0; l < L; ++l) p[l] = psi(pz, A0 + a, A0 + a2, 1 + l);
+        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+      }
+    }
+    for (int n = 0; n < kModelNneut; ++n) {
+      const double t = 2.0 * mn[n];
+      const double* p = &pz.LAMDA_ION[lamda_ion_index(1, 1 + n)];
+      for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+    }
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      for (int n = 0; n < kModelNneut; ++n) {
+        const double t = 6.0 * ma[a] * mn[n];
+        const double* p = &pz.ZETA_TAB[zeta_index(1, A0 + a, 1 + n)];
+        for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+      }
+    }
+    for (int l = 0; l < L; ++l) LNGION[l] = lng[l];
+    // The last E-theta of unequal charges of this block, in the order cation
+    // by cation.
+    for (int l = 0; l < L; ++l) {
+      for (int c = 0; c < L; ++c) {
+        if (pc[c] && kChargeKey[l] != kChargeKey[c]) {
+          v.any_jay = true;
+          v.last_zj = zc[c];
+        }
+      }
+    }
+  }
+
+  // Anions, present or not: lane l is the anion of slot 21 + l.
+  {
+    double lng[L];
+    for (int l = 0; l < L; ++l) lng[l] = za[l] * za[l] * F + std::abs(za[l]) * CS;
+    for (int c = 0; c < L; ++c) {
+      if (!pc[c]) continue;
+      for (int l = 0; l < L; ++l) lng[l] += mc[c] * (2.0 * pb[c][l] + zs * pcc[c][l]);
+    }
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      const double t = 2.0 * ma[a];
+      for (int l = 0; l < L; ++l) lng[l] += t * phi_a[a][l];
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        const double mm = mc[c] * ma[a];
+        const double* p = &pz.PSI_TAB[psi_index(A0, A0 + a, 1 + c)];
+        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+      }
+    }
+    for (int c = 0; c < L - 1; ++c) {
+      for (int c2 = c + 1; c2 < L; ++c2) {
+        if (!pc[c] || !pc[c2]) continue;
+        const double mm = mc[c] * mc[c2];
+        double p[L];
+        for (int l = 0; l < L; ++l) p[l] = psi(pz, 1 + c, 1 + c2, A0 + l);
+        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+      }
+    }
+    for (int n = 0; n < kModelNneut; ++n) {
+      const double t = 2.0 * mn[n];
+      const double* p = &pz.LAMDA_ION[lamda_ion_index(A0, 1 + n)];
+      for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+    }
+    for (int c = 0; c < L; ++c) {
+      if (!pc[c]) continue;
+      for (int n = 0; n < kModelNneut; ++n) {
+        const double t = 6.0 * mn[n] * mc[c];
+        double p[L];
+        for (int l = 0; l < L; ++l) p[l] = zeta(pz, 1 + c, A0 + l, 1 + n);
+        for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+      }
+    }
+    for (int l = 0; l < L; ++l) LNGION[A0 - 1 + l] = lng[l];
+    // The last E-theta of unequal charges of this block, in the order anion by
+    // anion, and the last pair of the block.
+    int last_c = -1;
+    int last_a = -1;
+    for (int l = 0; l < L; ++l) {
+      if (pc[l]) last_c = l;
+      if (pa[l]) last_a = l;
+      for (int a = 0; a < L; ++a) {
+        if (pa[a] && kChargeKey[A0 - 1 + a] != kChargeKey[A0 - 1 + l]) {
+          v.any_jay = true;
+          v.last_zj = za[l];
+        }
+      }
+    }
+    if (last_a >= 0) {
+      set_pair(pz, A0 + last_a, A0 + L - 1);
+    } else if (last_c >= 0) {
+      set_pair(pz, 1 + last_c, A0 + L - 1);
+    }
+  }
+
+  // Neutral species.
+  for (int n = 0; n < kModelNneut; ++n) {
+    double lng = 0.0;
+    bool skipped = false;
+    for (int n2 = 0; n2 < kModelNneut; ++n2) lng += 2.0 * mn[n2] * lamda_nn(pz, 1 + n2, 1 + n);
+    const auto ion_term = [&](bool present, double m, int slot) {
+      if (!present) return;
+      const double p = lamda_ion(pz, slot, 1 + n);
+      if (zero_term(plain, p)) {
+        skipped = true;
+      } else {
+        lng += 2.0 * m * p;
+      }
+    };
+    for (int l = 0; l < L; ++l) ion_term(pc[l], mc[l], 1 + l);
+    for (int l = 0; l < L; ++l) ion_term(pa[l], ma[l], A0 + l);
+    for (int c = 0; c < L; ++c) {
+      if (!pc[c]) continue;
+      for (int a = 0; a < L; ++a) {
+        if (!pa[a]) continue;
+        const double p = zeta(pz, 1 + c, A0 + a, 1 + n);
+        if (zero_term(plain, p)) {
+          skipped = true;
+        } else {
+          lng += mc[c] * ma[a] * p;
+        }
+      }
+    }
+    if (skipped) lng += 0.0;
+    LNGNEUT[n] = lng;
+  }
+
+  // Osmotic sum.
+  double S = -aphi * std::pow(I, 1.5) / (1.0 + b * sqrt_i);
+  bool s_skipped = false;
+  for (int c = 0; c < L; ++c) {
+    if (!pc[c]) continue;
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      set_pair(pz, 1 + c, A0 + a);
+      S += mc[c] * ma[a] * (pbphi[c][a] + zs * pcc[c][a]);
+    }
+  }
+  for (int c = 0; c < L - 1; ++c) {
+    for (int c2 = c + 1; c2 < L; ++c2) {
+      if (!pc[c] || !pc[c2]) continue;
+      set_pair(pz, 1 + c, 1 + c2);
+      double mix = phi_phi_pass(v, 1 + c, 1 + c2);
+      for (int a = 0; a < L; ++a) {
+        if (pa[a]) mix += ma[a] * psi(pz, 1 + c, 1 + c2, A0 + a);
+      }
+      S += mc[c] * mc[c2] * mix;
+    }
+  }
+  for (int a = 0; a < L - 1; ++a) {
+    for (int a2 = a + 1; a2 < L; ++a2) {
+      if (!pa[a] || !pa[a2]) continue;
+      set_pair(pz, A0 + a, A0 + a2);
+      double mix = phi_phi_pass(v, A0 + a, A0 + a2);
+      for (int c = 0; c < L; ++c) {
+        if (pc[c]) mix += mc[c] * psi(pz, A0 + a, A0 + a2, 1 + c);
+      }
+      S += ma[a] * ma[a2] * mix;
+    }
+  }
+  for (int n = 0; n < kModelNneut; ++n) {
+    const auto ion_term = [&](bool present, double m, int slot) {
+      if (!present) return;
+      const double p = lamda_ion(pz, slot, 1 + n);
+      if (zero_term(plain, p)) {
+        s_skipped = true;
+      } else {
+        S += mn[n] * m * p;
+      }
+    };
+    for (int l = 0; l < L; ++l) ion_term(pc[l], mc[l], 1 + l);
+    for (int l = 0; l < L; ++l) ion_term(pa[l], ma[l], A0 + l);
+  }
+  for (int n = 0; n < kModelNneut; ++n) {
+    for (int c = 0; c < L; ++c) {
+      if (!pc[c]) continue;
+      for (int a = 0; a < L; ++a) {
+        if (!pa[a]) continue;
+        const double p = zeta(pz, 1 + c, A0 + a, 1 + n);
+        if (zero_term(plain, p)) {
+          s_skipped = true;
+        } else {
+          S += mn[n] * mc[c] * ma[a] * p;
+        }
+      }
+    }
+  }
+  if (s_skipped) S += 0.0;
+
+  // The Clenshaw sums left in PZDATA are those of the last J evaluated in
+  // the order of pitzer_equations.
+  if (v.any_jay) {
+    const double x = v.xcon * v.last_zj * v.last_zj;
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
+  }
+
+  const double phi = 1.0 + 2.0 * S / sum_m;
+  pz.OSMCOEF = phi;
+  AW = std::exp(-sum_m * phi / kWaterMolality);
+}
+
 }  // namespace
 
 void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
-  const PzData& pz = PZDATA;
+  PzData& pz = thread_record(PZDATA);
   if (pz.NCAT == kModelNcat && pz.NANLAST == kModelNanlast && pz.NNEUT == kModelNneut) {
+    // Where no slot between the model's cations and anions is present, the
+    // laid-out form of the model's slots.
+    bool between = false;
+    for (int i = 0; i < kModelNanlast; ++i) {
+      const bool present = MION[i] > kPresenceThreshold;
+      pz.IONPRES[i] = present;
+      if (i >= kModelNcat && i < kFirstAnionSlot - 1) between = between || present;
+    }
+    if (!between) return pitzer_model(pz, MION, MNEUT, LNGION, LNGNEUT, AW);
     pitzer_equations(std::integral_constant<int, kModelNcat>{},
                      std::integral_constant<int, kModelNanlast>{},
                      std::integral_constant<int, kModelNneut>{}, MION, MNEUT, LNGION, LNGNEUT, AW);
