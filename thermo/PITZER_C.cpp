@@ -771,6 +771,34 @@ static_assert([] {
   return true;
 }());
 
+// Two doubles operated on element by element: each operation is that of
+// double arithmetic on each element (the compiler may take one vector
+// instruction for both).
+typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
+
+// Four lanes of doubles, as two pairs.
+struct Lanes {
+  DoublePair lo, hi;
+
+  static Lanes of(double a, double b, double c, double d) {
+    return {DoublePair{a, b}, DoublePair{c, d}};
+  }
+  static Lanes all(double x) { return of(x, x, x, x); }
+  static Lanes load(const double* p) { return of(p[0], p[1], p[2], p[3]); }
+  void store(double* p) const {
+    p[0] = lo[0];
+    p[1] = lo[1];
+    p[2] = hi[0];
+    p[3] = hi[1];
+  }
+};
+inline Lanes operator+(const Lanes& x, const Lanes& y) {
+  return {x.lo + y.lo, x.hi + y.hi};
+}
+inline Lanes operator*(const Lanes& x, const Lanes& y) {
+  return {x.lo * y.lo, x.hi * y.hi};
+}
+
 // The Pitzer equations at the slot counts of the speciation model where no ion
 // slot between its cations and its anions (5..20) is present: the operations
 // of pitzer_equations, each sum in its order, with the ln gamma sums of the four
@@ -851,6 +879,21 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     if (!(mn[n] >= 0.0 && mn[n] <= kPlainMolality) || std::signbit(mn[n])) plain = false;
   }
 
+  // E-theta and E-theta' of the like-sign pairs, cations (i, j) and anions
+  // (21 + i, 21 + j) by [i][j], where any ion is present (else none is used,
+  // and no J is evaluated).
+  bool any_ion = false;
+  for (int l = 0; l < L; ++l) any_ion = any_ion || pc[l] || pa[l];
+  double ev_c[L][L], ep_c[L][L], ev_a[L][L], ep_a[L][L];
+  if (any_ion) {
+    for (int i = 0; i < L; ++i) {
+      for (int j = 0; j < L; ++j) {
+        keyed_etheta(v, 1 + i, 1 + j, ev_c[i][j], ep_c[i][j]);
+        keyed_etheta(v, A0 + i, A0 + j, ev_a[i][j], ep_a[i][j]);
+      }
+    }
+  }
+
   // Debye-Hueckel function F with its B' and E-theta' terms.
   double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
   for (int c = 0; c < L; ++c) {
@@ -863,13 +906,13 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   for (int c = 0; c < L - 1; ++c) {
     for (int c2 = c + 1; c2 < L; ++c2) {
       if (!pc[c] || !pc[c2]) continue;
-      F += mc[c] * mc[c2] * etheta_prime_pass(v, 1 + c, 1 + c2);
+      F += mc[c] * mc[c2] * ep_c[c][c2];
     }
   }
   for (int a = 0; a < L - 1; ++a) {
     for (int a2 = a + 1; a2 < L; ++a2) {
       if (!pa[a] || !pa[a2]) continue;
-      F += ma[a] * ma[a2] * etheta_prime_pass(v, A0 + a, A0 + a2);
+      F += ma[a] * ma[a2] * ep_a[a][a2];
     }
   }
 
@@ -882,151 +925,114 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     }
   }
 
-  // Phi of the like-sign pairs: cations [M][c], anions [a][X].
-  double phi_c[L][L], phi_a[L][L];
-  for (int i = 0; i < L; ++i) {
-    for (int j = 0; j < L; ++j) {
-      double value, prime;
-      keyed_etheta(v, 1 + i, 1 + j, value, prime);
-      phi_c[i][j] = theta(pz, 1 + i, 1 + j) + value;
-      keyed_etheta(v, A0 + i, A0 + j, value, prime);
-      phi_a[i][j] = theta(pz, A0 + i, A0 + j) + value;
+  // Phi of the like-sign pairs: cations (M, c) by [c][M], anions (a, X) by
+  // [a][X].
+  double phi_ct[L][L], phi_a[L][L];
+  if (any_ion) {
+    for (int i = 0; i < L; ++i) {
+      for (int j = 0; j < L; ++j) {
+        phi_ct[j][i] = theta(pz, 1 + i, 1 + j) + ev_c[i][j];
+        phi_a[i][j] = theta(pz, A0 + i, A0 + j) + ev_a[i][j];
+      }
     }
   }
 
   // Cations, present or not: lane l is the cation of slot 1 + l.
   {
-    double lng[L];
-    for (int l = 0; l < L; ++l) lng[l] = zc[l] * zc[l] * F + std::abs(zc[l]) * CS;
+    Lanes lng = Lanes::of(
+        zc[0] * zc[0] * F + std::abs(zc[0]) * CS, zc[1] * zc[1] * F + std::abs(zc[1]) * CS,
+        zc[2] * zc[2] * F + std::abs(zc[2]) * CS, zc[3] * zc[3] * F + std::abs(zc[3]) * CS);
+    const Lanes two = Lanes::all(2.0);
+    const Lanes zs_lanes = Lanes::all(zs);
     for (int a = 0; a < L; ++a) {
       if (!pa[a]) continue;
-      for (int l = 0; l < L; ++l) lng[l] += ma[a] * (2.0 * pb_t[a][l] + zs * pc_t[a][l]);
+      lng =
+          lng + Lanes::all(ma[a]) * (two * Lanes::load(pb_t[a]) + zs_lanes * Lanes::load(pc_t[a]));
     }
     for (int c = 0; c < L; ++c) {
       if (!pc[c]) continue;
-      const double t = 2.0 * mc[c];
-      double phi[L];
-      for (int l = 0; l < L; ++l) phi[l] = phi_c[l][c];
-      for (int l = 0; l < L; ++l) lng[l] += t * phi[l];
+      lng = lng + Lanes::all(2.0 * mc[c]) * Lanes::load(phi_ct[c]);
       for (int a = 0; a < L; ++a) {
         if (!pa[a]) continue;
-        const double mm = mc[c] * ma[a];
-        const double* p = &pz.PSI_TAB[psi_index(1, 1 + c, A0 + a)];
-        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+        lng =
+            lng + Lanes::all(mc[c] * ma[a]) * Lanes::load(&pz.PSI_TAB[psi_index(1, 1 + c, A0 + a)]);
       }
     }
     for (int a = 0; a < L - 1; ++a) {
       for (int a2 = a + 1; a2 < L; ++a2) {
         if (!pa[a] || !pa[a2]) continue;
-        const double mm = ma[a] * ma[a2];
-        double p[L];
-        for (int l = 0; l < L; ++l) p[l] = psi(pz, A0 + a, A0 + a2, 1 + l);
-        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+        lng = lng + Lanes::all(ma[a] * ma[a2]) *
+                        Lanes::of(psi(pz, A0 + a, A0 + a2, 1), psi(pz, A0 + a, A0 + a2, 2),
+                                  psi(pz, A0 + a, A0 + a2, 3), psi(pz, A0 + a, A0 + a2, 4));
       }
     }
     for (int n = 0; n < kModelNneut; ++n) {
-      const double t = 2.0 * mn[n];
-      const double* p = &pz.LAMDA_ION[lamda_ion_index(1, 1 + n)];
-      for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+      lng = lng + Lanes::all(2.0 * mn[n]) * Lanes::load(&pz.LAMDA_ION[lamda_ion_index(1, 1 + n)]);
     }
     for (int a = 0; a < L; ++a) {
       if (!pa[a]) continue;
       for (int n = 0; n < kModelNneut; ++n) {
-        const double t = 6.0 * ma[a] * mn[n];
-        const double* p = &pz.ZETA_TAB[zeta_index(1, A0 + a, 1 + n)];
-        for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+        lng = lng + Lanes::all(6.0 * ma[a] * mn[n]) *
+                        Lanes::load(&pz.ZETA_TAB[zeta_index(1, A0 + a, 1 + n)]);
       }
     }
-    for (int l = 0; l < L; ++l) LNGION[l] = lng[l];
-    // The last E-theta of unequal charges of this block, in the order cation
-    // by cation.
-    for (int l = 0; l < L; ++l) {
-      for (int c = 0; c < L; ++c) {
-        if (pc[c] && kChargeKey[l] != kChargeKey[c]) {
-          v.any_jay = true;
-          v.last_zj = zc[c];
-        }
-      }
-    }
+    lng.store(LNGION);
   }
 
   // Anions, present or not: lane l is the anion of slot 21 + l.
   {
-    double lng[L];
-    for (int l = 0; l < L; ++l) lng[l] = za[l] * za[l] * F + std::abs(za[l]) * CS;
+    Lanes lng = Lanes::of(
+        za[0] * za[0] * F + std::abs(za[0]) * CS, za[1] * za[1] * F + std::abs(za[1]) * CS,
+        za[2] * za[2] * F + std::abs(za[2]) * CS, za[3] * za[3] * F + std::abs(za[3]) * CS);
+    const Lanes two = Lanes::all(2.0);
+    const Lanes zs_lanes = Lanes::all(zs);
     for (int c = 0; c < L; ++c) {
       if (!pc[c]) continue;
-      for (int l = 0; l < L; ++l) lng[l] += mc[c] * (2.0 * pb[c][l] + zs * pcc[c][l]);
+      lng = lng + Lanes::all(mc[c]) * (two * Lanes::load(pb[c]) + zs_lanes * Lanes::load(pcc[c]));
     }
     for (int a = 0; a < L; ++a) {
       if (!pa[a]) continue;
-      const double t = 2.0 * ma[a];
-      for (int l = 0; l < L; ++l) lng[l] += t * phi_a[a][l];
+      lng = lng + Lanes::all(2.0 * ma[a]) * Lanes::load(phi_a[a]);
       for (int c = 0; c < L; ++c) {
         if (!pc[c]) continue;
-        const double mm = mc[c] * ma[a];
-        const double* p = &pz.PSI_TAB[psi_index(A0, A0 + a, 1 + c)];
-        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+        lng = lng +
+              Lanes::all(mc[c] * ma[a]) * Lanes::load(&pz.PSI_TAB[psi_index(A0, A0 + a, 1 + c)]);
       }
     }
     for (int c = 0; c < L - 1; ++c) {
       for (int c2 = c + 1; c2 < L; ++c2) {
         if (!pc[c] || !pc[c2]) continue;
-        const double mm = mc[c] * mc[c2];
-        double p[L];
-        for (int l = 0; l < L; ++l) p[l] = psi(pz, 1 + c, 1 + c2, A0 + l);
-        for (int l = 0; l < L; ++l) lng[l] += mm * p[l];
+        lng = lng + Lanes::all(mc[c] * mc[c2]) *
+                        Lanes::of(psi(pz, 1 + c, 1 + c2, A0), psi(pz, 1 + c, 1 + c2, A0 + 1),
+                                  psi(pz, 1 + c, 1 + c2, A0 + 2), psi(pz, 1 + c, 1 + c2, A0 + 3));
       }
     }
     for (int n = 0; n < kModelNneut; ++n) {
-      const double t = 2.0 * mn[n];
-      const double* p = &pz.LAMDA_ION[lamda_ion_index(A0, 1 + n)];
-      for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+      lng = lng + Lanes::all(2.0 * mn[n]) * Lanes::load(&pz.LAMDA_ION[lamda_ion_index(A0, 1 + n)]);
     }
     for (int c = 0; c < L; ++c) {
       if (!pc[c]) continue;
       for (int n = 0; n < kModelNneut; ++n) {
-        const double t = 6.0 * mn[n] * mc[c];
-        double p[L];
-        for (int l = 0; l < L; ++l) p[l] = zeta(pz, 1 + c, A0 + l, 1 + n);
-        for (int l = 0; l < L; ++l) lng[l] += t * p[l];
+        lng = lng + Lanes::all(6.0 * mn[n] * mc[c]) *
+                        Lanes::of(zeta(pz, 1 + c, A0, 1 + n), zeta(pz, 1 + c, A0 + 1, 1 + n),
+                                  zeta(pz, 1 + c, A0 + 2, 1 + n), zeta(pz, 1 + c, A0 + 3, 1 + n));
       }
     }
-    for (int l = 0; l < L; ++l) LNGION[A0 - 1 + l] = lng[l];
-    // The last E-theta of unequal charges of this block, in the order anion by
-    // anion, and the last pair of the block.
-    int last_c = -1;
-    int last_a = -1;
-    for (int l = 0; l < L; ++l) {
-      if (pc[l]) last_c = l;
-      if (pa[l]) last_a = l;
-      for (int a = 0; a < L; ++a) {
-        if (pa[a] && kChargeKey[A0 - 1 + a] != kChargeKey[A0 - 1 + l]) {
-          v.any_jay = true;
-          v.last_zj = za[l];
-        }
-      }
-    }
-    if (last_a >= 0) {
-      set_pair(pz, A0 + last_a, A0 + L - 1);
-    } else if (last_c >= 0) {
-      set_pair(pz, 1 + last_c, A0 + L - 1);
-    }
+    lng.store(LNGION + A0 - 1);
   }
 
-  // Neutral species.
-  for (int n = 0; n < kModelNneut; ++n) {
-    double lng = 0.0;
-    bool skipped = false;
-    for (int n2 = 0; n2 < kModelNneut; ++n2) lng += 2.0 * mn[n2] * lamda_nn(pz, 1 + n2, 1 + n);
+  // Neutral species, side by side: element n is the neutral of slot 1 + n.
+  {
+    static_assert(kModelNneut == 2);
+    const auto pair_of = [](double x) { return DoublePair{x, x}; };
+    DoublePair lng = {0.0, 0.0};
+    for (int n2 = 0; n2 < kModelNneut; ++n2) {
+      lng = lng + pair_of(2.0 * mn[n2]) *
+                      DoublePair{lamda_nn(pz, 1 + n2, 1), lamda_nn(pz, 1 + n2, 2)};
+    }
     const auto ion_term = [&](bool present, double m, int slot) {
       if (!present) return;
-      const double p = lamda_ion(pz, slot, 1 + n);
-      if (zero_term(plain, p)) {
-        skipped = true;
-      } else {
-        lng += 2.0 * m * p;
-      }
+      lng = lng + pair_of(2.0 * m) * DoublePair{lamda_ion(pz, slot, 1), lamda_ion(pz, slot, 2)};
     };
     for (int l = 0; l < L; ++l) ion_term(pc[l], mc[l], 1 + l);
     for (int l = 0; l < L; ++l) ion_term(pa[l], ma[l], A0 + l);
@@ -1034,16 +1040,12 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
       if (!pc[c]) continue;
       for (int a = 0; a < L; ++a) {
         if (!pa[a]) continue;
-        const double p = zeta(pz, 1 + c, A0 + a, 1 + n);
-        if (zero_term(plain, p)) {
-          skipped = true;
-        } else {
-          lng += mc[c] * ma[a] * p;
-        }
+        lng = lng + pair_of(mc[c] * ma[a]) *
+                        DoublePair{zeta(pz, 1 + c, A0 + a, 1), zeta(pz, 1 + c, A0 + a, 2)};
       }
     }
-    if (skipped) lng += 0.0;
-    LNGNEUT[n] = lng;
+    LNGNEUT[0] = lng[0];
+    LNGNEUT[1] = lng[1];
   }
 
   // Osmotic sum.
@@ -1053,15 +1055,13 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     if (!pc[c]) continue;
     for (int a = 0; a < L; ++a) {
       if (!pa[a]) continue;
-      set_pair(pz, 1 + c, A0 + a);
       S += mc[c] * ma[a] * (pbphi[c][a] + zs * pcc[c][a]);
     }
   }
   for (int c = 0; c < L - 1; ++c) {
     for (int c2 = c + 1; c2 < L; ++c2) {
       if (!pc[c] || !pc[c2]) continue;
-      set_pair(pz, 1 + c, 1 + c2);
-      double mix = phi_phi_pass(v, 1 + c, 1 + c2);
+      double mix = theta(pz, 1 + c, 1 + c2) + ev_c[c][c2] + I * ep_c[c][c2];
       for (int a = 0; a < L; ++a) {
         if (pa[a]) mix += ma[a] * psi(pz, 1 + c, 1 + c2, A0 + a);
       }
@@ -1071,8 +1071,7 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   for (int a = 0; a < L - 1; ++a) {
     for (int a2 = a + 1; a2 < L; ++a2) {
       if (!pa[a] || !pa[a2]) continue;
-      set_pair(pz, A0 + a, A0 + a2);
-      double mix = phi_phi_pass(v, A0 + a, A0 + a2);
+      double mix = theta(pz, A0 + a, A0 + a2) + ev_a[a][a2] + I * ep_a[a][a2];
       for (int c = 0; c < L; ++c) {
         if (pc[c]) mix += mc[c] * psi(pz, A0 + a, A0 + a2, 1 + c);
       }
@@ -1107,6 +1106,54 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     }
   }
   if (s_skipped) S += 0.0;
+
+  // The pair and the E-theta of unequal charges that pitzer_equations takes
+  // last, in the order of its blocks: its function F (whose pairs the osmotic
+  // sum takes again), the cations, the anions and the osmotic sum. Each block
+  // takes a pair where any ion is present, so the pair is that of the anion
+  // block or the osmotic sum.
+  int last_c = -1, prev_c = -1, last_a = -1, prev_a = -1;
+  for (int l = 0; l < L; ++l) {
+    if (pc[l]) {
+      prev_c = last_c;
+      last_c = l;
+    }
+    if (pa[l]) {
+      prev_a = last_a;
+      last_a = l;
+    }
+  }
+  if (prev_a >= 0) {
+    set_pair(pz, A0 + prev_a, A0 + last_a);
+  } else if (prev_c >= 0) {
+    set_pair(pz, 1 + prev_c, 1 + last_c);
+  } else if (last_c >= 0 && last_a >= 0) {
+    set_pair(pz, 1 + last_c, A0 + last_a);
+  } else if (last_a >= 0) {
+    set_pair(pz, A0 + last_a, A0 + L - 1);
+  } else if (last_c >= 0) {
+    set_pair(pz, 1 + last_c, A0 + L - 1);
+  }
+  const auto note = [&v](bool taken, int ki, int kj, double zj) {
+    if (taken && ki != kj) {
+      v.any_jay = true;
+      v.last_zj = zj;
+    }
+  };
+  for (int M = 0; M < L; ++M) {
+    for (int c = 0; c < L; ++c) note(pc[c], kChargeKey[M], kChargeKey[c], zc[c]);
+  }
+  for (int X = 0; X < L; ++X) {
+    for (int a = 0; a < L; ++a) note(pa[a], kChargeKey[A0 - 1 + a], kChargeKey[A0 - 1 + X], za[X]);
+  }
+  for (int c = 0; c < L - 1; ++c) {
+    for (int c2 = c + 1; c2 < L; ++c2)
+      note(pc[c] && pc[c2], kChargeKey[c], kChargeKey[c2], zc[c2]);
+  }
+  for (int a = 0; a < L - 1; ++a) {
+    for (int a2 = a + 1; a2 < L; ++a2)
+      note(pa[a] && pa[a2], kChargeKey[A0 - 1 + a], kChargeKey[A0 - 1 + a2], za[a2]);
+  }
 
   // The Clenshaw sums left in PZDATA are those of the last J evaluated in
   // the order of pitzer_equations.
