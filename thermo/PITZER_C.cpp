@@ -1175,11 +1175,14 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     // Where no slot between the model's cations and anions is present, the
     // laid-out form of the model's slots.
     bool between = false;
-    for (int i = 0; i < kModelNanlast; ++i) {
+    for (int i = 0; i < kModelNcat; ++i) pz.IONPRES[i] = MION[i] > kPresenceThreshold;
+    for (int i = kModelNcat; i < kFirstAnionSlot - 1; ++i) {
       const bool present = MION[i] > kPresenceThreshold;
       pz.IONPRES[i] = present;
-      if (i >= kModelNcat && i < kFirstAnionSlot - 1) between = between || present;
+      between = between | present;
     }
+    for (int i = kFirstAnionSlot - 1; i < kModelNanlast; ++i)
+      pz.IONPRES[i] = MION[i] > kPresenceThreshold;
     if (!between) return pitzer_model(pz, MION, MNEUT, LNGION, LNGNEUT, AW);
     pitzer_equations(std::integral_constant<int, kModelNcat>{},
                      std::integral_constant<int, kModelNanlast>{},
@@ -1347,9 +1350,12 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
       entry.target = table_data(entry.table) + entry.position;
     }
   }
-  for (int e = 0; e < memo.count; ++e) {
-    const TableEntry& entry = memo.entries[e];
-    *entry.target = entry.value;
+  if (memo.count == kNumSetupEntries) {
+    // The full set, in a loop of fixed length that the compiler lays out.
+#pragma GCC unroll 64
+    for (int e = 0; e < kNumSetupEntries; ++e) *memo.entries[e].target = memo.entries[e].value;
+  } else {
+    for (int e = 0; e < memo.count; ++e) *memo.entries[e].target = memo.entries[e].value;
   }
 
   PITZER(MION, MNEUT, LNGION, LNGNEUT, AW);
