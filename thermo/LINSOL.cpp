@@ -138,6 +138,11 @@ inline void static_for_down(F&& f) {
   }
 }
 
+// Two doubles operated on element by element: each operation is that of
+// double arithmetic on each element (the compiler may take one vector
+// instruction for both).
+typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
+
 // ddecom for leading dimension 30 and a size N of the speciation solver, laid
 // out in full: every operation of ddecom in the same order, with the loop
 // counters as constants. The estimate's vector is worked on in a local copy
@@ -232,38 +237,31 @@ template <int N>
   double ynorm = 0.0;
   static_for<0, N>([&](auto i) { ynorm += std::fabs(y[i]); });
 
-  // The solve of y (and of X2) as dsolve makes it, the two chains in one loop.
+  // The solve of y (and of X2) as dsolve makes it, the two side by side:
+  // element 0 of each pair is y, element 1 is X2.
   if (X2 != nullptr) {
-    double x2[N];
-    static_for<0, N>([&](auto i) { x2[i] = X2[i]; });
+    const auto both = [](double x) { return DoublePair{x, x}; };
+    DoublePair w[N];
+    static_for<0, N>([&](auto i) { w[i] = DoublePair{y[i], X2[i]}; });
     static_for<0, last>([&](auto kc) {
       constexpr int k = kc;
       const int m = pivot[k];
-      const double t = y[m];
-      y[m] = y[k];
-      y[k] = t;
-      const double t2 = x2[m];
-      x2[m] = x2[k];
-      x2[k] = t2;
-      static_for<k + 1, N>([&](auto i) {
-        y[i] = y[i] + a(i, k) * t;
-        x2[i] = x2[i] + a(i, k) * t2;
-      });
+      const DoublePair t = w[m];
+      w[m] = w[k];
+      w[k] = t;
+      static_for<k + 1, N>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
     });
     static_for_down<last, 0>([&](auto kc) {
       constexpr int k = kc;
-      y[k] = y[k] / a(k, k);
-      x2[k] = x2[k] / a(k, k);
-      const double t = -y[k];
-      const double t2 = -x2[k];
-      static_for<0, k>([&](auto i) {
-        y[i] = y[i] + a(i, k) * t;
-        x2[i] = x2[i] + a(i, k) * t2;
-      });
+      w[k] = w[k] / both(a(k, k));
+      const DoublePair t = -w[k];
+      static_for<0, k>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
     });
-    y[0] = y[0] / a(0, 0);
-    x2[0] = x2[0] / a(0, 0);
-    static_for<0, N>([&](auto i) { X2[i] = x2[i]; });
+    w[0] = w[0] / both(a(0, 0));
+    static_for<0, N>([&](auto i) {
+      y[i] = w[i][0];
+      X2[i] = w[i][1];
+    });
   } else {
     static_for<0, last>([&](auto kc) {
       constexpr int k = kc;
