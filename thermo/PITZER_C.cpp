@@ -855,9 +855,13 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   v.xcon = 6.0 * aphi * sqrt_i;
 
   // Pair functions of cation c and anion a: B, B', B^phi and C by [c][a], B
-  // and C also by [a][c].
+  // and C also by [a][c]. This loop and those of the E-theta and Phi tables
+  // are laid out in full, so that the charges of each pair (and with them the
+  // form of its functions and its place in the pass memo) are constants.
   double pb[L][L], pbp[L][L], pbphi[L][L], pcc[L][L], pb_t[L][L], pc_t[L][L];
+  #pragma GCC unroll 4
   for (int c = 0; c < L; ++c) {
+    #pragma GCC unroll 4
     for (int a = 0; a < L; ++a) {
       pb[c][a] = b_value(v, 1 + c, A0 + a);
       pbp[c][a] = b_prime(v, 1 + c, A0 + a);
@@ -886,7 +890,9 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   for (int l = 0; l < L; ++l) any_ion = any_ion || pc[l] || pa[l];
   double ev_c[L][L], ep_c[L][L], ev_a[L][L], ep_a[L][L];
   if (any_ion) {
+    #pragma GCC unroll 4
     for (int i = 0; i < L; ++i) {
+      #pragma GCC unroll 4
       for (int j = 0; j < L; ++j) {
         keyed_etheta(v, 1 + i, 1 + j, ev_c[i][j], ep_c[i][j]);
         keyed_etheta(v, A0 + i, A0 + j, ev_a[i][j], ep_a[i][j]);
@@ -929,7 +935,9 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   // [a][X].
   double phi_ct[L][L], phi_a[L][L];
   if (any_ion) {
+    #pragma GCC unroll 4
     for (int i = 0; i < L; ++i) {
+      #pragma GCC unroll 4
       for (int j = 0; j < L; ++j) {
         phi_ct[j][i] = theta(pz, 1 + i, 1 + j) + ev_c[i][j];
         phi_a[i][j] = theta(pz, A0 + i, A0 + j) + ev_a[i][j];
