@@ -745,16 +745,27 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
 // E-theta and E-theta' of a like-sign pair (i, j) whose charges the pass memo
 // keys, as pair_etheta gives them, without noting the call in the pass memo
 // (the caller notes the last call of its sums itself).
+// A pair of anions takes the entry of the cations of the opposite charges:
+// its J arguments xcon zi zj are those bits too, and so is zi zj, so every
+// operation of its E-theta gives the same bits.
 inline void keyed_etheta(PassValues& v, int i, int j, double& value, double& prime) {
-  const int ki = kChargeKey[i - 1];
-  const int kj = kChargeKey[j - 1];
+  int ki = kChargeKey[i - 1];
+  int kj = kChargeKey[j - 1];
   if (ki == kj) {
     value = 0.0;
     prime = 0.0;
     return;
   }
+  double zi = charge(i);
+  double zj = charge(j);
+  if (zi < 0.0) {
+    ki = 4 - ki;
+    kj = 4 - kj;
+    zi = -zi;
+    zj = -zj;
+  }
   const int k = 5 * ki + kj;
-  if (!v.have_etheta[k]) etheta_pass(v, charge(i), charge(j), k);
+  if (!v.have_etheta[k]) etheta_pass(v, zi, zj, k);
   value = v.etheta_value[k];
   prime = v.etheta_prime[k];
 }
