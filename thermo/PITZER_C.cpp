@@ -116,9 +116,19 @@ void bdk(PzData& pz, double x) {
   b[kChebSums - 2] = 0.0;
   d[kChebSums - 1] = 0.0;
   d[kChebSums - 2] = 0.0;
+  // The recurrence with b[k + 1], b[k + 2], d[k + 1] and d[k + 2] at hand.
+  const double* coef = &PzData::CHEB_A[cheb_a_index(0, L)];
+  double b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
+#pragma GCC unroll 21
   for (int k = kChebTerms - 1; k >= 0; --k) {
-    b[k] = z * b[k + 1] - b[k + 2] + PzData::CHEB_A[cheb_a_index(k, L)];
-    d[k] = b[k + 1] + z * d[k + 1] - d[k + 2];
+    const double bk = z * b1 - b2 + coef[k];
+    const double dk = b1 + z * d1 - d2;
+    b[k] = bk;
+    d[k] = dk;
+    b2 = b1;
+    b1 = bk;
+    d2 = d1;
+    d1 = dk;
   }
 }
 
