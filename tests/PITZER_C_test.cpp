@@ -366,7 +366,8 @@ namespace {
 // (where no slot between its cations and anions is present); any other counts
 // take the general loops. With a fifth cation slot that holds nothing (and no
 // parameters), both give the same bits for every slot the model uses, also with
-// parameters the set-up never fills (zeta, a beta2 of the 2-2 pair), with the
+// parameters the set-up never fills (zeta, a beta2 of the 2-2 pair) and
+// without zeta (whose terms the laid-out form then takes as one +0.0), with the
 // Clenshaw sums, the pair and the presence flags left in the record, and for
 // compositions with absent ions, a single salt, a single ion, no ion at all, a
 // molality beyond 1e100 and a neutral of -0.0. A NaN (no ion at all) is
@@ -399,44 +400,48 @@ TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
   const auto bits = [](double x) {
     return std::isnan(x) ? std::uint64_t{0x7ff8000000000000} : std::bit_cast<std::uint64_t>(x);
   };
-  for (const Composition& k : compositions) {
-    SCOPED_TRACE(k.name);
-    std::array<double, kNumIonSlots> mion{};
-    std::array<double, kNumNeutralSlots> mneut{};
-    for (int i = 0; i < 8; ++i) mion[ions[i] - 1] = k.ion[i];
-    mneut[kNeutCO2 - 1] = k.co2;
-    mneut[kNeutCaCO3 - 1] = k.caco3;
-    const auto run = [&](int ncat) {
-      Out o;
-      clear_record();
-      std::array<double, kNumIonSlots> lng{};
-      std::array<double, kNumNeutralSlots> lngn{};
-      double aw = 0.0;
-      PHRQPITZ(mion.data(), mneut.data(), lng.data(), lngn.data(), aw);  // fills the tables
-      zeta(kIonNa, kIonCl, kNeutCO2) = -0.0029;
-      zeta(kIonCa, kIonHCO3, kNeutCaCO3) = 0.004;
-      capar(kParBeta2, kIonCa, kIonCO3) = -1.5;
-      PZDATA.NCAT = ncat;
-      set_pair(7, 9);
-      PITZER(mion.data(), mneut.data(), o.lngion.data(), o.lngneut.data(), o.aw);
-      o.pz = PZDATA;
-      return o;
-    };
-    const Out model = run(kModelNcat);
-    const Out general = run(kModelNcat + 1);
-    for (int i : ions) EXPECT_EQ(bits(model.lngion[i - 1]), bits(general.lngion[i - 1])) << i;
-    for (int n : {kNeutCO2, kNeutCaCO3})
-      EXPECT_EQ(bits(model.lngneut[n - 1]), bits(general.lngneut[n - 1])) << n;
-    EXPECT_EQ(bits(model.aw), bits(general.aw));
-    EXPECT_EQ(bits(model.pz.OSMCOEF), bits(general.pz.OSMCOEF));
-    EXPECT_EQ(bits(model.pz.IONSTR), bits(general.pz.IONSTR));
-    EXPECT_EQ(bits(model.pz.APHI_VALUE), bits(general.pz.APHI_VALUE));
-    EXPECT_EQ(model.pz.IPAIR, general.pz.IPAIR);
-    EXPECT_EQ(model.pz.JPAIR, general.pz.JPAIR);
-    for (int i = 0; i < kModelNanlast; ++i) EXPECT_EQ(model.pz.IONPRES[i], general.pz.IONPRES[i]);
-    for (int c = 0; c < kChebSums; ++c) {
-      EXPECT_EQ(bits(model.pz.CHEB_B[c]), bits(general.pz.CHEB_B[c])) << c;
-      EXPECT_EQ(bits(model.pz.CHEB_D[c]), bits(general.pz.CHEB_D[c])) << c;
+  for (const bool with_zeta : {true, false}) {
+    for (const Composition& k : compositions) {
+      SCOPED_TRACE(testing::Message() << k.name << (with_zeta ? ", with zeta" : ""));
+      std::array<double, kNumIonSlots> mion{};
+      std::array<double, kNumNeutralSlots> mneut{};
+      for (int i = 0; i < 8; ++i) mion[ions[i] - 1] = k.ion[i];
+      mneut[kNeutCO2 - 1] = k.co2;
+      mneut[kNeutCaCO3 - 1] = k.caco3;
+      const auto run = [&](int ncat) {
+        Out o;
+        clear_record();
+        std::array<double, kNumIonSlots> lng{};
+        std::array<double, kNumNeutralSlots> lngn{};
+        double aw = 0.0;
+        PHRQPITZ(mion.data(), mneut.data(), lng.data(), lngn.data(), aw);  // fills the tables
+        if (with_zeta) {
+          zeta(kIonNa, kIonCl, kNeutCO2) = -0.0029;
+          zeta(kIonCa, kIonHCO3, kNeutCaCO3) = 0.004;
+        }
+        capar(kParBeta2, kIonCa, kIonCO3) = -1.5;
+        PZDATA.NCAT = ncat;
+        set_pair(7, 9);
+        PITZER(mion.data(), mneut.data(), o.lngion.data(), o.lngneut.data(), o.aw);
+        o.pz = PZDATA;
+        return o;
+      };
+      const Out model = run(kModelNcat);
+      const Out general = run(kModelNcat + 1);
+      for (int i : ions) EXPECT_EQ(bits(model.lngion[i - 1]), bits(general.lngion[i - 1])) << i;
+      for (int n : {kNeutCO2, kNeutCaCO3})
+        EXPECT_EQ(bits(model.lngneut[n - 1]), bits(general.lngneut[n - 1])) << n;
+      EXPECT_EQ(bits(model.aw), bits(general.aw));
+      EXPECT_EQ(bits(model.pz.OSMCOEF), bits(general.pz.OSMCOEF));
+      EXPECT_EQ(bits(model.pz.IONSTR), bits(general.pz.IONSTR));
+      EXPECT_EQ(bits(model.pz.APHI_VALUE), bits(general.pz.APHI_VALUE));
+      EXPECT_EQ(model.pz.IPAIR, general.pz.IPAIR);
+      EXPECT_EQ(model.pz.JPAIR, general.pz.JPAIR);
+      for (int i = 0; i < kModelNanlast; ++i) EXPECT_EQ(model.pz.IONPRES[i], general.pz.IONPRES[i]);
+      for (int c = 0; c < kChebSums; ++c) {
+        EXPECT_EQ(bits(model.pz.CHEB_B[c]), bits(general.pz.CHEB_B[c])) << c;
+        EXPECT_EQ(bits(model.pz.CHEB_D[c]), bits(general.pz.CHEB_D[c])) << c;
+      }
     }
   }
 }

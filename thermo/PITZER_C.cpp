@@ -903,6 +903,22 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   for (int n = 0; n < kModelNneut; ++n) {
     if (!(mn[n] >= 0.0 && mn[n] <= kPlainMolality) || std::signbit(mn[n])) plain = false;
   }
+  // Every zeta term of a plain composition is +0.0 where every zeta entry of
+  // the model slots is; the zeta terms come last in each of their sums, which
+  // then take a single +0.0 for them.
+  std::uint64_t zeta_bits = 0;
+  for (int n = 0; n < kModelNneut; ++n) {
+    for (int a = 0; a < L; ++a) {
+      for (int c = 0; c < L; ++c) zeta_bits |= bits_of(zeta(pz, 1 + c, A0 + a, 1 + n));
+    }
+  }
+  const bool zeta_zero = plain && zeta_bits == 0;
+  bool any_cation = false;
+  bool any_anion = false;
+  for (int l = 0; l < L; ++l) {
+    any_cation = any_cation || pc[l];
+    any_anion = any_anion || pa[l];
+  }
 
   // E-theta and E-theta' of the like-sign pairs, cations (i, j) and anions
   // (21 + i, 21 + j) by [i][j], where any ion is present (else none is used,
@@ -998,11 +1014,15 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     for (int n = 0; n < kModelNneut; ++n) {
       lng = lng + Lanes::all(2.0 * mn[n]) * Lanes::load(&pz.LAMDA_ION[lamda_ion_index(1, 1 + n)]);
     }
-    for (int a = 0; a < L; ++a) {
-      if (!pa[a]) continue;
-      for (int n = 0; n < kModelNneut; ++n) {
-        lng = lng + Lanes::all(6.0 * ma[a] * mn[n]) *
-                        Lanes::load(&pz.ZETA_TAB[zeta_index(1, A0 + a, 1 + n)]);
+    if (zeta_zero) {
+      if (any_anion) lng = lng + Lanes::all(0.0);
+    } else {
+      for (int a = 0; a < L; ++a) {
+        if (!pa[a]) continue;
+        for (int n = 0; n < kModelNneut; ++n) {
+          lng = lng + Lanes::all(6.0 * ma[a] * mn[n]) *
+                          Lanes::load(&pz.ZETA_TAB[zeta_index(1, A0 + a, 1 + n)]);
+        }
       }
     }
     lng.store(LNGION);
@@ -1039,12 +1059,16 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     for (int n = 0; n < kModelNneut; ++n) {
       lng = lng + Lanes::all(2.0 * mn[n]) * Lanes::load(&pz.LAMDA_ION[lamda_ion_index(A0, 1 + n)]);
     }
-    for (int c = 0; c < L; ++c) {
-      if (!pc[c]) continue;
-      for (int n = 0; n < kModelNneut; ++n) {
-        lng = lng + Lanes::all(6.0 * mn[n] * mc[c]) *
-                        Lanes::of(zeta(pz, 1 + c, A0, 1 + n), zeta(pz, 1 + c, A0 + 1, 1 + n),
-                                  zeta(pz, 1 + c, A0 + 2, 1 + n), zeta(pz, 1 + c, A0 + 3, 1 + n));
+    if (zeta_zero) {
+      if (any_cation) lng = lng + Lanes::all(0.0);
+    } else {
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        for (int n = 0; n < kModelNneut; ++n) {
+          lng = lng + Lanes::all(6.0 * mn[n] * mc[c]) *
+                          Lanes::of(zeta(pz, 1 + c, A0, 1 + n), zeta(pz, 1 + c, A0 + 1, 1 + n),
+                                    zeta(pz, 1 + c, A0 + 2, 1 + n), zeta(pz, 1 + c, A0 + 3, 1 + n));
+        }
       }
     }
     lng.store(LNGION + A0 - 1);
@@ -1065,12 +1089,16 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     };
     for (int l = 0; l < L; ++l) ion_term(pc[l], mc[l], 1 + l);
     for (int l = 0; l < L; ++l) ion_term(pa[l], ma[l], A0 + l);
-    for (int c = 0; c < L; ++c) {
-      if (!pc[c]) continue;
-      for (int a = 0; a < L; ++a) {
-        if (!pa[a]) continue;
-        lng = lng + pair_of(mc[c] * ma[a]) *
-                        DoublePair{zeta(pz, 1 + c, A0 + a, 1), zeta(pz, 1 + c, A0 + a, 2)};
+    if (zeta_zero) {
+      if (any_cation && any_anion) lng = lng + pair_of(0.0);
+    } else {
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        for (int a = 0; a < L; ++a) {
+          if (!pa[a]) continue;
+          lng = lng + pair_of(mc[c] * ma[a]) *
+                          DoublePair{zeta(pz, 1 + c, A0 + a, 1), zeta(pz, 1 + c, A0 + a, 2)};
+        }
       }
     }
     LNGNEUT[0] = lng[0];
@@ -1120,16 +1148,20 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     for (int l = 0; l < L; ++l) ion_term(pc[l], mc[l], 1 + l);
     for (int l = 0; l < L; ++l) ion_term(pa[l], ma[l], A0 + l);
   }
-  for (int n = 0; n < kModelNneut; ++n) {
-    for (int c = 0; c < L; ++c) {
-      if (!pc[c]) continue;
-      for (int a = 0; a < L; ++a) {
-        if (!pa[a]) continue;
-        const double p = zeta(pz, 1 + c, A0 + a, 1 + n);
-        if (zero_term(plain, p)) {
-          s_skipped = true;
-        } else {
-          S += mn[n] * mc[c] * ma[a] * p;
+  if (zeta_zero) {
+    if (any_cation && any_anion) s_skipped = true;
+  } else {
+    for (int n = 0; n < kModelNneut; ++n) {
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        for (int a = 0; a < L; ++a) {
+          if (!pa[a]) continue;
+          const double p = zeta(pz, 1 + c, A0 + a, 1 + n);
+          if (zero_term(plain, p)) {
+            s_skipped = true;
+          } else {
+            S += mn[n] * mc[c] * ma[a] * p;
+          }
         }
       }
     }
