@@ -880,9 +880,9 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   // are laid out in full, so that the charges of each pair (and with them the
   // form of its functions and its place in the pass memo) are constants.
   double pb[L][L], pbp[L][L], pbphi[L][L], pcc[L][L], pb_t[L][L], pc_t[L][L];
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int c = 0; c < L; ++c) {
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int a = 0; a < L; ++a) {
       pb[c][a] = b_value(v, 1 + c, A0 + a);
       pbp[c][a] = b_prime(v, 1 + c, A0 + a);
@@ -927,9 +927,9 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   for (int l = 0; l < L; ++l) any_ion = any_ion || pc[l] || pa[l];
   double ev_c[L][L], ep_c[L][L], ev_a[L][L], ep_a[L][L];
   if (any_ion) {
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < L; ++i) {
-      #pragma GCC unroll 4
+#pragma GCC unroll 4
       for (int j = 0; j < L; ++j) {
         keyed_etheta(v, 1 + i, 1 + j, ev_c[i][j], ep_c[i][j]);
         keyed_etheta(v, A0 + i, A0 + j, ev_a[i][j], ep_a[i][j]);
@@ -972,9 +972,9 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   // [a][X].
   double phi_ct[L][L], phi_a[L][L];
   if (any_ion) {
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < L; ++i) {
-      #pragma GCC unroll 4
+#pragma GCC unroll 4
       for (int j = 0; j < L; ++j) {
         phi_ct[j][i] = theta(pz, 1 + i, 1 + j) + ev_c[i][j];
         phi_a[i][j] = theta(pz, A0 + i, A0 + j) + ev_a[i][j];
@@ -1080,8 +1080,8 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     const auto pair_of = [](double x) { return DoublePair{x, x}; };
     DoublePair lng = {0.0, 0.0};
     for (int n2 = 0; n2 < kModelNneut; ++n2) {
-      lng = lng + pair_of(2.0 * mn[n2]) *
-                      DoublePair{lamda_nn(pz, 1 + n2, 1), lamda_nn(pz, 1 + n2, 2)};
+      lng = lng +
+            pair_of(2.0 * mn[n2]) * DoublePair{lamda_nn(pz, 1 + n2, 1), lamda_nn(pz, 1 + n2, 2)};
     }
     const auto ion_term = [&](bool present, double m, int slot) {
       if (!present) return;
@@ -1208,8 +1208,7 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
     for (int a = 0; a < L; ++a) note(pa[a], kChargeKey[A0 - 1 + a], kChargeKey[A0 - 1 + X], za[X]);
   }
   for (int c = 0; c < L - 1; ++c) {
-    for (int c2 = c + 1; c2 < L; ++c2)
-      note(pc[c] && pc[c2], kChargeKey[c], kChargeKey[c2], zc[c2]);
+    for (int c2 = c + 1; c2 < L; ++c2) note(pc[c] && pc[c2], kChargeKey[c], kChargeKey[c2], zc[c2]);
   }
   for (int a = 0; a < L - 1; ++a) {
     for (int a2 = a + 1; a2 < L; ++a2)
