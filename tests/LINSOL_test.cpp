@@ -182,18 +182,29 @@ namespace brine {
 namespace {
 
 // The sizes of the Newton solver (8, 9 and 10 unknowns in storage of leading
-// dimension 30) take a laid-out factorisation that solves the solution with
-// the condition estimate; every other leading dimension takes the plain one.
-// Both give the same bits, also for a singular and a near-singular matrix,
-// where the right-hand side comes back unchanged.
+// dimension 30) take a laid-out factorisation that solves the solution with the
+// condition estimate; every other leading dimension takes the plain one. Both
+// give the same bits in every output (of LINSOL and of DDECOM alone): the
+// factors, the pivots, the estimate's vector, COND, DET and the solution, also
+// for a singular and a near-singular matrix (the right-hand side comes back
+// unchanged), an exactly zero column (the estimate stops at its zero pivot) and
+// a matrix with -0.0 and NaN entries. A NaN is compared as a NaN: which of two
+// NaN operands an operation hands on (and so the sign of the NaN) follows the
+// operand order the compiler picks, which the source does not fix.
 TEST(LINSOL, SolverSizesMatchTheGeneralPathBitForBit) {
   constexpr int kOther = 12;  // a leading dimension that takes the plain path
+  const auto bits = [](double x) {
+    return std::isnan(x) ? std::uint64_t{0x7ff8000000000000} : std::bit_cast<std::uint64_t>(x);
+  };
   for (int n : {8, 9, 10}) {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " kind=" << kind);
       std::array<double, kNdim * kNdim> a30{};
       std::array<double, kOther * kOther> a12{};
       std::array<double, kNdim> b{};
+      const auto set = [&](int i, int j, double v) {
+        a30[i + kNdim * j] = a12[i + kOther * j] = v;
+      };
       for (int j = 0; j < n; ++j) {
         b[j] = 0.3 * j - 1.0;
         for (int i = 0; i < n; ++i) {
@@ -201,33 +212,63 @@ TEST(LINSOL, SolverSizesMatchTheGeneralPathBitForBit) {
           // (singular), kind 2 makes it differ in the last bit.
           double v = (i == j ? 2.0 + i : 0.0) + ((i + 2 * j) % 5 == 0 ? 1.0 / (1 + i + j) : 0.0);
           if (i == 0) v = 0.1 * (j + 1);
-          a30[i + kNdim * j] = a12[i + kOther * j] = v;
+          set(i, j, v);
         }
       }
-      if (kind > 0) {
-        for (int i = 0; i < n; ++i) {
-          const double v = a30[i + kNdim * 0] * (kind == 2 ? 1.0 + std::ldexp(1.0, -52) : 1.0);
-          a30[i + kNdim * (n - 1)] = a12[i + kOther * (n - 1)] = v;
-        }
+      if (kind == 1 || kind == 2) {
+        for (int i = 0; i < n; ++i)
+          set(i, n - 1, a30[i + kNdim * 0] * (kind == 2 ? 1.0 + std::ldexp(1.0, -52) : 1.0));
       }
+      if (kind == 3) {
+        for (int i = 0; i < n; ++i) set(i, 2, 0.0);
+      }
+      if (kind == 4) {
+        set(1, 3, -0.0);
+        set(4, 1, -0.0);
+        set(n - 2, n - 1, std::numeric_limits<double>::quiet_NaN());
+      }
+      // DDECOM alone, on copies.
+      std::array<double, kNdim* kNdim> d30 = a30;
+      std::array<double, kOther* kOther> d12 = a12;
+      Result q30, q12;
+      q30.work.fill(-999.0);
+      q12.work.fill(-999.0);
+      DDECOM(kNdim, n, d30.data(), q30.cond, q30.det, q30.ipvt.data(), q30.work.data());
+      DDECOM(kOther, n, d12.data(), q12.cond, q12.det, q12.ipvt.data(), q12.work.data());
+      EXPECT_EQ(bits(q30.cond), bits(q12.cond));
+      EXPECT_EQ(bits(q30.det), bits(q12.det));
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(bits(q30.work[i]), bits(q12.work[i])) << i;
+        EXPECT_EQ(q30.ipvt[i], q12.ipvt[i]);
+        for (int j = 0; j < n; ++j)
+          EXPECT_EQ(bits(d30[i + kNdim * j]), bits(d12[i + kOther * j])) << i << "," << j;
+      }
+
       Result r30, r12;
+      r30.work.fill(-999.0);
+      r12.work.fill(-999.0);
       LINSOL(a30.data(), b.data(), n, kNdim, r30.x.data(), r30.det, r30.cond, r30.work.data(),
              r30.ipvt.data());
       LINSOL(a12.data(), b.data(), n, kOther, r12.x.data(), r12.det, r12.cond, r12.work.data(),
              r12.ipvt.data());
-      EXPECT_EQ(r30.cond, r12.cond);
+      EXPECT_EQ(bits(r30.cond), bits(r12.cond));
+      EXPECT_EQ(bits(r30.det), bits(r12.det));
       for (int i = 0; i < n; ++i) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(r30.x[i]), std::bit_cast<std::uint64_t>(r12.x[i]))
-            << i;
+        EXPECT_EQ(bits(r30.x[i]), bits(r12.x[i])) << i;
+        EXPECT_EQ(bits(r30.work[i]), bits(r12.work[i])) << i;
         EXPECT_EQ(r30.ipvt[i], r12.ipvt[i]);
+        for (int j = 0; j < n; ++j)
+          EXPECT_EQ(bits(a30[i + kNdim * j]), bits(a12[i + kOther * j])) << i << "," << j;
       }
-      if (kind == 1) {
+      if (kind == 1 || kind == 3) {
         EXPECT_EQ(r30.cond + 1.0, r30.cond);
+      }
+      if (kind == 3) {
+        EXPECT_EQ(r30.cond, kCondSingular);
+        EXPECT_EQ(r30.det, -999.0);  // not set at an exactly singular matrix
       }
       if (r30.cond + 1.0 == r30.cond) {
         for (int i = 0; i < n; ++i) EXPECT_EQ(r30.x[i], b[i]);
-      } else {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(r30.det), std::bit_cast<std::uint64_t>(r12.det));
       }
     }
   }

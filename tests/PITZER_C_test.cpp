@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "thermo/ACTCF.h"
 #include "thermo/PITZER_C_params.h"
@@ -362,56 +362,87 @@ TEST(PitzerMixedBrine, GibbsDuhemHoldsWithCalciumAndCarbonate) {
 namespace brine {
 namespace {
 
-// The slot counts of the speciation model take a laid-out form of the
-// equations; any other counts take the general loops. With a fifth cation
-// slot that holds nothing (and no parameters), both give the same bits for
-// every slot the model uses, also with parameters the set-up never fills
-// (zeta, a beta2 of the 2-2 pair) and with the Clenshaw sums and the pair
-// left in the record.
+// The slot counts of the speciation model take a laid-out form of the equations
+// (where no slot between its cations and anions is present); any other counts
+// take the general loops. With a fifth cation slot that holds nothing (and no
+// parameters), both give the same bits for every slot the model uses, also with
+// parameters the set-up never fills (zeta, a beta2 of the 2-2 pair) and
+// without zeta (whose terms the laid-out form then takes as one +0.0), with the
+// Clenshaw sums, the pair and the presence flags left in the record, and for
+// compositions with absent ions, a single salt, a single ion, no ion at all, a
+// molality beyond 1e100 and a neutral of -0.0. A NaN (no ion at all) is
+// compared as a NaN: which of two NaN operands an operation hands on follows
+// the operand order the compiler picks.
 TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
   TP_STATE = {348.15, 250.0};
-  std::array<double, kNumIonSlots> mion{};
-  std::array<double, kNumNeutralSlots> mneut{};
   const int ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
-  const double molalities[] = {2e-4, 2.5, 0.03, 1e-3, 1e-6, 2.4, 0.2, 0.05};
-  for (int k = 0; k < 8; ++k) mion[ions[k] - 1] = molalities[k];
-  mneut[kNeutCO2 - 1] = 0.8;
-  mneut[kNeutCaCO3 - 1] = 1e-3;
-
+  struct Composition {
+    const char* name;
+    double ion[8];
+    double co2, caco3;
+  };
+  const Composition compositions[] = {
+      {"every species", {2e-4, 2.5, 0.03, 1e-3, 1e-6, 2.4, 0.2, 0.05}, 0.8, 1e-3},
+      {"no calcium, no carbonate", {2e-4, 2.5, 0, 0, 1e-6, 2.4, 0.2, 0}, 0.8, 0},
+      {"a single salt", {0, 1.5, 0, 0, 0, 1.5, 0, 0}, 0, 0},
+      {"no ion", {0, 0, 0, 0, 0, 0, 0, 0}, 0.5, 0},
+      {"a single cation", {0, 0.1, 0, 0, 0, 0, 0, 0}, 0, 0},
+      {"a single anion", {0, 0, 0, 0, 0, 0.1, 0, 0}, 0, 0},
+      {"beyond 1e100", {2e-4, 1e120, 0.03, 1e-3, 1e-6, 2.4, 0.2, 0.05}, 0.8, 1e-3},
+      {"a neutral of -0.0", {2e-4, 2.5, 0.03, 1e-3, 1e-6, 2.4, 0.2, 0.05}, 0.8, -0.0},
+  };
   struct Out {
     std::array<double, kNumIonSlots> lngion{};
     std::array<double, kNumNeutralSlots> lngneut{};
     double aw = 0.0;
     PzData pz;
   };
-  const auto run = [&](int ncat) {
-    Out o;
-    clear_record();
-    std::array<double, kNumIonSlots> lng{};
-    std::array<double, kNumNeutralSlots> lngn{};
-    double aw = 0.0;
-    PHRQPITZ(mion.data(), mneut.data(), lng.data(), lngn.data(), aw);  // fills the tables
-    zeta(kIonNa, kIonCl, kNeutCO2) = -0.0029;
-    zeta(kIonCa, kIonHCO3, kNeutCaCO3) = 0.004;
-    capar(kParBeta2, kIonCa, kIonCO3) = -1.5;
-    PZDATA.NCAT = ncat;
-    PITZER(mion.data(), mneut.data(), o.lngion.data(), o.lngneut.data(), o.aw);
-    o.pz = PZDATA;
-    return o;
+  const auto bits = [](double x) {
+    return std::isnan(x) ? std::uint64_t{0x7ff8000000000000} : std::bit_cast<std::uint64_t>(x);
   };
-  const Out model = run(kModelNcat);
-  const Out general = run(kModelNcat + 1);
-  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
-  for (int i : ions) EXPECT_EQ(bits(model.lngion[i - 1]), bits(general.lngion[i - 1])) << i;
-  for (int n : {kNeutCO2, kNeutCaCO3})
-    EXPECT_EQ(bits(model.lngneut[n - 1]), bits(general.lngneut[n - 1])) << n;
-  EXPECT_EQ(bits(model.aw), bits(general.aw));
-  EXPECT_EQ(bits(model.pz.OSMCOEF), bits(general.pz.OSMCOEF));
-  EXPECT_EQ(model.pz.IPAIR, general.pz.IPAIR);
-  EXPECT_EQ(model.pz.JPAIR, general.pz.JPAIR);
-  for (int k = 0; k < kChebSums; ++k) {
-    EXPECT_EQ(bits(model.pz.CHEB_B[k]), bits(general.pz.CHEB_B[k])) << k;
-    EXPECT_EQ(bits(model.pz.CHEB_D[k]), bits(general.pz.CHEB_D[k])) << k;
+  for (const bool with_zeta : {true, false}) {
+    for (const Composition& k : compositions) {
+      SCOPED_TRACE(testing::Message() << k.name << (with_zeta ? ", with zeta" : ""));
+      std::array<double, kNumIonSlots> mion{};
+      std::array<double, kNumNeutralSlots> mneut{};
+      for (int i = 0; i < 8; ++i) mion[ions[i] - 1] = k.ion[i];
+      mneut[kNeutCO2 - 1] = k.co2;
+      mneut[kNeutCaCO3 - 1] = k.caco3;
+      const auto run = [&](int ncat) {
+        Out o;
+        clear_record();
+        std::array<double, kNumIonSlots> lng{};
+        std::array<double, kNumNeutralSlots> lngn{};
+        double aw = 0.0;
+        PHRQPITZ(mion.data(), mneut.data(), lng.data(), lngn.data(), aw);  // fills the tables
+        if (with_zeta) {
+          zeta(kIonNa, kIonCl, kNeutCO2) = -0.0029;
+          zeta(kIonCa, kIonHCO3, kNeutCaCO3) = 0.004;
+        }
+        capar(kParBeta2, kIonCa, kIonCO3) = -1.5;
+        PZDATA.NCAT = ncat;
+        set_pair(7, 9);
+        PITZER(mion.data(), mneut.data(), o.lngion.data(), o.lngneut.data(), o.aw);
+        o.pz = PZDATA;
+        return o;
+      };
+      const Out model = run(kModelNcat);
+      const Out general = run(kModelNcat + 1);
+      for (int i : ions) EXPECT_EQ(bits(model.lngion[i - 1]), bits(general.lngion[i - 1])) << i;
+      for (int n : {kNeutCO2, kNeutCaCO3})
+        EXPECT_EQ(bits(model.lngneut[n - 1]), bits(general.lngneut[n - 1])) << n;
+      EXPECT_EQ(bits(model.aw), bits(general.aw));
+      EXPECT_EQ(bits(model.pz.OSMCOEF), bits(general.pz.OSMCOEF));
+      EXPECT_EQ(bits(model.pz.IONSTR), bits(general.pz.IONSTR));
+      EXPECT_EQ(bits(model.pz.APHI_VALUE), bits(general.pz.APHI_VALUE));
+      EXPECT_EQ(model.pz.IPAIR, general.pz.IPAIR);
+      EXPECT_EQ(model.pz.JPAIR, general.pz.JPAIR);
+      for (int i = 0; i < kModelNanlast; ++i) EXPECT_EQ(model.pz.IONPRES[i], general.pz.IONPRES[i]);
+      for (int c = 0; c < kChebSums; ++c) {
+        EXPECT_EQ(bits(model.pz.CHEB_B[c]), bits(general.pz.CHEB_B[c])) << c;
+        EXPECT_EQ(bits(model.pz.CHEB_D[c]), bits(general.pz.CHEB_D[c])) << c;
+      }
+    }
   }
 }
 

@@ -10,21 +10,9 @@ namespace {
 // Condition number that marks an exactly singular matrix.
 constexpr double kCondSingular = 1e+32;
 
+void dsolve(int NDIM, int N, const double* A, double* B, const int* IPVT);
 
-// The factorisation and the solve with the sizes as arguments: plain ints, or
-// compile-time constants for the sizes of the speciation solver, whose loops
-// the compiler then lays out. The arithmetic is the same either way.
-template <class Ndim, class Nn>
-void dsolve(Ndim NDIM, Nn N, const double* A, double* B, const int* IPVT);
-template <class Ndim, class Nn>
-void dsolve_pair(Ndim NDIM, Nn N, const double* A, double* B, double* B2, const int* IPVT);
-
-// With X2 not null, the right-hand side X2 is solved together with the
-// condition estimate's own solve (two independent chains in one loop); X2 is
-// then solved only where the factorisation reaches that solve.
-template <class Ndim, class Nn>
-void ddecom(Ndim NDIM, Nn N, double* A, double& COND, double& DET, int* IPVT, double* WORK,
-            double* X2 = nullptr) {
+void ddecom(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
   const auto a = [A, NDIM](int i, int j) -> double& { return A[i + NDIM * j]; };
   const int last = N - 1;
 
@@ -94,11 +82,7 @@ void ddecom(Ndim NDIM, Nn N, double* A, double& COND, double& DET, int* IPVT, do
   }
   double ynorm = 0.0;
   for (int i = 0; i < N; ++i) ynorm += std::fabs(WORK[i]);
-  if (X2 != nullptr) {
-    dsolve_pair(NDIM, N, A, WORK, X2, IPVT);
-  } else {
-    dsolve(NDIM, N, A, WORK, IPVT);
-  }
+  dsolve(NDIM, N, A, WORK, IPVT);
   double znorm = 0.0;
   for (int i = 0; i < N; ++i) znorm += std::fabs(WORK[i]);
   COND = anorm * znorm / ynorm;
@@ -108,8 +92,7 @@ void ddecom(Ndim NDIM, Nn N, double* A, double& COND, double& DET, int* IPVT, do
   for (int j = 1; j < N; ++j) DET = DET * a(j, j);
 }
 
-template <class Ndim, class Nn>
-void dsolve(Ndim NDIM, Nn N, const double* A, double* B, const int* IPVT) {
+void dsolve(int NDIM, int N, const double* A, double* B, const int* IPVT) {
   const auto a = [A, NDIM](int i, int j) { return A[i + NDIM * j]; };
   if (N > 1) {
     // Forward elimination.
@@ -130,86 +113,225 @@ void dsolve(Ndim NDIM, Nn N, const double* A, double* B, const int* IPVT) {
   B[0] = B[0] / a(0, 0);
 }
 
-// dsolve for two right-hand sides, each with the same operations in the same
-// order as dsolve.
-template <class Ndim, class Nn>
-void dsolve_pair(Ndim NDIM, Nn N, const double* A, double* B, double* B2, const int* IPVT) {
-  const auto a = [A, NDIM](int i, int j) { return A[i + NDIM * j]; };
-  if (N > 1) {
-    for (int k = 0; k < N - 1; ++k) {
-      const int m = IPVT[k] - 1;
-      const double t = B[m];
-      B[m] = B[k];
-      B[k] = t;
-      const double t2 = B2[m];
-      B2[m] = B2[k];
-      B2[k] = t2;
-      for (int i = k + 1; i < N; ++i) {
-        B[i] = B[i] + a(i, k) * t;
-        B2[i] = B2[i] + a(i, k) * t2;
-      }
-    }
-    for (int k = N - 1; k >= 1; --k) {
-      B[k] = B[k] / a(k, k);
-      B2[k] = B2[k] / a(k, k);
-      const double t = -B[k];
-      const double t2 = -B2[k];
-      for (int i = 0; i < k; ++i) {
-        B[i] = B[i] + a(i, k) * t;
-        B2[i] = B2[i] + a(i, k) * t2;
-      }
-    }
-  }
-  B[0] = B[0] / a(0, 0);
-  B2[0] = B2[0] / a(0, 0);
-}
-
-// Leading dimension of the speciation solver's tables and the system sizes it
-// solves (both phases, one phase or none in the system).
+// Leading dimension of the speciation solver's tables; the sizes it solves (8,
+// 9 and 10: both phases, one phase or none in the system) take the laid-out
+// factorisation below.
 constexpr int kSpeciationDim = 30;
 template <int N>
 using Size = std::integral_constant<int, N>;
 
-template <class Call>
-void with_sizes(int NDIM, int N, Call&& call) {
-  if (NDIM == kSpeciationDim) {
-    if (N == 10) return call(Size<kSpeciationDim>{}, Size<10>{});
-    if (N == 9) return call(Size<kSpeciationDim>{}, Size<9>{});
-    if (N == 8) return call(Size<kSpeciationDim>{}, Size<8>{});
+// f(Size<I>{}) for I = Begin, Begin + 1, ..., End - 1, or for I = Begin,
+// Begin - 1, ..., End + 1 (Down): a loop whose counter is a compile-time
+// constant in the body.
+template <int Begin, int End, class F>
+inline void static_for(F&& f) {
+  if constexpr (Begin < End) {
+    f(Size<Begin>{});
+    static_for<Begin + 1, End>(f);
   }
-  call(NDIM, N);
+}
+template <int Begin, int End, class F>
+inline void static_for_down(F&& f) {
+  if constexpr (Begin > End) {
+    f(Size<Begin>{});
+    static_for_down<Begin - 1, End>(f);
+  }
+}
+
+// Two doubles operated on element by element: each operation is that of
+// double arithmetic on each element (the compiler may take one vector
+// instruction for both).
+typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
+
+// ddecom for leading dimension 30 and a size N of the speciation solver, laid
+// out in full: every operation of ddecom in the same order, with the loop
+// counters as constants. The estimate's vector is worked on in a local copy
+// and stored into WORK as ddecom leaves it. With X2 not null, the right-hand
+// side X2 is solved together with the estimate's own solve (two independent
+// chains in one loop), and only where the factorisation reaches that solve.
+template <int N>
+[[gnu::flatten]] void ddecom_laid_out(double* A, double& COND, double& DET, int* IPVT, double* WORK,
+                                      double* X2) {
+  static_assert(N >= 2 && N <= kSpeciationDim);
+  constexpr int NDIM = kSpeciationDim;
+  constexpr int last = N - 1;
+  const auto a = [A](int i, int j) -> double& { return A[i + NDIM * j]; };
+
+  // 1-norm: largest column sum of absolute values.
+  double anorm = 0.0;
+  static_for<0, N>([&](auto j) {
+    double t = 0.0;
+    static_for<0, N>([&](auto i) { t += std::fabs(a(i, j)); });
+    if (t > anorm) anorm = t;
+  });
+
+  // Gaussian elimination with partial pivoting.
+  int sign = 1;
+  int pivot[N];
+  static_for<0, last>([&](auto kc) {
+    constexpr int k = kc;
+    int m = k;
+    double largest = std::fabs(a(k, k));
+    static_for<k + 1, N>([&](auto i) {
+      const double size = std::fabs(a(i, k));
+      if (size > largest) {
+        m = i;
+        largest = size;
+      }
+    });
+    pivot[k] = m;
+    IPVT[k] = m + 1;
+    if (m != k) sign = -sign;
+    double t = a(m, k);
+    a(m, k) = a(k, k);
+    a(k, k) = t;
+    if (t == 0.0) return;
+    static_for<k + 1, N>([&](auto i) { a(i, k) = -a(i, k) / t; });
+    static_for<k + 1, N>([&](auto j) {
+      const double tj = a(m, j);
+      a(m, j) = a(k, j);
+      a(k, j) = tj;
+      if (tj != 0.0) {
+        static_for<k + 1, N>([&](auto i) { a(i, j) = a(i, j) + a(i, k) * tj; });
+      }
+    });
+  });
+  IPVT[last] = sign;
+
+  // Condition estimate: solve (transposed U) y = e with e = +-1 chosen to
+  // make y grow.
+  double y[N];
+  bool singular = false;
+  static_for<0, N>([&](auto kc) {
+    constexpr int k = kc;
+    if (singular) return;
+    double t = 0.0;
+    static_for<0, k>([&](auto i) { t = t + a(i, k) * y[i]; });
+    double e = 1.0;
+    if (t < 0.0) e = -1.0;
+    if (a(k, k) == 0.0) {
+      singular = true;
+      for (int i = 0; i < k; ++i) WORK[i] = y[i];
+      return;
+    }
+    y[k] = -(e + t) / a(k, k);
+  });
+  if (singular) {
+    COND = kCondSingular;
+    return;
+  }
+  // Second half with the multipliers; every term takes the entry being
+  // updated, y[k].
+  static_for_down<last - 1, -1>([&](auto kc) {
+    constexpr int k = kc;
+    double t = 0.0;
+    static_for<k + 1, N>([&](auto i) { t = t + a(i, k) * y[k]; });
+    y[k] = t;
+    const int m = pivot[k];
+    if (m != k) {
+      t = y[m];
+      y[m] = y[k];
+      y[k] = t;
+    }
+  });
+  double ynorm = 0.0;
+  static_for<0, N>([&](auto i) { ynorm += std::fabs(y[i]); });
+
+  // The solve of y (and of X2) as dsolve makes it, the two side by side:
+  // element 0 of each pair is y, element 1 is X2.
+  if (X2 != nullptr) {
+    const auto both = [](double x) { return DoublePair{x, x}; };
+    DoublePair w[N];
+    static_for<0, N>([&](auto i) { w[i] = DoublePair{y[i], X2[i]}; });
+    static_for<0, last>([&](auto kc) {
+      constexpr int k = kc;
+      const int m = pivot[k];
+      const DoublePair t = w[m];
+      w[m] = w[k];
+      w[k] = t;
+      static_for<k + 1, N>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
+    });
+    static_for_down<last, 0>([&](auto kc) {
+      constexpr int k = kc;
+      w[k] = w[k] / both(a(k, k));
+      const DoublePair t = -w[k];
+      static_for<0, k>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
+    });
+    w[0] = w[0] / both(a(0, 0));
+    static_for<0, N>([&](auto i) {
+      y[i] = w[i][0];
+      X2[i] = w[i][1];
+    });
+  } else {
+    static_for<0, last>([&](auto kc) {
+      constexpr int k = kc;
+      const int m = pivot[k];
+      const double t = y[m];
+      y[m] = y[k];
+      y[k] = t;
+      static_for<k + 1, N>([&](auto i) { y[i] = y[i] + a(i, k) * t; });
+    });
+    static_for_down<last, 0>([&](auto kc) {
+      constexpr int k = kc;
+      y[k] = y[k] / a(k, k);
+      const double t = -y[k];
+      static_for<0, k>([&](auto i) { y[i] = y[i] + a(i, k) * t; });
+    });
+    y[0] = y[0] / a(0, 0);
+  }
+  double znorm = 0.0;
+  static_for<0, N>([&](auto i) { znorm += std::fabs(y[i]); });
+  static_for<0, N>([&](auto i) { WORK[i] = y[i]; });
+  COND = anorm * znorm / ynorm;
+  if (COND < 1.0) COND = 1.0;
+
+  DET = sign * a(0, 0);
+  static_for<1, N>([&](auto j) { DET = DET * a(j, j); });
+}
+
+// LINSOL at leading dimension 30 and size N: the solution is solved alongside
+// the condition estimate and kept only where the estimate lets the solve run.
+template <int N>
+void linsol_laid_out(double* A, const double* B, double* X, double& DET, double& COND, double* WORK,
+                     int* IPVT) {
+  double Y[N];
+  static_for<0, N>([&](auto i) {
+    X[i] = B[i];
+    Y[i] = B[i];
+  });
+  ddecom_laid_out<N>(A, COND, DET, IPVT, WORK, Y);
+  const double cond_plus_one = COND + 1.0;
+  if (cond_plus_one == COND) return;
+  static_for<0, N>([&](auto i) { X[i] = Y[i]; });
 }
 
 }  // namespace
 
 void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET, double& COND,
             double* WORK, int* IPVT) {
-  for (int i = 0; i < N; ++i) X[i] = B[i];
-  if (NDIM == kSpeciationDim && N >= 8 && N <= 10) {
-    // The solution is solved alongside the condition estimate and kept only
-    // where the estimate lets the solve run.
-    double Y[kSpeciationDim];
-    for (int i = 0; i < N; ++i) Y[i] = B[i];
-    with_sizes(NDIM, N, [&](auto ndim, auto n) { ddecom(ndim, n, A, COND, DET, IPVT, WORK, Y); });
-    const double cond_plus_one = COND + 1.0;
-    if (cond_plus_one == COND) return;
-    for (int i = 0; i < N; ++i) X[i] = Y[i];
-    return;
+  if (NDIM == kSpeciationDim) {
+    if (N == 8) return linsol_laid_out<8>(A, B, X, DET, COND, WORK, IPVT);
+    if (N == 9) return linsol_laid_out<9>(A, B, X, DET, COND, WORK, IPVT);
+    if (N == 10) return linsol_laid_out<10>(A, B, X, DET, COND, WORK, IPVT);
   }
-  with_sizes(NDIM, N, [&](auto ndim, auto n) {
-    ddecom(ndim, n, A, COND, DET, IPVT, WORK);
-    const double cond_plus_one = COND + 1.0;
-    if (cond_plus_one == COND) return;
-    dsolve(ndim, n, A, X, IPVT);
-  });
+  for (int i = 0; i < N; ++i) X[i] = B[i];
+  ddecom(NDIM, N, A, COND, DET, IPVT, WORK);
+  const double cond_plus_one = COND + 1.0;
+  if (cond_plus_one == COND) return;
+  dsolve(NDIM, N, A, X, IPVT);
 }
 
 void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
-  with_sizes(NDIM, N, [&](auto ndim, auto n) { ddecom(ndim, n, A, COND, DET, IPVT, WORK); });
+  if (NDIM == kSpeciationDim) {
+    if (N == 8) return ddecom_laid_out<8>(A, COND, DET, IPVT, WORK, nullptr);
+    if (N == 9) return ddecom_laid_out<9>(A, COND, DET, IPVT, WORK, nullptr);
+    if (N == 10) return ddecom_laid_out<10>(A, COND, DET, IPVT, WORK, nullptr);
+  }
+  ddecom(NDIM, N, A, COND, DET, IPVT, WORK);
 }
 
 void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
-  with_sizes(NDIM, N, [&](auto ndim, auto n) { dsolve(ndim, n, A, B, IPVT); });
+  dsolve(NDIM, N, A, B, IPVT);
 }
 
 }  // namespace brine

@@ -116,9 +116,19 @@ void bdk(PzData& pz, double x) {
   b[kChebSums - 2] = 0.0;
   d[kChebSums - 1] = 0.0;
   d[kChebSums - 2] = 0.0;
+  // The recurrence with b[k + 1], b[k + 2], d[k + 1] and d[k + 2] at hand.
+  const double* coef = &PzData::CHEB_A[cheb_a_index(0, L)];
+  double b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
+#pragma GCC unroll 21
   for (int k = kChebTerms - 1; k >= 0; --k) {
-    b[k] = z * b[k + 1] - b[k + 2] + PzData::CHEB_A[cheb_a_index(k, L)];
-    d[k] = b[k + 1] + z * d[k + 1] - d[k + 2];
+    const double bk = z * b1 - b2 + coef[k];
+    const double dk = b1 + z * d1 - d2;
+    b[k] = bk;
+    d[k] = dk;
+    b2 = b1;
+    b1 = bk;
+    d2 = d1;
+    d1 = dk;
   }
 }
 
@@ -742,11 +752,498 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   AW = std::exp(-sum_m * phi / kWaterMolality);
 }
 
+// E-theta and E-theta' of a like-sign pair (i, j) whose charges the pass memo
+// keys, as pair_etheta gives them, without noting the call in the pass memo
+// (the caller notes the last call of its sums itself).
+// A pair of anions takes the entry of the cations of the opposite charges:
+// its J arguments xcon zi zj are those bits too, and so is zi zj, so every
+// operation of its E-theta gives the same bits.
+inline void keyed_etheta(PassValues& v, int i, int j, double& value, double& prime) {
+  int ki = kChargeKey[i - 1];
+  int kj = kChargeKey[j - 1];
+  if (ki == kj) {
+    value = 0.0;
+    prime = 0.0;
+    return;
+  }
+  double zi = charge(i);
+  double zj = charge(j);
+  if (zi < 0.0) {
+    ki = 4 - ki;
+    kj = 4 - kj;
+    zi = -zi;
+    zj = -zj;
+  }
+  const int k = 5 * ki + kj;
+  if (!v.have_etheta[k]) etheta_pass(v, zi, zj, k);
+  value = v.etheta_value[k];
+  prime = v.etheta_prime[k];
+}
+
+// The four cation slots and the four anion slots of the speciation model.
+constexpr int kModelIons = 4;
+static_assert(kModelNcat == kModelIons && kModelNanlast == kFirstAnionSlot + kModelIons - 1);
+
+// Every model charge is one the pass memo keys.
+static_assert([] {
+  for (int l = 0; l < kModelIons; ++l) {
+    if (kChargeKey[l] < 0 || kChargeKey[kFirstAnionSlot - 1 + l] < 0) return false;
+  }
+  return true;
+}());
+
+// Two doubles operated on element by element: each operation is that of
+// double arithmetic on each element (the compiler may take one vector
+// instruction for both).
+typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
+
+// Four lanes of doubles, as two pairs.
+struct Lanes {
+  DoublePair lo, hi;
+
+  static Lanes of(double a, double b, double c, double d) {
+    return {DoublePair{a, b}, DoublePair{c, d}};
+  }
+  static Lanes all(double x) { return of(x, x, x, x); }
+  static Lanes load(const double* p) { return of(p[0], p[1], p[2], p[3]); }
+  void store(double* p) const {
+    p[0] = lo[0];
+    p[1] = lo[1];
+    p[2] = hi[0];
+    p[3] = hi[1];
+  }
+};
+inline Lanes operator+(const Lanes& x, const Lanes& y) {
+  return {x.lo + y.lo, x.hi + y.hi};
+}
+inline Lanes operator*(const Lanes& x, const Lanes& y) {
+  return {x.lo * y.lo, x.hi * y.hi};
+}
+
+// The Pitzer equations at the slot counts of the speciation model where no ion
+// slot between its cations and its anions (5..20) is present: the operations
+// of pitzer_equations, each sum in its order, with the ln gamma sums of the four
+// cations (and of the four anions) taken side by side, term by term. Those
+// sums take every term, +0.0 entries included, which gives the bits of the
+// sums that leave such terms out. IONPRES is set by the caller.
+void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* LNGION,
+                  double* LNGNEUT, double& AW) {
+  constexpr int L = kModelIons;
+  constexpr int A0 = kFirstAnionSlot;
+  const double b = PzData::BDH;
+
+  pz.APHI_VALUE = aphi_at(TP_STATE.T, TP_STATE.P);
+  const double aphi = pz.APHI_VALUE;
+
+  // Molalities, presence and charges of the cations (slot 1 + l) and anions
+  // (slot 21 + l).
+  double mc[L], ma[L];
+  bool pc[L], pa[L];
+  for (int l = 0; l < L; ++l) {
+    mc[l] = MION[l];
+    ma[l] = MION[A0 - 1 + l];
+    pc[l] = pz.IONPRES[l];
+    pa[l] = pz.IONPRES[A0 - 1 + l];
+  }
+  const double mn[kModelNneut] = {MNEUT[0], MNEUT[1]};
+  constexpr double zc[L] = {PzData::ZION[0], PzData::ZION[1], PzData::ZION[2], PzData::ZION[3]};
+  constexpr double za[L] = {PzData::ZION[A0 - 1], PzData::ZION[A0], PzData::ZION[A0 + 1],
+                            PzData::ZION[A0 + 2]};
+
+  double s2 = 0.0;
+  double zs = 0.0;
+  double sum_m = 0.0;
+  for (int l = 0; l < L; ++l) {
+    if (!pc[l]) continue;
+    s2 += mc[l] * zc[l] * zc[l];
+    zs += mc[l] * std::abs(zc[l]);
+    sum_m += mc[l];
+  }
+  for (int l = 0; l < L; ++l) {
+    if (!pa[l]) continue;
+    s2 += ma[l] * za[l] * za[l];
+    zs += ma[l] * std::abs(za[l]);
+    sum_m += ma[l];
+  }
+  for (int n = 0; n < kModelNneut; ++n) sum_m += mn[n];
+
+  const double I = s2 / 2.0;
+  pz.IONSTR = I;
+  const double sqrt_i = std::sqrt(I);
+  PassValues v(pz);
+  v.I = I;
+  v.sqrt_i = sqrt_i;
+  v.xcon = 6.0 * aphi * sqrt_i;
+
+  // Pair functions of cation c and anion a: B, B', B^phi and C by [c][a], B
+  // and C also by [a][c]. This loop and those of the E-theta and Phi tables
+  // are laid out in full, so that the charges of each pair (and with them the
+  // form of its functions and its place in the pass memo) are constants.
+  double pb[L][L], pbp[L][L], pbphi[L][L], pcc[L][L], pb_t[L][L], pc_t[L][L];
+#pragma GCC unroll 4
+  for (int c = 0; c < L; ++c) {
+#pragma GCC unroll 4
+    for (int a = 0; a < L; ++a) {
+      pb[c][a] = b_value(v, 1 + c, A0 + a);
+      pbp[c][a] = b_prime(v, 1 + c, A0 + a);
+      pbphi[c][a] = b_osmotic(v, 1 + c, A0 + a);
+      pcc[c][a] = c_mx(pz, 1 + c, A0 + a);
+      pb_t[a][c] = pb[c][a];
+      pc_t[a][c] = pcc[c][a];
+    }
+  }
+
+  bool plain = true;
+  for (int l = 0; l < L; ++l) {
+    if (pc[l] && !(mc[l] <= kPlainMolality)) plain = false;
+  }
+  for (int l = 0; l < L; ++l) {
+    if (pa[l] && !(ma[l] <= kPlainMolality)) plain = false;
+  }
+  for (int n = 0; n < kModelNneut; ++n) {
+    if (!(mn[n] >= 0.0 && mn[n] <= kPlainMolality) || std::signbit(mn[n])) plain = false;
+  }
+  // Every zeta term of a plain composition is +0.0 where every zeta entry of
+  // the model slots is; the zeta terms come last in each of their sums, which
+  // then take a single +0.0 for them.
+  std::uint64_t zeta_bits = 0;
+  for (int n = 0; n < kModelNneut; ++n) {
+    for (int a = 0; a < L; ++a) {
+      for (int c = 0; c < L; ++c) zeta_bits |= bits_of(zeta(pz, 1 + c, A0 + a, 1 + n));
+    }
+  }
+  const bool zeta_zero = plain && zeta_bits == 0;
+  bool any_cation = false;
+  bool any_anion = false;
+  for (int l = 0; l < L; ++l) {
+    any_cation = any_cation || pc[l];
+    any_anion = any_anion || pa[l];
+  }
+
+  // E-theta and E-theta' of the like-sign pairs, cations (i, j) and anions
+  // (21 + i, 21 + j) by [i][j], where any ion is present (else none is used,
+  // and no J is evaluated).
+  bool any_ion = false;
+  for (int l = 0; l < L; ++l) any_ion = any_ion || pc[l] || pa[l];
+  double ev_c[L][L], ep_c[L][L], ev_a[L][L], ep_a[L][L];
+  if (any_ion) {
+#pragma GCC unroll 4
+    for (int i = 0; i < L; ++i) {
+#pragma GCC unroll 4
+      for (int j = 0; j < L; ++j) {
+        keyed_etheta(v, 1 + i, 1 + j, ev_c[i][j], ep_c[i][j]);
+        keyed_etheta(v, A0 + i, A0 + j, ev_a[i][j], ep_a[i][j]);
+      }
+    }
+  }
+
+  // Debye-Hueckel function F with its B' and E-theta' terms.
+  double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
+  for (int c = 0; c < L; ++c) {
+    if (!pc[c]) continue;
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      F += mc[c] * ma[a] * pbp[c][a];
+    }
+  }
+  for (int c = 0; c < L - 1; ++c) {
+    for (int c2 = c + 1; c2 < L; ++c2) {
+      if (!pc[c] || !pc[c2]) continue;
+      F += mc[c] * mc[c2] * ep_c[c][c2];
+    }
+  }
+  for (int a = 0; a < L - 1; ++a) {
+    for (int a2 = a + 1; a2 < L; ++a2) {
+      if (!pa[a] || !pa[a2]) continue;
+      F += ma[a] * ma[a2] * ep_a[a][a2];
+    }
+  }
+
+  double CS = 0.0;
+  for (int c = 0; c < L; ++c) {
+    if (!pc[c]) continue;
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      CS += mc[c] * ma[a] * pcc[c][a];
+    }
+  }
+
+  // Phi of the like-sign pairs: cations (M, c) by [c][M], anions (a, X) by
+  // [a][X].
+  double phi_ct[L][L], phi_a[L][L];
+  if (any_ion) {
+#pragma GCC unroll 4
+    for (int i = 0; i < L; ++i) {
+#pragma GCC unroll 4
+      for (int j = 0; j < L; ++j) {
+        phi_ct[j][i] = theta(pz, 1 + i, 1 + j) + ev_c[i][j];
+        phi_a[i][j] = theta(pz, A0 + i, A0 + j) + ev_a[i][j];
+      }
+    }
+  }
+
+  // Cations, present or not: lane l is the cation of slot 1 + l.
+  {
+    Lanes lng = Lanes::of(
+        zc[0] * zc[0] * F + std::abs(zc[0]) * CS, zc[1] * zc[1] * F + std::abs(zc[1]) * CS,
+        zc[2] * zc[2] * F + std::abs(zc[2]) * CS, zc[3] * zc[3] * F + std::abs(zc[3]) * CS);
+    const Lanes two = Lanes::all(2.0);
+    const Lanes zs_lanes = Lanes::all(zs);
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      lng =
+          lng + Lanes::all(ma[a]) * (two * Lanes::load(pb_t[a]) + zs_lanes * Lanes::load(pc_t[a]));
+    }
+    for (int c = 0; c < L; ++c) {
+      if (!pc[c]) continue;
+      lng = lng + Lanes::all(2.0 * mc[c]) * Lanes::load(phi_ct[c]);
+      for (int a = 0; a < L; ++a) {
+        if (!pa[a]) continue;
+        lng =
+            lng + Lanes::all(mc[c] * ma[a]) * Lanes::load(&pz.PSI_TAB[psi_index(1, 1 + c, A0 + a)]);
+      }
+    }
+    for (int a = 0; a < L - 1; ++a) {
+      for (int a2 = a + 1; a2 < L; ++a2) {
+        if (!pa[a] || !pa[a2]) continue;
+        lng = lng + Lanes::all(ma[a] * ma[a2]) *
+                        Lanes::of(psi(pz, A0 + a, A0 + a2, 1), psi(pz, A0 + a, A0 + a2, 2),
+                                  psi(pz, A0 + a, A0 + a2, 3), psi(pz, A0 + a, A0 + a2, 4));
+      }
+    }
+    for (int n = 0; n < kModelNneut; ++n) {
+      lng = lng + Lanes::all(2.0 * mn[n]) * Lanes::load(&pz.LAMDA_ION[lamda_ion_index(1, 1 + n)]);
+    }
+    if (zeta_zero) {
+      if (any_anion) lng = lng + Lanes::all(0.0);
+    } else {
+      for (int a = 0; a < L; ++a) {
+        if (!pa[a]) continue;
+        for (int n = 0; n < kModelNneut; ++n) {
+          lng = lng + Lanes::all(6.0 * ma[a] * mn[n]) *
+                          Lanes::load(&pz.ZETA_TAB[zeta_index(1, A0 + a, 1 + n)]);
+        }
+      }
+    }
+    lng.store(LNGION);
+  }
+
+  // Anions, present or not: lane l is the anion of slot 21 + l.
+  {
+    Lanes lng = Lanes::of(
+        za[0] * za[0] * F + std::abs(za[0]) * CS, za[1] * za[1] * F + std::abs(za[1]) * CS,
+        za[2] * za[2] * F + std::abs(za[2]) * CS, za[3] * za[3] * F + std::abs(za[3]) * CS);
+    const Lanes two = Lanes::all(2.0);
+    const Lanes zs_lanes = Lanes::all(zs);
+    for (int c = 0; c < L; ++c) {
+      if (!pc[c]) continue;
+      lng = lng + Lanes::all(mc[c]) * (two * Lanes::load(pb[c]) + zs_lanes * Lanes::load(pcc[c]));
+    }
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      lng = lng + Lanes::all(2.0 * ma[a]) * Lanes::load(phi_a[a]);
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        lng = lng +
+              Lanes::all(mc[c] * ma[a]) * Lanes::load(&pz.PSI_TAB[psi_index(A0, A0 + a, 1 + c)]);
+      }
+    }
+    for (int c = 0; c < L - 1; ++c) {
+      for (int c2 = c + 1; c2 < L; ++c2) {
+        if (!pc[c] || !pc[c2]) continue;
+        lng = lng + Lanes::all(mc[c] * mc[c2]) *
+                        Lanes::of(psi(pz, 1 + c, 1 + c2, A0), psi(pz, 1 + c, 1 + c2, A0 + 1),
+                                  psi(pz, 1 + c, 1 + c2, A0 + 2), psi(pz, 1 + c, 1 + c2, A0 + 3));
+      }
+    }
+    for (int n = 0; n < kModelNneut; ++n) {
+      lng = lng + Lanes::all(2.0 * mn[n]) * Lanes::load(&pz.LAMDA_ION[lamda_ion_index(A0, 1 + n)]);
+    }
+    if (zeta_zero) {
+      if (any_cation) lng = lng + Lanes::all(0.0);
+    } else {
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        for (int n = 0; n < kModelNneut; ++n) {
+          lng = lng + Lanes::all(6.0 * mn[n] * mc[c]) *
+                          Lanes::of(zeta(pz, 1 + c, A0, 1 + n), zeta(pz, 1 + c, A0 + 1, 1 + n),
+                                    zeta(pz, 1 + c, A0 + 2, 1 + n), zeta(pz, 1 + c, A0 + 3, 1 + n));
+        }
+      }
+    }
+    lng.store(LNGION + A0 - 1);
+  }
+
+  // Neutral species, side by side: element n is the neutral of slot 1 + n.
+  {
+    static_assert(kModelNneut == 2);
+    const auto pair_of = [](double x) { return DoublePair{x, x}; };
+    DoublePair lng = {0.0, 0.0};
+    for (int n2 = 0; n2 < kModelNneut; ++n2) {
+      lng = lng +
+            pair_of(2.0 * mn[n2]) * DoublePair{lamda_nn(pz, 1 + n2, 1), lamda_nn(pz, 1 + n2, 2)};
+    }
+    const auto ion_term = [&](bool present, double m, int slot) {
+      if (!present) return;
+      lng = lng + pair_of(2.0 * m) * DoublePair{lamda_ion(pz, slot, 1), lamda_ion(pz, slot, 2)};
+    };
+    for (int l = 0; l < L; ++l) ion_term(pc[l], mc[l], 1 + l);
+    for (int l = 0; l < L; ++l) ion_term(pa[l], ma[l], A0 + l);
+    if (zeta_zero) {
+      if (any_cation && any_anion) lng = lng + pair_of(0.0);
+    } else {
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        for (int a = 0; a < L; ++a) {
+          if (!pa[a]) continue;
+          lng = lng + pair_of(mc[c] * ma[a]) *
+                          DoublePair{zeta(pz, 1 + c, A0 + a, 1), zeta(pz, 1 + c, A0 + a, 2)};
+        }
+      }
+    }
+    LNGNEUT[0] = lng[0];
+    LNGNEUT[1] = lng[1];
+  }
+
+  // Osmotic sum.
+  double S = -aphi * std::pow(I, 1.5) / (1.0 + b * sqrt_i);
+  bool s_skipped = false;
+  for (int c = 0; c < L; ++c) {
+    if (!pc[c]) continue;
+    for (int a = 0; a < L; ++a) {
+      if (!pa[a]) continue;
+      S += mc[c] * ma[a] * (pbphi[c][a] + zs * pcc[c][a]);
+    }
+  }
+  for (int c = 0; c < L - 1; ++c) {
+    for (int c2 = c + 1; c2 < L; ++c2) {
+      if (!pc[c] || !pc[c2]) continue;
+      double mix = theta(pz, 1 + c, 1 + c2) + ev_c[c][c2] + I * ep_c[c][c2];
+      for (int a = 0; a < L; ++a) {
+        if (pa[a]) mix += ma[a] * psi(pz, 1 + c, 1 + c2, A0 + a);
+      }
+      S += mc[c] * mc[c2] * mix;
+    }
+  }
+  for (int a = 0; a < L - 1; ++a) {
+    for (int a2 = a + 1; a2 < L; ++a2) {
+      if (!pa[a] || !pa[a2]) continue;
+      double mix = theta(pz, A0 + a, A0 + a2) + ev_a[a][a2] + I * ep_a[a][a2];
+      for (int c = 0; c < L; ++c) {
+        if (pc[c]) mix += mc[c] * psi(pz, A0 + a, A0 + a2, 1 + c);
+      }
+      S += ma[a] * ma[a2] * mix;
+    }
+  }
+  for (int n = 0; n < kModelNneut; ++n) {
+    const auto ion_term = [&](bool present, double m, int slot) {
+      if (!present) return;
+      const double p = lamda_ion(pz, slot, 1 + n);
+      if (zero_term(plain, p)) {
+        s_skipped = true;
+      } else {
+        S += mn[n] * m * p;
+      }
+    };
+    for (int l = 0; l < L; ++l) ion_term(pc[l], mc[l], 1 + l);
+    for (int l = 0; l < L; ++l) ion_term(pa[l], ma[l], A0 + l);
+  }
+  if (zeta_zero) {
+    if (any_cation && any_anion) s_skipped = true;
+  } else {
+    for (int n = 0; n < kModelNneut; ++n) {
+      for (int c = 0; c < L; ++c) {
+        if (!pc[c]) continue;
+        for (int a = 0; a < L; ++a) {
+          if (!pa[a]) continue;
+          const double p = zeta(pz, 1 + c, A0 + a, 1 + n);
+          if (zero_term(plain, p)) {
+            s_skipped = true;
+          } else {
+            S += mn[n] * mc[c] * ma[a] * p;
+          }
+        }
+      }
+    }
+  }
+  if (s_skipped) S += 0.0;
+
+  // The pair and the E-theta of unequal charges that pitzer_equations takes
+  // last, in the order of its blocks: its function F (whose pairs the osmotic
+  // sum takes again), the cations, the anions and the osmotic sum. Each block
+  // takes a pair where any ion is present, so the pair is that of the anion
+  // block or the osmotic sum.
+  int last_c = -1, prev_c = -1, last_a = -1, prev_a = -1;
+  for (int l = 0; l < L; ++l) {
+    if (pc[l]) {
+      prev_c = last_c;
+      last_c = l;
+    }
+    if (pa[l]) {
+      prev_a = last_a;
+      last_a = l;
+    }
+  }
+  if (prev_a >= 0) {
+    set_pair(pz, A0 + prev_a, A0 + last_a);
+  } else if (prev_c >= 0) {
+    set_pair(pz, 1 + prev_c, 1 + last_c);
+  } else if (last_c >= 0 && last_a >= 0) {
+    set_pair(pz, 1 + last_c, A0 + last_a);
+  } else if (last_a >= 0) {
+    set_pair(pz, A0 + last_a, A0 + L - 1);
+  } else if (last_c >= 0) {
+    set_pair(pz, 1 + last_c, A0 + L - 1);
+  }
+  const auto note = [&v](bool taken, int ki, int kj, double zj) {
+    if (taken && ki != kj) {
+      v.any_jay = true;
+      v.last_zj = zj;
+    }
+  };
+  for (int M = 0; M < L; ++M) {
+    for (int c = 0; c < L; ++c) note(pc[c], kChargeKey[M], kChargeKey[c], zc[c]);
+  }
+  for (int X = 0; X < L; ++X) {
+    for (int a = 0; a < L; ++a) note(pa[a], kChargeKey[A0 - 1 + a], kChargeKey[A0 - 1 + X], za[X]);
+  }
+  for (int c = 0; c < L - 1; ++c) {
+    for (int c2 = c + 1; c2 < L; ++c2) note(pc[c] && pc[c2], kChargeKey[c], kChargeKey[c2], zc[c2]);
+  }
+  for (int a = 0; a < L - 1; ++a) {
+    for (int a2 = a + 1; a2 < L; ++a2)
+      note(pa[a] && pa[a2], kChargeKey[A0 - 1 + a], kChargeKey[A0 - 1 + a2], za[a2]);
+  }
+
+  // The Clenshaw sums left in PZDATA are those of the last J evaluated in
+  // the order of pitzer_equations.
+  if (v.any_jay) {
+    const double x = v.xcon * v.last_zj * v.last_zj;
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
+  }
+
+  const double phi = 1.0 + 2.0 * S / sum_m;
+  pz.OSMCOEF = phi;
+  AW = std::exp(-sum_m * phi / kWaterMolality);
+}
+
 }  // namespace
 
 void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
-  const PzData& pz = PZDATA;
+  PzData& pz = thread_record(PZDATA);
   if (pz.NCAT == kModelNcat && pz.NANLAST == kModelNanlast && pz.NNEUT == kModelNneut) {
+    // Where no slot between the model's cations and anions is present, the
+    // laid-out form of the model's slots.
+    bool between = false;
+    for (int i = 0; i < kModelNcat; ++i) pz.IONPRES[i] = MION[i] > kPresenceThreshold;
+    for (int i = kModelNcat; i < kFirstAnionSlot - 1; ++i) {
+      const bool present = MION[i] > kPresenceThreshold;
+      pz.IONPRES[i] = present;
+      between = between | present;
+    }
+    for (int i = kFirstAnionSlot - 1; i < kModelNanlast; ++i)
+      pz.IONPRES[i] = MION[i] > kPresenceThreshold;
+    if (!between) return pitzer_model(pz, MION, MNEUT, LNGION, LNGNEUT, AW);
     pitzer_equations(std::integral_constant<int, kModelNcat>{},
                      std::integral_constant<int, kModelNanlast>{},
                      std::integral_constant<int, kModelNneut>{}, MION, MNEUT, LNGION, LNGNEUT, AW);
@@ -913,9 +1410,12 @@ void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* L
       entry.target = table_data(entry.table) + entry.position;
     }
   }
-  for (int e = 0; e < memo.count; ++e) {
-    const TableEntry& entry = memo.entries[e];
-    *entry.target = entry.value;
+  if (memo.count == kNumSetupEntries) {
+    // The full set, in a loop of fixed length that the compiler lays out.
+#pragma GCC unroll 64
+    for (int e = 0; e < kNumSetupEntries; ++e) *memo.entries[e].target = memo.entries[e].value;
+  } else {
+    for (int e = 0; e < memo.count; ++e) *memo.entries[e].target = memo.entries[e].value;
   }
 
   PITZER(MION, MNEUT, LNGION, LNGNEUT, AW);
