@@ -429,6 +429,20 @@ inline double phi_phi_pass(PassValues& v, int i, int j) {
 
 namespace {
 
+// The end of an evaluation: the Clenshaw sums left in PZDATA are those of the
+// last J argument in the order of pitzer_equations (usually the last one
+// evaluated already), then the osmotic coefficient and the water activity
+// from the sum S of the osmotic terms.
+void finish_pass(PzData& pz, const PassValues& v, double S, double sum_m, double& AW) {
+  if (v.any_jay) {
+    const double x = v.xcon * v.last_zj * v.last_zj;
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
+  }
+  const double phi = 1.0 + 2.0 * S / sum_m;
+  pz.OSMCOEF = phi;
+  AW = std::exp(-sum_m * phi / kWaterMolality);
+}
+
 // The Pitzer equations with the slot counts as arguments: plain ints, or
 // compile-time constants for the slot counts of the speciation model, whose
 // loops the compiler then lays out in full.
@@ -739,17 +753,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
 
   if (s_skipped) S += 0.0;
 
-  // The Clenshaw sums left in PZDATA are those of the last J evaluated in
-  // the order above.
-  if (v.any_jay) {
-    // Usually the last argument evaluated is that one already.
-    const double x = v.xcon * v.last_zj * v.last_zj;
-    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
-  }
-
-  const double phi = 1.0 + 2.0 * S / sum_m;
-  pz.OSMCOEF = phi;
-  AW = std::exp(-sum_m * phi / kWaterMolality);
+  finish_pass(pz, v, S, sum_m, AW);
 }
 
 // E-theta and E-theta' of a like-sign pair (i, j) whose charges the pass memo
@@ -1215,16 +1219,7 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
       note(pa[a] && pa[a2], kChargeKey[A0 - 1 + a], kChargeKey[A0 - 1 + a2], za[a2]);
   }
 
-  // The Clenshaw sums left in PZDATA are those of the last J evaluated in
-  // the order of pitzer_equations.
-  if (v.any_jay) {
-    const double x = v.xcon * v.last_zj * v.last_zj;
-    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
-  }
-
-  const double phi = 1.0 + 2.0 * S / sum_m;
-  pz.OSMCOEF = phi;
-  AW = std::exp(-sum_m * phi / kWaterMolality);
+  finish_pass(pz, v, S, sum_m, AW);
 }
 
 }  // namespace
