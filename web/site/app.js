@@ -270,16 +270,17 @@ function showResult(result) {
   ui.status.replaceChildren(para('strong', headline), para('span', advice));
   ui.status.setAttribute('data-value', result.status);
 
-  // What became of the salt and the CO2.
+  // What became of the salt and the CO2, for a result that is a solution.
   const notes = [];
+  const solved = ['ok', 'iteration_cap'].includes(result.status);
   const { mNaCl, mCO2 } = result.state;
   const dissolved = value(result, 'NaCl_dissolved_mol_kg');
-  if (Number.isFinite(dissolved) && mNaCl - dissolved > 1e-9 * Math.max(1, mNaCl)) {
+  if (solved && Number.isFinite(dissolved) && mNaCl - dissolved > 1e-9 * Math.max(1, mNaCl)) {
     notes.push(`Halite saturation: ${formatValue(dissolved)} of the ${mNaCl} mol/kg NaCl dissolves; ` +
                'the rest stays as solid halite.');
   }
   const gas = value(result, 'CO2_gas_mol_kg');
-  if (Number.isFinite(gas) && gas > 0) {
+  if (solved && Number.isFinite(gas) && gas > 0) {
     notes.push(`CO₂ above its solubility: ${formatValue(value(result, 'CO2_dissolved_mol_kg'))} of the ` +
                `${mCO2} mol/kg CO₂ dissolves; ${formatValue(gas)} mol/kg forms a gas phase.`);
   }
@@ -324,8 +325,9 @@ function valueCell(x) {
 
 function showTables(result) {
   const cols = columns[result.model];
-  // Values computed from inputs that are not a state are not shown.
-  const shown = result.status === 'undefined' ? []
+  // Values computed from inputs that are not a state, or of a point that is
+  // no solution, are not shown.
+  const shown = ['undefined', 'not_converged'].includes(result.status) ? []
     : cols.map((c, i) => ({ ...c, value: result.values[i] })).filter((c) => !Number.isNaN(c.value));
   ui.details.hidden = shown.length === 0;
   if (shown.length === 0) {

@@ -169,6 +169,22 @@ async function main() {
       if (want.status !== s.expect) failures.push(`${s.model} ${s.what}: phtable gives ${want.status}, not ${s.expect}`);
     }
 
+    // An extrapolation that ends on a point failing a balance: no pH, and
+    // nothing of that point shown as a result.
+    await page.check('#extrapolate');
+    await compute(page, 'speciation', [['T_K', '600'], ['P_bar', '535'], ['mNaCl', '0'], ['mCO2', '5']],
+                  '#status[data-value]', 120000);
+    const failed = await page.evaluate(() => ({
+      status: document.getElementById('status').dataset.value,
+      pH: document.getElementById('pH').dataset.value,
+      notes: document.querySelectorAll('#notes li').length,
+      tables: document.getElementById('details').hidden,
+    }));
+    if (JSON.stringify(failed) !== JSON.stringify({ status: 'not_converged', pH: '', notes: 0, tables: true })) {
+      failures.push(`not_converged: ${JSON.stringify(failed)}`);
+    }
+    await page.uncheck('#extrapolate');
+
     // A pressure at which the water boils inside the range: the curve stops,
     // the steam band is shaded, and the entered T (no pH) is still marked.
     await compute(page, 'speciation',
