@@ -46,6 +46,13 @@ std::string check_common(const Result& r, const brineph::State& s,
   if (std::memchr(r.status_detail, '\0', brineph::kDetailSize) == nullptr) {
     return "status_detail not terminated";
   }
+  // A result without a limit or failing balance has no detail; one with
+  // either names it.
+  const bool detail = r.status_detail[0] != '\0';
+  if (r.status == Status::ok && detail) return "ok with a status_detail";
+  if ((r.status == Status::iteration_cap || r.status == Status::not_converged) && !detail) {
+    return std::string(name) + " without a status_detail";
+  }
   if (!std::isfinite(r.pH) && !std::isnan(r.pH)) return "infinite pH";
   if (!defined_state(s) && r.status != Status::undefined) {
     return "a non-finite or negative input is not undefined";
@@ -73,6 +80,7 @@ inline std::string check(const brineph::Empirical& r, const brineph::State& s,
   const bool in_range = s.T_K >= 373.15 && s.T_K <= 973.15 && s.P_bar > 0 && s.P_bar <= 4000;
   if (r.in_range != in_range) return "in_range wrong";
   if (r.status == brineph::Status::not_converged) return "empirical not converged";
+  if (r.status_detail[0] != '\0') return "empirical with a status_detail";
   for (double flag : {r.density_fallback, r.cubic_D_positive}) {
     if (!whole_or_nan(flag) || flag > 1) return "a flag that is not 0, 1 or NaN";
   }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +17,8 @@
 #include <vector>
 
 #include "brineph/brineph.h"
-#include "thermo/ACTCF.h"
-#include "thermo/EQCONST.h"
+#include "tests/parallel_for.h"
+#include "tests/result_balance.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation.h"
@@ -57,81 +56,27 @@ struct Record {
 // thread).
 std::vector<Record> run(const std::vector<Input>& states) {
   std::vector<Record> out(states.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i; (i = next++) < states.size();) {
-      const Input& s = states[i];
-      Record& r = out[i];
-      r.in = s;
-      r.fast = solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &r.report);
-      r.ref = solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
-      // The driver's algorithm replayed with a count of the non-solutions
-      // its searches pass through.
-      solve_speciation_converged(s.T, s.P, s.mCO2, s.mNaCl, 0.1f, &r.ref_non_solutions);
-      r.tight = solve_speciation_converged(s.T, s.P, s.mCO2, s.mNaCl, kTightPercent,
-                                           &r.tight_non_solutions);
-    }
-  };
-  const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
-  std::vector<std::thread> pool;
-  for (unsigned k = 0; k < n; ++k) pool.emplace_back(work);
-  for (std::thread& t : pool) t.join();
+  parallel_for_each(out, [&](std::size_t i, Record& r) {
+    const Input& s = states[i];
+    r.in = s;
+    r.fast = solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &r.report);
+    r.ref = solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
+    // The driver's algorithm replayed with a count of the non-solutions
+    // its searches pass through.
+    solve_speciation_converged(s.T, s.P, s.mCO2, s.mNaCl, 0.1f, &r.ref_non_solutions);
+    r.tight = solve_speciation_converged(s.T, s.P, s.mCO2, s.mNaCl, kTightPercent,
+                                         &r.tight_non_solutions);
+  });
   return out;
 }
 
-// The first balance a result fails, as a user checks them: charge, carbon
-// species against the dissolved CO2, no calcium, Na+ = Cl- = dissolved NaCl,
-// the mass action of water, CO2(aq)/HCO3- and HCO3-/CO3-- in log10 where
-// their species are present, and activity coefficients and water activity
-// within 1e-3 of those the molalities give (at a solution of either path the
-// gap is below 1e-4; mass action can hold at coefficients left from an
-// earlier pass of the solver, 50 % off); empty where it balances.
+// What a result fails of the balances a user checks (tests/result_balance.h),
+// activity coefficients and water activity within 1e-3 of those the
+// molalities give included (at a solution of either path the gap is below
+// 1e-4; mass action can hold at coefficients left from an earlier pass of the
+// solver, 50 % off); empty where it balances.
 std::string failed_balance(const SpeciationResult& r, double T, double P) {
-  const auto& c = r.conc;
-  const auto& g = r.gamma;
-  double net = 0, gross = 0;
-  for (int s = 0; s < NSPEC; ++s) {
-    net += CHARGE[s] * c[s];
-    gross += std::abs(CHARGE[s]) * c[s];
-  }
-  if (!(std::abs(net) <= 1e-6 * gross)) return "charge";
-  const double carbon = c[kSlotHCO3] + c[kSlotCO3] + c[kSlotCO2aq] + c[kSlotCaHCO3] +
-                        c[kSlotCaCO3aq] + c[kSlotCalcite];
-  if (!(std::abs(carbon - r.mCO2_dissolved) <= std::max(1e-6 * r.mCO2_dissolved, 1e-7)))
-    return "carbon";
-  if (!(c[kSlotCa] + c[kSlotCaHCO3] + c[kSlotCaCO3aq] + c[kSlotCalcite] < 1e-10)) return "calcium";
-  if (c[kSlotNa] != c[kSlotCl] || c[kSlotNa] != r.mNaCl_dissolved) return "NaCl";
-  const double log_aw = std::log10(r.AW);
-  const auto present = [&](std::initializer_list<int> slots) {
-    for (int s : slots)
-      if (!(c[s] > 1e-12)) return false;
-    return true;
-  };
-  const auto la = [&](int s) { return std::log10(c[s]) + std::log10(g[s]); };
-  const auto off = [](double a, double b) { return !(std::abs(a - b) <= 1e-6); };
-  if (present({kSlotH, kSlotOH}) && off(la(kSlotH) + la(kSlotOH), CLOGKW(T, P) + log_aw))
-    return "water";
-  if (present({kSlotH, kSlotHCO3, kSlotCO2aq}) &&
-      off(la(kSlotH) + la(kSlotHCO3) - la(kSlotCO2aq), CLOGK1(T, P) + log_aw))
-    return "CO2(aq)/HCO3-";
-  if (present({kSlotH, kSlotCO3, kSlotHCO3}) &&
-      off(la(kSlotH) + la(kSlotCO3) - la(kSlotHCO3), CLOGK2(T, P)))
-    return "HCO3-/CO3--";
-  std::array<double, MAXDIM> conc{}, gamma;
-  gamma.fill(1);
-  for (int s = 0; s < kNumSpeciesSlots; ++s) conc[s] = c[s] > 0 ? c[s] : 1e-14;
-  double aw = 1;
-  // The activity model takes T and P from this thread's state record.
-  TP_STATE.T = T;
-  TP_STATE.P = P;
-  ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
-  const auto apart = [](double a, double b) { return !(std::abs(a - b) <= 1e-3 * std::abs(b)); };
-  if (apart(aw, r.AW)) return "water activity";
-  for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    if (s != kSlotCalcite && s != kSlotCO2gas && c[s] > 1e-12 && apart(gamma[s], g[s]))
-      return "activity coefficients";
-  }
-  return "";
+  return unbalanced(r, T, P) + stale_activity(r, T, P, 1e-3);
 }
 
 // What the accuracy contract promises, state by state; returns the largest

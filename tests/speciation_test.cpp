@@ -8,14 +8,13 @@
 #include <iterator>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/parallel_for.h"
+#include "tests/result_balance.h"
 #include "thermo/ACTCF.h"
-#include "thermo/EQCONST.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
 
@@ -327,53 +326,6 @@ TEST(SpeciationThreads, ConcurrentCallsMatchSerialOnes) {
   for (int i = 0; i < kCases; ++i) {
     for (int rep = 0; rep < 3; ++rep) EXPECT_EQ(concurrent[i][rep], serial[i]) << i;
   }
-}
-
-// What a final result fails of the balances a user can check from it (the
-// molalities, those below 1e-12 reported as 0, and the dissolved amounts);
-// empty where it balances. No calcium is added.
-std::string unbalanced(const SpeciationResult& r, double T, double P) {
-  const auto& m = r.conc;
-  std::ostringstream why;
-  double net = 0, gross = 0;
-  for (int s = 0; s < NSPEC; ++s) {
-    net += CHARGE[s] * m[s];
-    gross += std::abs(CHARGE[s]) * m[s];
-  }
-  if (!(std::abs(net) <= 1e-6 * gross)) why << "charge " << net << " of " << gross << "; ";
-  const double carbon = m[kSlotHCO3] + m[kSlotCO3] + m[kSlotCO2aq] + m[kSlotCaHCO3] +
-                        m[kSlotCaCO3aq] + m[kSlotCalcite];
-  const double dissolved = r.mCO2_dissolved;
-  if (!(std::abs(carbon - dissolved) <= std::max(1e-6 * dissolved, 1e-7)))
-    why << "carbon " << carbon << " for " << dissolved << " dissolved; ";
-  const double calcium = m[kSlotCa] + m[kSlotCaHCO3] + m[kSlotCaCO3aq] + m[kSlotCalcite];
-  if (!(calcium < 1e-10)) why << "calcium " << calcium << "; ";
-  if (!(m[kSlotNa] == r.mNaCl_dissolved && m[kSlotCl] == r.mNaCl_dissolved))
-    why << "Na+ " << m[kSlotNa] << ", Cl- " << m[kSlotCl] << "; ";
-  // Mass action where every species of the reaction is present.
-  const auto log_a = [&](int s) { return std::log10(m[s] * r.gamma[s]); };
-  const double log_aw = std::log10(r.AW);
-  struct Reaction {
-    const char* name;
-    double logK;
-    std::array<int, 3> slots;  // products, products, reactant
-    bool water;
-  };
-  const Reaction reactions[] = {
-      {"CO2(aq)/HCO3-", CLOGK1(T, P), {kSlotH, kSlotHCO3, kSlotCO2aq}, true},
-      {"HCO3-/CO3--", CLOGK2(T, P), {kSlotH, kSlotCO3, kSlotHCO3}, false},
-  };
-  for (const Reaction& x : reactions) {
-    if (!(m[x.slots[0]] > 0 && m[x.slots[1]] > 0 && m[x.slots[2]] > 0)) continue;
-    const double F = x.logK - (log_a(x.slots[0]) + log_a(x.slots[1]) - log_a(x.slots[2])) +
-                     (x.water ? log_aw : 0);
-    if (!(std::abs(F) <= 1e-6)) why << x.name << " off by " << F << "; ";
-  }
-  if (m[kSlotH] > 0 && m[kSlotOH] > 0) {
-    const double F = CLOGKW(T, P) - (log_a(kSlotH) + log_a(kSlotOH)) + log_aw;
-    if (!(std::abs(F) <= 1e-6)) why << "water off by " << F << "; ";
-  }
-  return why.str();
 }
 
 // States whose first run ends on a point that balances nothing: a gas phase

@@ -392,10 +392,10 @@ SpeciationResult solve_speciation_converged(double T, double P, double mCO2, dou
   sys.tol_percent = tol_percent;
   sys.count_non_solutions = non_solutions != nullptr;
   SpeciationResult result{};
-  result.failed_balance = "";
-  run_searches(sys, T, P, mCO2, mNaCl, result);
+  const EqbrmBalance balance = run_searches(sys, T, P, mCO2, mNaCl, result);
   if (non_solutions) *non_solutions = sys.non_solutions;
-  result.status = result_status(result, defined_inputs(T, P, mCO2, mNaCl), EqbrmBalance::kNone);
+  result.failed_balance = balance_name(balance);
+  result.status = result_status(result, defined_inputs(T, P, mCO2, mNaCl), balance);
   return result;
 }
 

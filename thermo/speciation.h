@@ -37,7 +37,9 @@ enum IterationCap : unsigned {
 struct SpeciationResult {
   SpeciationStatus status;
   // The balance the final point fails ("carbon_balance", "calcium_balance",
-  // "charge_balance", "mass_action", "phase_equilibrium"), "" at a solution.
+  // "charge_balance", "mass_action", "phase_equilibrium", or
+  // "activity_coefficients" where its activity coefficients or water activity
+  // are not those of its molalities), "" at a solution.
   // Where the request as first run ends on a point that is not a solution,
   // it is run once more with the mended solver, and the result, counts of
   // work aside, is that of the second run.
@@ -84,7 +86,8 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
 // The driver's algorithm, without its mended redo, with every solve
 // converged to tol_percent instead of 0.1f: a reference for the accuracy of
 // the driver and of its fast path; at 0.1f it gives the driver's results
-// where the driver needs no redo. non_solutions, if given, receives the
+// where the driver needs no redo; a final point that is no solution gives
+// kNotConverged and its failed_balance. non_solutions, if given, receives the
 // number of its solves that ended on a point that fails EQBRMA_CHECK.
 SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
                                             double tol_percent, int* non_solutions = nullptr);
