@@ -40,6 +40,10 @@ enum class Status {
   not_converged,              // the speciation ended on a point that fails a balance
   undefined,                  // a non-finite or negative input, or no finite result
 };
+// Only ok and iteration_cap give a result. The values of a not_converged
+// state are those of its failing point, and those of an undefined one what
+// the model made of its inputs, where it computed them: for diagnosis only,
+// so select results by status, not by NaN.
 
 // The status's name as phtable prints it: "ok", "out_of_range", ...
 const char* to_string(Status status) noexcept;

@@ -22,9 +22,12 @@ is phtable's table for that model::
     >>> r["pH"].shape
     (2, 5)
 
-A state that cannot be computed never raises: its ``status`` says why and its
-numbers are NaN. Arguments of the wrong type raise TypeError, shapes that do
-not broadcast raise ValueError.
+A state that cannot be computed never raises: its ``status`` says why. Its
+numbers are NaN where nothing was computed; a ``not_converged`` state keeps
+the numbers of the point that fails a balance, and an ``undefined`` one what
+the model made of its inputs: select results by ``status`` (``ok`` or
+``iteration_cap``), not by NaN. Arguments of the wrong type raise TypeError,
+shapes that do not broadcast raise ValueError.
 """
 
 import operator
