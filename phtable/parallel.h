@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -55,10 +56,10 @@ inline constexpr std::size_t kOrderedWindow = 16384;
 
 // Calls compute(i, text) for every i < count on `threads` worker threads
 // (at least one); compute appends item i's output to text. The calling
-// thread hands the outputs to write(std::string_view) in index order, each as
-// soon as it and every item before it are done, several at a time where they
-// are ready together. write does not return if the output fails. `done`
-// counts computed items for a progress display.
+// thread hands the outputs to write(std::string_view) in index order, each
+// within a millisecond of when it and every item before it are done, several
+// at a time where they are ready together. write does not return if the
+// output fails. `done` counts computed items for a progress display.
 template <class Compute, class Write>
 void run_in_order(std::uint64_t count, unsigned threads, Compute compute, Write write,
                   std::atomic<std::uint64_t>& done, std::size_t window = kOrderedWindow) {
@@ -68,6 +69,7 @@ void run_in_order(std::uint64_t count, unsigned threads, Compute compute, Write 
   };
   constexpr std::uint64_t kNobody = ~std::uint64_t{0};
   constexpr std::size_t kBatchBytes = std::size_t{1} << 20;  // most bytes per write
+  constexpr auto kGather = std::chrono::milliseconds(1);     // see below
   window = std::max<std::size_t>(window, 1);
   std::vector<Slot> slots(window);
   std::atomic<std::uint64_t> next{0};            // next item to take
@@ -118,10 +120,16 @@ void run_in_order(std::uint64_t count, unsigned threads, Compute compute, Write 
       ++w;
     }
     if (w == first) {
+      // Caught up: look again after kGather, unwoken, so that the outputs of
+      // quick items go out together; only an item still not done then has
+      // its worker wake the writer.
+      const auto ready = [&] { return slots[w % window].ready.load(); };
       std::unique_lock lock(mutex);
-      awaited.store(w);
-      item_ready.wait(lock, [&] { return slots[w % window].ready.load(); });
-      awaited.store(kNobody);
+      if (!item_ready.wait_for(lock, kGather, ready)) {
+        awaited.store(w);
+        item_ready.wait(lock, ready);
+        awaited.store(kNobody);
+      }
       continue;
     }
     written.store(w);
