@@ -82,15 +82,6 @@ std::string quoted(std::string_view s) {
   return q;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A whole field as a double: decimal or exponent notation, nan, inf.
 std::optional<double> parse_number(std::string_view s) {
   if (!s.empty() && s.front() == '+') {
@@ -142,6 +133,11 @@ constexpr std::size_t kBomSize = sizeof kBom;
 }  // namespace
 
 CsvStateReader::CsvStateReader() = default;
+
+void CsvStateReader::fail_row_too_long() {
+  fail("line " + std::to_string(record_line_) + ": a row longer than " +
+       std::to_string(kMaxRowBytes) + " bytes, the most phtable reads");
+}
 
 void CsvStateReader::fail(std::string message) {
   if (failed_) return;
@@ -212,8 +208,7 @@ bool CsvStateReader::feed(std::string_view chunk) {
       while (j < chunk.size() && chunk[j] != stop && chunk[j] != '\n' && chunk[j] != '\r') ++j;
       if (j > i) {
         if (record_bytes_ + (j - i) > kMaxRowBytes) {
-          fail("line " + std::to_string(record_line_) + ": a row longer than " +
-               std::to_string(kMaxRowBytes) + " bytes, the most phtable reads");
+          fail_row_too_long();
           return false;
         }
         record_bytes_ += j - i;
@@ -223,8 +218,7 @@ bool CsvStateReader::feed(std::string_view chunk) {
       }
     }
     if (++record_bytes_ > kMaxRowBytes) {
-      fail("line " + std::to_string(record_line_) + ": a row longer than " +
-           std::to_string(kMaxRowBytes) + " bytes, the most phtable reads");
+      fail_row_too_long();
       return false;
     }
     Field& f = current();

@@ -87,6 +87,7 @@ class CsvStateReader {
   void end_field();
   void end_record();
   void fail(std::string message);
+  void fail_row_too_long();
   void read_header();
   void read_row();
 

@@ -1,7 +1,6 @@
 #include "phtable/table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -82,6 +81,15 @@ Columns all_columns() {
   return all;
 }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 bool is_output_column(std::string_view name) {
   for (const std::string_view c : kIdColumns) {
     if (name == c) return true;
@@ -114,12 +122,7 @@ std::string parse_columns(std::string_view list, Columns& out) {
       std::string message = "--columns: unknown column '" + std::string(name) + "'";
       for (std::size_t k = 0; k < kResultColumnCount; ++k) {
         const std::string_view c = result_column_name(k);
-        const bool same = c.size() == name.size() &&
-                          std::equal(c.begin(), c.end(), name.begin(), [](char a, char b) {
-                            return std::tolower(static_cast<unsigned char>(a)) ==
-                                   std::tolower(static_cast<unsigned char>(b));
-                          });
-        if (same) return message + ": did you mean '" + std::string(c) + "'?";
+        if (equal_ignoring_case(c, name)) return message + ": did you mean '" + std::string(c) + "'?";
       }
       return message + " (phtable --help-columns lists them)";
     }

@@ -80,6 +80,9 @@ struct Row {
   void set(Col c, double x) { values[static_cast<std::size_t>(c)] = x; }
 };
 
+// Whether two names differ at most in the case of ASCII letters.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 // Whether a name is one of the output columns (T_K, ..., pH, status_detail
 // and the further results).
 bool is_output_column(std::string_view name);
