@@ -10,9 +10,9 @@ namespace {
 // Condition number that marks an exactly singular matrix.
 constexpr double kCondSingular = 1e+32;
 
-void dsolve(int NDIM, int N, const double* A, double* B, const int* IPVT);
+}  // namespace
 
-void ddecom(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
+void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
   const auto a = [A, NDIM](int i, int j) -> double& { return A[i + NDIM * j]; };
   const int last = N - 1;
 
@@ -82,7 +82,7 @@ void ddecom(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, do
   }
   double ynorm = 0.0;
   for (int i = 0; i < N; ++i) ynorm += std::fabs(WORK[i]);
-  dsolve(NDIM, N, A, WORK, IPVT);
+  DSOLVE(NDIM, N, A, WORK, IPVT);
   double znorm = 0.0;
   for (int i = 0; i < N; ++i) znorm += std::fabs(WORK[i]);
   COND = anorm * znorm / ynorm;
@@ -92,7 +92,7 @@ void ddecom(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, do
   for (int j = 1; j < N; ++j) DET = DET * a(j, j);
 }
 
-void dsolve(int NDIM, int N, const double* A, double* B, const int* IPVT) {
+void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
   const auto a = [A, NDIM](int i, int j) { return A[i + NDIM * j]; };
   if (N > 1) {
     // Forward elimination.
@@ -112,6 +112,8 @@ void dsolve(int NDIM, int N, const double* A, double* B, const int* IPVT) {
   }
   B[0] = B[0] / a(0, 0);
 }
+
+namespace {
 
 // Leading dimension of the speciation solver's tables; the sizes it solves (8,
 // 9 and 10: both phases, one phase or none in the system) take the laid-out
@@ -143,12 +145,12 @@ inline void static_for_down(F&& f) {
 // instruction for both).
 typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
 
-// ddecom for leading dimension 30 and a size N of the speciation solver, laid
-// out in full: every operation of ddecom in the same order, with the loop
+// DDECOM for leading dimension 30 and a size N of the speciation solver, laid
+// out in full: every operation of DDECOM in the same order, with the loop
 // counters as constants. The estimate's vector is worked on in a local copy
-// and stored into WORK as ddecom leaves it. With X2 not null, the right-hand
-// side X2 is solved together with the estimate's own solve (two independent
-// chains in one loop), and only where the factorisation reaches that solve.
+// and stored into WORK as DDECOM leaves it. The right-hand side X2 is solved
+// together with the estimate's own solve (two independent chains in one
+// loop), and only where the factorisation reaches that solve.
 template <int N>
 [[gnu::flatten]] void ddecom_laid_out(double* A, double& COND, double& DET, int* IPVT, double* WORK,
                                       double* X2) {
@@ -237,48 +239,30 @@ template <int N>
   double ynorm = 0.0;
   static_for<0, N>([&](auto i) { ynorm += std::fabs(y[i]); });
 
-  // The solve of y (and of X2) as dsolve makes it, the two side by side:
+  // The solve of y and of X2 as DSOLVE makes it, the two side by side:
   // element 0 of each pair is y, element 1 is X2.
-  if (X2 != nullptr) {
-    const auto both = [](double x) { return DoublePair{x, x}; };
-    DoublePair w[N];
-    static_for<0, N>([&](auto i) { w[i] = DoublePair{y[i], X2[i]}; });
-    static_for<0, last>([&](auto kc) {
-      constexpr int k = kc;
-      const int m = pivot[k];
-      const DoublePair t = w[m];
-      w[m] = w[k];
-      w[k] = t;
-      static_for<k + 1, N>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
-    });
-    static_for_down<last, 0>([&](auto kc) {
-      constexpr int k = kc;
-      w[k] = w[k] / both(a(k, k));
-      const DoublePair t = -w[k];
-      static_for<0, k>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
-    });
-    w[0] = w[0] / both(a(0, 0));
-    static_for<0, N>([&](auto i) {
-      y[i] = w[i][0];
-      X2[i] = w[i][1];
-    });
-  } else {
-    static_for<0, last>([&](auto kc) {
-      constexpr int k = kc;
-      const int m = pivot[k];
-      const double t = y[m];
-      y[m] = y[k];
-      y[k] = t;
-      static_for<k + 1, N>([&](auto i) { y[i] = y[i] + a(i, k) * t; });
-    });
-    static_for_down<last, 0>([&](auto kc) {
-      constexpr int k = kc;
-      y[k] = y[k] / a(k, k);
-      const double t = -y[k];
-      static_for<0, k>([&](auto i) { y[i] = y[i] + a(i, k) * t; });
-    });
-    y[0] = y[0] / a(0, 0);
-  }
+  const auto both = [](double x) { return DoublePair{x, x}; };
+  DoublePair w[N];
+  static_for<0, N>([&](auto i) { w[i] = DoublePair{y[i], X2[i]}; });
+  static_for<0, last>([&](auto kc) {
+    constexpr int k = kc;
+    const int m = pivot[k];
+    const DoublePair t = w[m];
+    w[m] = w[k];
+    w[k] = t;
+    static_for<k + 1, N>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
+  });
+  static_for_down<last, 0>([&](auto kc) {
+    constexpr int k = kc;
+    w[k] = w[k] / both(a(k, k));
+    const DoublePair t = -w[k];
+    static_for<0, k>([&](auto i) { w[i] = w[i] + both(a(i, k)) * t; });
+  });
+  w[0] = w[0] / both(a(0, 0));
+  static_for<0, N>([&](auto i) {
+    y[i] = w[i][0];
+    X2[i] = w[i][1];
+  });
   double znorm = 0.0;
   static_for<0, N>([&](auto i) { znorm += std::fabs(y[i]); });
   static_for<0, N>([&](auto i) { WORK[i] = y[i]; });
@@ -315,23 +299,10 @@ void LINSOL(double* A, const double* B, int N, int NDIM, double* X, double& DET,
     if (N == 10) return linsol_laid_out<10>(A, B, X, DET, COND, WORK, IPVT);
   }
   for (int i = 0; i < N; ++i) X[i] = B[i];
-  ddecom(NDIM, N, A, COND, DET, IPVT, WORK);
+  DDECOM(NDIM, N, A, COND, DET, IPVT, WORK);
   const double cond_plus_one = COND + 1.0;
   if (cond_plus_one == COND) return;
-  dsolve(NDIM, N, A, X, IPVT);
-}
-
-void DDECOM(int NDIM, int N, double* A, double& COND, double& DET, int* IPVT, double* WORK) {
-  if (NDIM == kSpeciationDim) {
-    if (N == 8) return ddecom_laid_out<8>(A, COND, DET, IPVT, WORK, nullptr);
-    if (N == 9) return ddecom_laid_out<9>(A, COND, DET, IPVT, WORK, nullptr);
-    if (N == 10) return ddecom_laid_out<10>(A, COND, DET, IPVT, WORK, nullptr);
-  }
-  ddecom(NDIM, N, A, COND, DET, IPVT, WORK);
-}
-
-void DSOLVE(int NDIM, int N, const double* A, double* B, const int* IPVT) {
-  dsolve(NDIM, N, A, B, IPVT);
+  DSOLVE(NDIM, N, A, X, IPVT);
 }
 
 }  // namespace brine
