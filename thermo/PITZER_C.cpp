@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 
 #include "thermo/PITZER_C_params.h"
 #include "thermo/PITZER_C_water.h"
@@ -67,12 +66,11 @@ double charge(int slot) {
   return PzData::ZION[slot - 1];
 }
 
-// Debye-Hueckel integral functions g(x) and g'(x), x > 0.
-double g(double x) {
-  return 2.0 * (1.0 - (1.0 + x) * std::exp(-x)) / (x * x);
-}
-double g_prime(double x) {
-  return -2.0 * (1.0 - (1.0 + x + x * x / 2.0) * std::exp(-x)) / (x * x);
+// exp(-x) and the Debye-Hueckel integral functions g(x) and g'(x), x > 0.
+void exp_g_gprime(double x, double& e, double& gx, double& gpx) {
+  e = std::exp(-x);
+  gx = 2.0 * (1.0 - (1.0 + x) * e) / (x * x);
+  gpx = -2.0 * (1.0 - (1.0 + x + x * x / 2.0) * e) / (x * x);
 }
 
 enum class BForm { kOsmotic, kValue, kDerivative };
@@ -86,18 +84,20 @@ double b_mx(BForm form) {
   const double sqrt_i = std::sqrt(I);
   const double beta0 = capar(kParBeta0, c, a);
   const double beta1 = capar(kParBeta1, c, a);
+  double e1, g1, gp1;
   if (TWOTWO()) {
     const double beta2 = capar(kParBeta2, c, a);
-    const double x1 = PzData::ALPHA1_22 * sqrt_i;
-    const double x2 = PzData::ALPHA2_22 * sqrt_i;
-    if (form == BForm::kOsmotic) return beta0 + beta1 * std::exp(-x1) + beta2 * std::exp(-x2);
-    if (form == BForm::kValue) return beta0 + beta1 * g(x1) + beta2 * g(x2);
-    return (beta1 * g_prime(x1) + beta2 * g_prime(x2)) / I;
+    double e2, g2, gp2;
+    exp_g_gprime(PzData::ALPHA1_22 * sqrt_i, e1, g1, gp1);
+    exp_g_gprime(PzData::ALPHA2_22 * sqrt_i, e2, g2, gp2);
+    if (form == BForm::kOsmotic) return beta0 + beta1 * e1 + beta2 * e2;
+    if (form == BForm::kValue) return beta0 + beta1 * g1 + beta2 * g2;
+    return (beta1 * gp1 + beta2 * gp2) / I;
   }
-  const double x = PzData::ALPHA * sqrt_i;
-  if (form == BForm::kOsmotic) return beta0 + beta1 * std::exp(-x);
-  if (form == BForm::kValue) return beta0 + beta1 * g(x);
-  return beta1 * g_prime(x) / I;
+  exp_g_gprime(PzData::ALPHA * sqrt_i, e1, g1, gp1);
+  if (form == BForm::kOsmotic) return beta0 + beta1 * e1;
+  if (form == BForm::kValue) return beta0 + beta1 * g1;
+  return beta1 * gp1 / I;
 }
 
 // BDK into the Clenshaw sums of the record pz.
@@ -253,10 +253,8 @@ struct PassValues {
   double xcon;  // 6 A_phi sqrt(I), the argument scale of the J integral
 
   // exp(-x), g(x) and g'(x) at x = 2 sqrt(I) (pairs that are not 2-2) and at
-  // x1 = 1.4 sqrt(I), x2 = 12 sqrt(I) (2-2 pairs), taken when first needed.
-  bool have_b1 = false;
+  // x1 = 1.4 sqrt(I), x2 = 12 sqrt(I) (2-2 pairs; the model has one).
   double e1, g1, gp1;
-  bool have_b22 = false;
   double e_x1, g_x1, gp_x1, e_x2, g_x2, gp_x2;
 
   // J(x) and x dJ/dx by the bit pattern of x. One evaluation needs three
@@ -280,23 +278,13 @@ struct PassValues {
   double last_zj = 0.0;
 };
 
-void exp_g_gprime(double x, double& e, double& gx, double& gpx) {
-  e = std::exp(-x);
-  gx = 2.0 * (1.0 - (1.0 + x) * e) / (x * x);
-  gpx = -2.0 * (1.0 - (1.0 + x + x * x / 2.0) * e) / (x * x);
-}
-
-void need_b1(PassValues& v) {
-  if (v.have_b1) return;
+void set_ionic_strength(PassValues& v, double I, double aphi) {
+  v.I = I;
+  v.sqrt_i = std::sqrt(I);
+  v.xcon = 6.0 * aphi * v.sqrt_i;
   exp_g_gprime(PzData::ALPHA * v.sqrt_i, v.e1, v.g1, v.gp1);
-  v.have_b1 = true;
-}
-
-void need_b22(PassValues& v) {
-  if (v.have_b22) return;
   exp_g_gprime(PzData::ALPHA1_22 * v.sqrt_i, v.e_x1, v.g_x1, v.gp_x1);
   exp_g_gprime(PzData::ALPHA2_22 * v.sqrt_i, v.e_x2, v.g_x2, v.gp_x2);
-  v.have_b22 = true;
 }
 
 bool two_two(int c, int a) {
@@ -304,35 +292,19 @@ bool two_two(int c, int a) {
   return std::abs(std::abs(zz) - 4.0) < 1.0;
 }
 
-// B^phi, B and B' of the cation-anion pair (IPAIR, JPAIR), as b_mx gives them.
-inline double b_osmotic(PassValues& v, int c, int a) {
+// B, B' and B^phi of the cation-anion pair (c, a), as b_mx gives them.
+struct PairB {
+  double value, prime, osmotic;
+};
+inline PairB pair_b(PassValues& v, int c, int a) {
   const double beta0 = capar(v.pz, kParBeta0, c, a);
   const double beta1 = capar(v.pz, kParBeta1, c, a);
   if (two_two(c, a)) {
-    need_b22(v);
-    return beta0 + beta1 * v.e_x1 + capar(v.pz, kParBeta2, c, a) * v.e_x2;
+    const double beta2 = capar(v.pz, kParBeta2, c, a);
+    return {beta0 + beta1 * v.g_x1 + beta2 * v.g_x2, (beta1 * v.gp_x1 + beta2 * v.gp_x2) / v.I,
+            beta0 + beta1 * v.e_x1 + beta2 * v.e_x2};
   }
-  need_b1(v);
-  return beta0 + beta1 * v.e1;
-}
-inline double b_value(PassValues& v, int c, int a) {
-  const double beta0 = capar(v.pz, kParBeta0, c, a);
-  const double beta1 = capar(v.pz, kParBeta1, c, a);
-  if (two_two(c, a)) {
-    need_b22(v);
-    return beta0 + beta1 * v.g_x1 + capar(v.pz, kParBeta2, c, a) * v.g_x2;
-  }
-  need_b1(v);
-  return beta0 + beta1 * v.g1;
-}
-inline double b_prime(PassValues& v, int c, int a) {
-  const double beta1 = capar(v.pz, kParBeta1, c, a);
-  if (two_two(c, a)) {
-    need_b22(v);
-    return (beta1 * v.gp_x1 + capar(v.pz, kParBeta2, c, a) * v.gp_x2) / v.I;
-  }
-  need_b1(v);
-  return beta1 * v.gp1 / v.I;
+  return {beta0 + beta1 * v.g1, beta1 * v.gp1 / v.I, beta0 + beta1 * v.e1};
 }
 
 inline double c_mx(PzData& pz, int c, int a) {
@@ -384,71 +356,30 @@ constexpr std::array<int, kNumIonSlots> kChargeKey = [] {
   return key;
 }();
 
-// E-theta and E-theta' of the like-sign pair (i, j).
-inline void pair_etheta(PassValues& v, int i, int j, double& value, double& prime) {
-  const int ki = kChargeKey[i - 1];
-  const int kj = kChargeKey[j - 1];
-  if (ki >= 0 && kj >= 0) {
-    if (ki == kj) {
-      value = 0.0;
-      prime = 0.0;
-      return;
-    }
-    v.any_jay = true;
-    v.last_zj = charge(j);
-    const int k = 5 * ki + kj;
-    if (!v.have_etheta[k]) etheta_pass(v, charge(i), charge(j), k);
-    value = v.etheta_value[k];
-    prime = v.etheta_prime[k];
-    return;
-  }
-  etheta(true, value, prime);
-  if (std::abs(charge(i) - charge(j)) > 1e-40) {
-    // CHEB_B and CHEB_D now hold that call's sums, those of no memo slot.
-    v.any_jay = false;
-    v.j_latest = -1;
-  }
-}
-inline double etheta_prime_pass(PassValues& v, int i, int j) {
-  double value, prime;
-  pair_etheta(v, i, j, value, prime);
-  return prime;
-}
-inline double phi_pass(PassValues& v, int i, int j) {
-  double value, prime;
-  pair_etheta(v, i, j, value, prime);
-  return theta(v.pz, i, j) + value;
-}
-inline double phi_phi_pass(PassValues& v, int i, int j) {
-  double value, prime;
-  pair_etheta(v, i, j, value, prime);
-  return theta(v.pz, i, j) + value + v.I * prime;
-}
-
-}  // namespace
-
-namespace {
-
-// The end of an evaluation: the Clenshaw sums left in PZDATA are those of the
-// last J argument in the order of pitzer_equations (usually the last one
-// evaluated already), then the osmotic coefficient and the water activity
-// from the sum S of the osmotic terms.
-void finish_pass(PzData& pz, const PassValues& v, double S, double sum_m, double& AW) {
-  if (v.any_jay) {
-    const double x = v.xcon * v.last_zj * v.last_zj;
-    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
-  }
+// The osmotic coefficient and the water activity from the sum S of the
+// osmotic terms and the sum of all molalities.
+void store_osmotic(PzData& pz, double S, double sum_m, double& AW) {
   const double phi = 1.0 + 2.0 * S / sum_m;
   pz.OSMCOEF = phi;
   AW = std::exp(-sum_m * phi / kWaterMolality);
 }
 
-// The Pitzer equations with the slot counts as arguments: plain ints, or
-// compile-time constants for the slot counts of the speciation model, whose
-// loops the compiler then lays out in full.
-template <class Ncat, class Nanlast, class Nneut>
-void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MION,
-                      const double* MNEUT, double* LNGION, double* LNGNEUT, double& AW) {
+// The end of the laid-out form: the Clenshaw sums left in PZDATA are those of
+// the last J argument in the order of pitzer_equations (usually the last one
+// evaluated already), then the osmotic coefficient and the water activity.
+void finish_pass(PzData& pz, const PassValues& v, double S, double sum_m, double& AW) {
+  if (v.any_jay) {
+    const double x = v.xcon * v.last_zj * v.last_zj;
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
+  }
+  store_osmotic(pz, S, sum_m, AW);
+}
+
+// The Pitzer equations for any slot counts, step by step with the pair
+// functions, every term taken: the reference the laid-out form below keeps
+// bit for bit.
+void pitzer_equations(int ncat, int nanlast, int nneut, const double* MION, const double* MNEUT,
+                      double* LNGION, double* LNGNEUT, double& AW) {
   PzData& pz = thread_record(PZDATA);
   const double b = PzData::BDH;
   const auto m = [MION](int i) { return MION[i - 1]; };
@@ -474,48 +405,6 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   const double I = s2 / 2.0;
   pz.IONSTR = I;
   const double sqrt_i = std::sqrt(I);
-  PassValues v(pz);
-  v.I = I;
-  v.sqrt_i = sqrt_i;
-  v.xcon = 6.0 * aphi * sqrt_i;
-
-  // Cation-anion pair functions of this evaluation for every cation and anion
-  // slot: B, B', B^phi and C, each as its pair function gives it (the loops
-  // below take those of pairs with at least one present member).
-  double pair_b[kNumCationSlots][kNumAnionSlots];
-  double pair_bprime[kNumCationSlots][kNumAnionSlots];
-  double pair_bphi[kNumCationSlots][kNumAnionSlots];
-  double pair_c[kNumCationSlots][kNumAnionSlots];
-  for (int c = 1; c <= ncat; ++c) {
-    for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-      const int x = a - kFirstAnionSlot;
-      pair_b[c - 1][x] = b_value(v, c, a);
-      pair_bprime[c - 1][x] = b_prime(v, c, a);
-      pair_bphi[c - 1][x] = b_osmotic(v, c, a);
-      pair_c[c - 1][x] = c_mx(pz, c, a);
-    }
-  }
-  const auto B = [&pair_b](int c, int a) { return pair_b[c - 1][a - kFirstAnionSlot]; };
-  const auto Bprime = [&pair_bprime](int c, int a) {
-    return pair_bprime[c - 1][a - kFirstAnionSlot];
-  };
-  const auto Bphi = [&pair_bphi](int c, int a) { return pair_bphi[c - 1][a - kFirstAnionSlot]; };
-  const auto C = [&pair_c](int c, int a) { return pair_c[c - 1][a - kFirstAnionSlot]; };
-
-  // Most psi, lambda and zeta entries of the model are +0.0. Where every
-  // present ion molality and every neutral molality is a number in [+0, 1e100]
-  // (no -0.0, no NaN), the term of such an entry is exactly +0.0 and is left
-  // out. In round-to-nearest a sum is -0.0 only if all its terms are -0.0, so
-  // leaving out +0.0 terms can change a sum only from +0.0 to -0.0; one +0.0
-  // added at the end of a sum that left any out restores that bit.
-  bool plain = true;
-  for (int i = 1; i <= nanlast; ++i) {
-    if (present(i) && !(m(i) <= kPlainMolality)) plain = false;
-  }
-  for (int n = 1; n <= nneut; ++n) {
-    const double mn = m_neut(n);
-    if (!(mn >= 0.0 && mn <= kPlainMolality) || std::signbit(mn)) plain = false;
-  }
 
   // Debye-Hueckel function F with its B' and E-theta' terms.
   double F = -aphi * (sqrt_i / (1.0 + b * sqrt_i) + (2.0 / b) * std::log(1.0 + b * sqrt_i));
@@ -524,21 +413,21 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(pz, c, a);
-      F += m(c) * m(a) * Bprime(c, a);
+      F += m(c) * m(a) * BPRIME_MX();
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(pz, c, c2);
-      F += m(c) * m(c2) * etheta_prime_pass(v, c, c2);
+      F += m(c) * m(c2) * ETHETA_PRIME();
     }
   }
   for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(pz, a, a2);
-      F += m(a) * m(a2) * etheta_prime_pass(v, a, a2);
+      F += m(a) * m(a2) * ETHETA_PRIME();
     }
   }
 
@@ -548,7 +437,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(pz, c, a);
-      CS += m(c) * m(a) * C(c, a);
+      CS += m(c) * m(a) * CMX();
     }
   }
 
@@ -556,52 +445,29 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   for (int M = 1; M <= ncat; ++M) {
     const double zm = charge(M);
     double lng = zm * zm * F + std::abs(zm) * CS;
-    bool skipped = false;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(pz, M, a);
-      lng += m(a) * (2.0 * B(M, a) + zs * C(M, a));
+      lng += m(a) * (2.0 * B_MX() + zs * CMX());
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(pz, M, c);
-      lng += 2.0 * m(c) * phi_pass(v, M, c);
+      lng += 2.0 * m(c) * PHI();
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) {
-          const double p = psi(pz, M, c, a);
-          if (zero_term(plain, p)) {
-            skipped = true;
-          } else {
-            lng += m(c) * m(a) * p;
-          }
-        }
+        if (present(a)) lng += m(c) * m(a) * psi(pz, M, c, a);
       }
     }
     for (int a = kFirstAnionSlot; a <= nanlast - 1; ++a) {
       for (int a2 = a + 1; a2 <= nanlast; ++a2) {
-        if (present(a) && present(a2)) {
-          const double p = psi(pz, a, a2, M);
-          if (zero_term(plain, p)) {
-            skipped = true;
-          } else {
-            lng += m(a) * m(a2) * p;
-          }
-        }
+        if (present(a) && present(a2)) lng += m(a) * m(a2) * psi(pz, a, a2, M);
       }
     }
     for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(pz, M, n);
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
-      for (int n = 1; n <= nneut; ++n) {
-        const double p = zeta(pz, M, a, n);
-        if (zero_term(plain, p)) {
-          skipped = true;
-        } else {
-          lng += 6.0 * m(a) * m_neut(n) * p;
-        }
-      }
+      for (int n = 1; n <= nneut; ++n) lng += 6.0 * m(a) * m_neut(n) * zeta(pz, M, a, n);
     }
-    if (skipped) lng += 0.0;
     LNGION[M - 1] = lng;
   }
 
@@ -609,103 +475,63 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   for (int X = kFirstAnionSlot; X <= nanlast; ++X) {
     const double zx = charge(X);
     double lng = zx * zx * F + std::abs(zx) * CS;
-    bool skipped = false;
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       set_pair(pz, c, X);
-      lng += m(c) * (2.0 * B(c, X) + zs * C(c, X));
+      lng += m(c) * (2.0 * B_MX() + zs * CMX());
     }
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(pz, a, X);
-      lng += 2.0 * m(a) * phi_pass(v, a, X);
+      lng += 2.0 * m(a) * PHI();
       for (int c = 1; c <= ncat; ++c) {
-        if (present(c)) {
-          const double p = psi(pz, X, a, c);
-          if (zero_term(plain, p)) {
-            skipped = true;
-          } else {
-            lng += m(c) * m(a) * p;
-          }
-        }
+        if (present(c)) lng += m(c) * m(a) * psi(pz, X, a, c);
       }
     }
     for (int c = 1; c <= ncat - 1; ++c) {
       for (int c2 = c + 1; c2 <= ncat; ++c2) {
-        if (present(c) && present(c2)) {
-          const double p = psi(pz, c, c2, X);
-          if (zero_term(plain, p)) {
-            skipped = true;
-          } else {
-            lng += m(c) * m(c2) * p;
-          }
-        }
+        if (present(c) && present(c2)) lng += m(c) * m(c2) * psi(pz, c, c2, X);
       }
     }
     for (int n = 1; n <= nneut; ++n) lng += 2.0 * m_neut(n) * lamda_ion(pz, X, n);
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
-      for (int n = 1; n <= nneut; ++n) {
-        const double p = zeta(pz, c, X, n);
-        if (zero_term(plain, p)) {
-          skipped = true;
-        } else {
-          lng += 6.0 * m_neut(n) * m(c) * p;
-        }
-      }
+      for (int n = 1; n <= nneut; ++n) lng += 6.0 * m_neut(n) * m(c) * zeta(pz, c, X, n);
     }
-    if (skipped) lng += 0.0;
     LNGION[X - 1] = lng;
   }
 
   // Neutral species.
   for (int n = 1; n <= nneut; ++n) {
     double lng = 0.0;
-    bool skipped = false;
     for (int n2 = 1; n2 <= nneut; ++n2) lng += 2.0 * m_neut(n2) * lamda_nn(pz, n2, n);
     for (int i = 1; i <= nanlast; ++i) {
-      if (present(i)) {
-        const double p = lamda_ion(pz, i, n);
-        if (zero_term(plain, p)) {
-          skipped = true;
-        } else {
-          lng += 2.0 * m(i) * p;
-        }
-      }
+      if (present(i)) lng += 2.0 * m(i) * lamda_ion(pz, i, n);
     }
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) {
-          const double p = zeta(pz, c, a, n);
-          if (zero_term(plain, p)) {
-            skipped = true;
-          } else {
-            lng += m(c) * m(a) * p;
-          }
-        }
+        if (present(a)) lng += m(c) * m(a) * zeta(pz, c, a, n);
       }
     }
-    if (skipped) lng += 0.0;
     LNGNEUT[n - 1] = lng;
   }
 
   // Osmotic sum.
   double S = -aphi * std::pow(I, 1.5) / (1.0 + b * sqrt_i);
-  bool s_skipped = false;
   for (int c = 1; c <= ncat; ++c) {
     if (!present(c)) continue;
     for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
       if (!present(a)) continue;
       set_pair(pz, c, a);
-      S += m(c) * m(a) * (Bphi(c, a) + zs * C(c, a));
+      S += m(c) * m(a) * (BMXPHI() + zs * CMX());
     }
   }
   for (int c = 1; c <= ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= ncat; ++c2) {
       if (!present(c) || !present(c2)) continue;
       set_pair(pz, c, c2);
-      double mix = phi_phi_pass(v, c, c2);
+      double mix = PHI_PHI();
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
         if (present(a)) mix += m(a) * psi(pz, c, c2, a);
       }
@@ -716,7 +542,7 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
     for (int a2 = a + 1; a2 <= nanlast; ++a2) {
       if (!present(a) || !present(a2)) continue;
       set_pair(pz, a, a2);
-      double mix = phi_phi_pass(v, a, a2);
+      double mix = PHI_PHI();
       for (int c = 1; c <= ncat; ++c) {
         if (present(c)) mix += m(c) * psi(pz, a, a2, c);
       }
@@ -725,39 +551,23 @@ void pitzer_equations(Ncat ncat, Nanlast nanlast, Nneut nneut, const double* MIO
   }
   for (int n = 1; n <= nneut; ++n) {
     for (int i = 1; i <= nanlast; ++i) {
-      if (present(i)) {
-        const double p = lamda_ion(pz, i, n);
-        if (zero_term(plain, p)) {
-          s_skipped = true;
-        } else {
-          S += m_neut(n) * m(i) * p;
-        }
-      }
+      if (present(i)) S += m_neut(n) * m(i) * lamda_ion(pz, i, n);
     }
   }
   for (int n = 1; n <= nneut; ++n) {
     for (int c = 1; c <= ncat; ++c) {
       if (!present(c)) continue;
       for (int a = kFirstAnionSlot; a <= nanlast; ++a) {
-        if (present(a)) {
-          const double p = zeta(pz, c, a, n);
-          if (zero_term(plain, p)) {
-            s_skipped = true;
-          } else {
-            S += m_neut(n) * m(c) * m(a) * p;
-          }
-        }
+        if (present(a)) S += m_neut(n) * m(c) * m(a) * zeta(pz, c, a, n);
       }
     }
   }
 
-  if (s_skipped) S += 0.0;
-
-  finish_pass(pz, v, S, sum_m, AW);
+  store_osmotic(pz, S, sum_m, AW);
 }
 
 // E-theta and E-theta' of a like-sign pair (i, j) whose charges the pass memo
-// keys, as pair_etheta gives them, without noting the call in the pass memo
+// keys, as ETHETA_PRIME gives them, without noting the call in the pass memo
 // (the caller notes the last call of its sums itself).
 // A pair of anions takes the entry of the cations of the opposite charges:
 // its J arguments xcon zi zj are those bits too, and so is zi zj, so every
@@ -827,9 +637,8 @@ inline Lanes operator*(const Lanes& x, const Lanes& y) {
 // The Pitzer equations at the slot counts of the speciation model where no ion
 // slot between its cations and its anions (5..20) is present: the operations
 // of pitzer_equations, each sum in its order, with the ln gamma sums of the four
-// cations (and of the four anions) taken side by side, term by term. Those
-// sums take every term, +0.0 entries included, which gives the bits of the
-// sums that leave such terms out. IONPRES is set by the caller.
+// cations (and of the four anions) taken side by side, term by term. IONPRES
+// is set by the caller.
 void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* LNGION,
                   double* LNGNEUT, double& AW) {
   constexpr int L = kModelIons;
@@ -875,9 +684,7 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   pz.IONSTR = I;
   const double sqrt_i = std::sqrt(I);
   PassValues v(pz);
-  v.I = I;
-  v.sqrt_i = sqrt_i;
-  v.xcon = 6.0 * aphi * sqrt_i;
+  set_ionic_strength(v, I, aphi);
 
   // Pair functions of cation c and anion a: B, B', B^phi and C by [c][a], B
   // and C also by [a][c]. This loop and those of the E-theta and Phi tables
@@ -888,15 +695,23 @@ void pitzer_model(PzData& pz, const double* MION, const double* MNEUT, double* L
   for (int c = 0; c < L; ++c) {
 #pragma GCC unroll 4
     for (int a = 0; a < L; ++a) {
-      pb[c][a] = b_value(v, 1 + c, A0 + a);
-      pbp[c][a] = b_prime(v, 1 + c, A0 + a);
-      pbphi[c][a] = b_osmotic(v, 1 + c, A0 + a);
+      const PairB pair = pair_b(v, 1 + c, A0 + a);
+      pb[c][a] = pair.value;
+      pbp[c][a] = pair.prime;
+      pbphi[c][a] = pair.osmotic;
       pcc[c][a] = c_mx(pz, 1 + c, A0 + a);
       pb_t[a][c] = pb[c][a];
       pc_t[a][c] = pcc[c][a];
     }
   }
 
+  // Most lambda and zeta entries of the model are +0.0. Where every present
+  // ion molality and every neutral molality is a number in [+0, 1e100] (no
+  // -0.0, no NaN), the term of such an entry is exactly +0.0 and is left out
+  // of the osmotic sum. In round-to-nearest a sum is -0.0 only if all its
+  // terms are -0.0, so leaving out +0.0 terms can change a sum only from +0.0
+  // to -0.0; one +0.0 added at the end of a sum that left any out restores
+  // that bit.
   bool plain = true;
   for (int l = 0; l < L; ++l) {
     if (pc[l] && !(mc[l] <= kPlainMolality)) plain = false;
@@ -1239,12 +1054,8 @@ void PITZER(const double* MION, const double* MNEUT, double* LNGION, double* LNG
     for (int i = kFirstAnionSlot - 1; i < kModelNanlast; ++i)
       pz.IONPRES[i] = MION[i] > kPresenceThreshold;
     if (!between) return pitzer_model(pz, MION, MNEUT, LNGION, LNGNEUT, AW);
-    pitzer_equations(std::integral_constant<int, kModelNcat>{},
-                     std::integral_constant<int, kModelNanlast>{},
-                     std::integral_constant<int, kModelNneut>{}, MION, MNEUT, LNGION, LNGNEUT, AW);
-  } else {
-    pitzer_equations(pz.NCAT, pz.NANLAST, pz.NNEUT, MION, MNEUT, LNGION, LNGNEUT, AW);
   }
+  pitzer_equations(pz.NCAT, pz.NANLAST, pz.NNEUT, MION, MNEUT, LNGION, LNGNEUT, AW);
 }
 
 namespace {
