@@ -1,0 +1,493 @@
+#include "thermo/elementary.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "thermo/bits.h"
+#include "thermo/elementary_tables.h"
+
+namespace brine::elem {
+
+namespace {
+
+namespace t = tables;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Adding and subtracting 1.5 * 2^52 rounds a double below 2^51 to an integer.
+constexpr double kRoundShift = 0x1.8p52;
+
+double from_bits(std::uint64_t b) noexcept {
+  double x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+// 2^e for a normal exponent, e in [-1022, 1023].
+double two_to(int e) noexcept { return from_bits(static_cast<std::uint64_t>(e + 1023) << 52); }
+
+// A double-double: the value hi + lo with |lo| <= ulp(hi)/2 or so.
+struct DD {
+  double hi;
+  double lo;
+};
+
+// a + b exactly, for |a| >= |b| (or a = 0).
+DD fast_two_sum(double a, double b) noexcept {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// a + b exactly, any order of magnitude.
+DD two_sum(double a, double b) noexcept {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// Veltkamp's split: a = hi + lo, each of at most 26 significant bits.
+// |a| < 2^995.
+void split(double a, double& hi, double& lo) noexcept {
+  const double c = 134217729.0 * a;  // 2^27 + 1
+  hi = c - (c - a);
+  lo = a - hi;
+}
+
+// Dekker's product: a * b exactly, without a fused multiply-add.
+DD two_prod(double a, double b) noexcept {
+  const double p = a * b;
+  double ah, al, bh, bl;
+  split(a, ah, al);
+  split(b, bh, bl);
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+template <std::size_t N>
+double horner(const std::array<double, N>& c, double x) noexcept {
+  double p = c[N - 1];
+  for (std::size_t i = N - 1; i-- > 0;) p = c[i] + x * p;
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// exp(xh + xl) for |xh| < 746 and |xl| < 2^-40: x = k ln2/128 + r,
+// exp(x) = 2^(k/128) e^r with |r| <= ln2/256, the table entry and the first
+// product with r exact, rounded once at the end (through the subnormals too).
+double exp_reduced(double xh, double xl) noexcept {
+  const double kd = (xh * t::kInvLn2N + kRoundShift) - kRoundShift;
+  const auto k = static_cast<std::int64_t>(kd);
+  // r = xh - kd ln2/128 + xl; the first difference is exact, and the low
+  // part of ln2/128 times kd reaches 2^-26, so r is renormalised.
+  const DD r = two_sum(xh - kd * t::kLn2NHi, xl - kd * t::kLn2NLo);
+  const double rh = r.hi;
+  const double rl = r.lo;
+  const int j = static_cast<int>(k & ((1 << t::kExpBits) - 1));
+  const int e = static_cast<int>(k >> t::kExpBits);
+  const double Th = t::kExp2j[2 * j];
+  const double Tl = t::kExp2j[2 * j + 1];
+  // e^r = 1 + rh + rh^2 P(rh) + rl (1 + rh), to 2^-70 (|rl| <= 2^-60).
+  const double p2 = rh * rh * horner(t::kExpPoly, rh);
+  const DD p = two_prod(Th, rh);
+  const DD s = fast_two_sum(Th, p.hi);
+  const double tail = s.lo + (p.lo + (Tl + (Tl * rh + Th * (p2 + (rl + rl * rh)))));
+  if (e > -1022 || (e == -1022 && s.hi >= 1.0)) {
+    if (e <= 1023) return (s.hi + tail) * two_to(e);
+    return (s.hi + tail) * two_to(e - 1) * 2.0;  // overflows to inf where it must
+  }
+  // A subnormal result: round 1 + y, y = value * 2^1022 < 1, at 2^-52, which
+  // is the subnormal spacing 2^-1074 scaled by 2^1022, so it rounds once.
+  const double scale = two_to(e + 1022);
+  const double yh = s.hi * scale;
+  const double yl = tail * scale;
+  const double hi = 1.0 + yh;
+  const double lo = (yh - (hi - 1.0)) + yl;
+  return ((hi + lo) - 1.0) * 0x1p-1022;
+}
+
+// Largest argument whose exp is finite, and the argument below which exp
+// rounds to 0 (the reduction handles everything between).
+constexpr double kExpMax = 0x1.62e42fefa39efp+9;  // 709.78
+constexpr double kExpMin = -746.0;
+
+// ---------------------------------------------------------------------------
+// log(x) as a double-double, x positive and finite (ix its bits, subnormals
+// scaled by 2^52 with k_adjust = -52): x = 2^k z, z = c (1 + r) with
+// r = z invc - 1 exact, log x = k ln2 - log(invc) + log1p(r).
+DD log_parts(std::uint64_t ix, int k_adjust) noexcept {
+  const std::uint64_t tmp = ix - t::kLogOff;
+  const int i = static_cast<int>((tmp >> (52 - t::kLogBits)) & ((1u << t::kLogBits) - 1));
+  const auto k = static_cast<int>(static_cast<std::int64_t>(tmp) >> 52) + k_adjust;
+  const std::uint64_t iz = ix - (tmp & (std::uint64_t{0xfff} << 52));
+  const double z = from_bits(iz);
+  const double invc = t::kLog[3 * i];
+  const double logc_hi = t::kLog[3 * i + 1];
+  const double logc_lo = t::kLog[3 * i + 2];
+  // z = zh + zl, zh of 26 bits and zl of 27: both products with the 24-bit
+  // invc are exact, and so is z invc - 1 as a double-double.
+  const double zh = from_bits(iz & ~((std::uint64_t{1} << 27) - 1));
+  const double zl = z - zh;
+  const DD r = two_sum(zh * invc - 1.0, zl * invc);
+  const double kd = k;
+  const DD t1 = fast_two_sum(kd * t::kLn2Hi, logc_hi);
+  const DD h = two_sum(t1.hi, r.hi);
+  const DD q = two_prod(r.hi, r.hi);
+  const DD h2 = fast_two_sum(h.hi, -0.5 * q.hi);
+  // log1p(r) = r - r^2/2 + r^3 P(r), r^2 = q + 2 rh rl.
+  const double r3p = r.hi * q.hi * horner(t::kLogPoly, r.hi);
+  const double lo = (kd * t::kLn2Lo + logc_lo) + t1.lo + (r.lo - r.hi * r.lo) - 0.5 * q.lo + r3p +
+                    h.lo + h2.lo;
+  return fast_two_sum(h2.hi, lo);
+}
+
+// Bits of a positive normal or subnormal x ready for log_parts, or false
+// with the result of log for every other x (0, negative, inf, NaN).
+bool log_argument(double x, std::uint64_t& ix, int& k_adjust, double& special) noexcept {
+  ix = bits_of(x);
+  k_adjust = 0;
+  constexpr std::uint64_t kMinNormal = 0x0010000000000000;
+  constexpr std::uint64_t kInfBits = 0x7ff0000000000000;
+  if (ix - kMinNormal < kInfBits - kMinNormal) return true;
+  if ((ix << 1) == 0) {
+    special = -kInf;  // log(+-0)
+  } else if (ix == kInfBits) {
+    special = kInf;
+  } else if (std::isnan(x)) {
+    special = x + x;
+  } else if (ix >> 63) {
+    special = kNaN;  // negative
+  } else {
+    ix = bits_of(x * 0x1p52);  // subnormal
+    k_adjust = -52;
+    return true;
+  }
+  return false;
+}
+
+// 0 for a y that is not an integer, 1 for an odd, 2 for an even integer.
+int integer_kind(double y) noexcept {
+  const std::uint64_t iy = bits_of(y);
+  const int e = static_cast<int>((iy >> 52) & 0x7ff);
+  if (e < 0x3ff) return y == 0 ? 2 : 0;
+  if (e > 0x3ff + 52) return 2;
+  const std::uint64_t unit = std::uint64_t{1} << (0x3ff + 52 - e);
+  if (iy & (unit - 1)) return 0;
+  return (iy & unit) ? 1 : 2;
+}
+
+// ---------------------------------------------------------------------------
+// sin and cos of x + xl = k pi/2 + r, |r| <= pi/4 (Cody and Waite's
+// reduction, exact for |k| < 2^20), |xl| <= ulp(x).
+void sincos(double x, double xl, double& s, double& c) noexcept {
+  if (!std::isfinite(x)) {
+    s = c = kNaN;
+    return;
+  }
+  if (std::fabs(x) < 0x1p-27) {  // x^3/6 and x^2/2 below half an ULP
+    s = xl == 0 ? x : x + xl;  // keeps sin(-0) = -0
+    c = 1.0;
+    return;
+  }
+  const double kd = (x * t::kTwoOverPi + kRoundShift) - kRoundShift;
+  // r = x + xl - kd pi/2 as a double-double: the first difference and the
+  // products with the 33-bit parts are exact.
+  const DD b = two_sum(x - kd * t::kPio2P1, -(kd * t::kPio2P2));
+  const DD r = two_sum(b.hi, (b.lo - kd * t::kPio2P3) + xl);
+  const double rh = r.hi;
+  const double rl = r.lo;
+  const double r2 = rh * rh;
+  // sin(rh + rl) = rh + rh^3 S + rl cos(rh); cos(rh + rl) = 1 - rh^2/2 +
+  // rh^4 C - rl rh, with the rounding error of 1 - rh^2/2 carried.
+  const double sr = rh + (rh * r2 * horner(t::kSinPoly, r2) + rl * (1.0 - 0.5 * r2));
+  const double hr = 0.5 * r2;
+  const double w = 1.0 - hr;
+  const double cr = w + (((1.0 - w) - hr) + (r2 * r2 * horner(t::kCosPoly, r2) - rh * rl));
+  switch (static_cast<std::int64_t>(kd) & 3) {
+    case 0: s = sr; c = cr; break;
+    case 1: s = cr; c = -sr; break;
+    case 2: s = -sr; c = -cr; break;
+    default: s = -cr; c = sr; break;
+  }
+}
+
+// (bh + bl) - a as a double-double.
+DD minus(double bh, double bl, DD a) noexcept {
+  const DD s = two_sum(bh, -a.hi);
+  return fast_two_sum(s.hi, s.lo + (bl - a.lo));
+}
+
+// atan2(y, x) as a double-double.
+DD atan2_parts(double y, double x) noexcept {
+  if (std::isnan(x) || std::isnan(y)) return {x + y, 0.0};
+  const bool neg_y = std::signbit(y);
+  const bool neg_x = std::signbit(x);
+  const double ax = std::fabs(x);
+  const double ay = std::fabs(y);
+  double hi, lo;  // the angle in [0, pi] as a double-double
+  if (ay == 0) {
+    hi = neg_x ? t::kPiHi : 0.0;
+    lo = neg_x ? t::kPiLo : 0.0;
+  } else if (ax == 0 || (std::isinf(ay) && !std::isinf(ax))) {
+    hi = t::kPio2Hi;
+    lo = t::kPio2Lo;
+  } else if (std::isinf(ax)) {
+    if (std::isinf(ay)) {
+      hi = neg_x ? 3 * t::kPio4Hi : t::kPio4Hi;
+      lo = neg_x ? 3 * t::kPio4Lo : t::kPio4Lo;
+    } else {
+      hi = neg_x ? t::kPiHi : 0.0;
+      lo = neg_x ? t::kPiLo : 0.0;
+    }
+  } else {
+    // atan(num/den), num <= den, as atan(c) + atan(u), c = j/16 nearest the
+    // ratio, u = (num - c den) / (den + c num), |u| <= 1/32, with the
+    // numerator and denominator as double-doubles and u corrected once.
+    const bool swap = ay > ax;
+    double num = swap ? ax : ay;
+    double den = swap ? ay : ax;
+    if (den > 0x1p990) {  // Veltkamp's split needs |den| < 2^995
+      num *= 0x1p-60;
+      den *= 0x1p-60;
+    } else if (den < 0x1p-900) {  // and no underflow in the products
+      num *= 0x1p200;
+      den *= 0x1p200;
+    }
+    const int j = static_cast<int>(num / den * 16 + 0.5);
+    const double c = j * 0.0625;
+    const DD cd = two_prod(c, den);
+    const DD n = two_sum(num - cd.hi, -cd.lo);  // num - cd.hi exact (Sterbenz)
+    const DD cn = two_prod(c, num);
+    const DD d = two_sum(den, cn.hi);
+    const double d_lo = d.lo + cn.lo;
+    const double u = n.hi / d.hi;
+    const DD ud = two_prod(u, d.hi);
+    const double u_lo = ((((n.hi - ud.hi) - ud.lo) + n.lo) - u * d_lo) / d.hi;
+    const double u2 = u * u;
+    const DD s = two_sum(t::kAtan[2 * j], u);
+    DD a = fast_two_sum(s.hi, s.lo + (t::kAtan[2 * j + 1] + (u_lo + u * u2 * horner(t::kAtanPoly, u2))));
+    if (swap) a = minus(t::kPio2Hi, t::kPio2Lo, a);
+    if (neg_x) a = minus(t::kPiHi, t::kPiLo, a);
+    hi = a.hi;
+    lo = a.lo;
+  }
+  return neg_y ? DD{-hi, -lo} : DD{hi, lo};
+}
+
+// C's cexp(a + ib), with glibc's special cases and its scaling of a large a.
+std::complex<double> cexp_parts(double a, double b) noexcept {
+  double s, c;
+  if (std::isfinite(a)) {
+    if (!std::isfinite(b)) return {kNaN, kNaN};
+    if (std::fabs(b) > std::numeric_limits<double>::min()) {
+      sincos(b, 0.0, s, c);
+    } else {
+      s = b;
+      c = 1.0;
+    }
+    constexpr double kT = 709.0;  // (int)(1023 ln2)
+    if (a > kT) {
+      const double e_t = exp(kT);
+      for (int n = 0; n < 2 && a > kT; ++n) {
+        a -= kT;
+        s *= e_t;
+        c *= e_t;
+      }
+      if (a > kT) return {std::numeric_limits<double>::max() * c, std::numeric_limits<double>::max() * s};
+    }
+    const double ea = exp(a);
+    return {ea * c, ea * s};
+  }
+  if (std::isinf(a)) {
+    if (std::isfinite(b)) {
+      const double v = a < 0 ? 0.0 : kInf;
+      if (b == 0) return {v, b};
+      sincos(b, 0.0, s, c);
+      return {std::copysign(v, c), std::copysign(v, s)};
+    }
+    if (a > 0) return {kInf, kNaN};
+    return {0.0, std::isnan(b) ? 0.0 : std::copysign(0.0, b)};
+  }
+  if (b == 0) return {kNaN, b};
+  return {kNaN, kNaN};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+double exp(double x) noexcept {
+  const std::uint64_t top = (bits_of(x) >> 52) & 0x7ff;
+  if (top < 0x3c9) return 1.0 + x;  // |x| < 2^-54: e^x rounds to 1
+  if (top >= 0x408) {               // |x| >= 512, inf, NaN
+    if (std::isnan(x)) return x + x;
+    if (x > kExpMax) return kInf;
+    if (x < kExpMin) return 0.0;
+  }
+  return exp_reduced(x, 0.0);
+}
+
+double log(double x) noexcept {
+  std::uint64_t ix;
+  int k_adjust;
+  double special;
+  if (!log_argument(x, ix, k_adjust, special)) return special;
+  const DD l = log_parts(ix, k_adjust);
+  return l.hi + l.lo;
+}
+
+double log10(double x) noexcept {
+  std::uint64_t ix;
+  int k_adjust;
+  double special;
+  if (!log_argument(x, ix, k_adjust, special)) return special;
+  const DD l = log_parts(ix, k_adjust);
+  const DD p = two_prod(l.hi, t::kInvLn10Hi);
+  return p.hi + (p.lo + (l.hi * t::kInvLn10Lo + l.lo * t::kInvLn10Hi));
+}
+
+double pow(double x, double y) noexcept {
+  // Exact shortcuts: each is one correctly rounded operation.
+  if (y == 2.0) return x * x;
+  if (y == 1.0) return x;
+  if (y == 0.0) return 1.0;
+  if (y == -1.0) return 1.0 / x;
+  if (y == 0.5 && x != 0 && x != -kInf) return std::sqrt(x);
+  if (x == 1.0) return 1.0;
+  if (std::isnan(x) || std::isnan(y)) return x + y;
+
+  const int kind = integer_kind(y);
+  const double ax = std::fabs(x);
+  if (std::isinf(y)) {
+    if (ax == 1.0) return 1.0;  // (-1)^+-inf
+    return (ax < 1.0) == (y < 0) ? kInf : 0.0;
+  }
+  if (ax == 0 || std::isinf(ax)) {
+    // 0^y and inf^y: 0 or inf, negative only for a negative x and odd y.
+    const bool big = (ax == 0) == (y < 0);
+    const double v = big ? kInf : 0.0;
+    return (kind == 1 && std::signbit(x)) ? -v : v;
+  }
+  double sign = 1.0;
+  if (x < 0) {
+    if (kind == 0) return kNaN;
+    if (kind == 1) sign = -1.0;
+  }
+  // |y| >= 2^64: |y log|x|| >= 2^11, since |log|x|| >= 2^-53 for |x| != 1.
+  if (std::fabs(y) >= 0x1p64) return sign * ((ax < 1.0) == (y < 0) ? kInf : 0.0);
+
+  std::uint64_t ix;
+  int k_adjust;
+  double special;
+  log_argument(ax, ix, k_adjust, special);
+  const DD l = log_parts(ix, k_adjust);
+  DD z = two_prod(y, l.hi);
+  z.lo += y * l.lo;
+  if (z.hi > kExpMax + 1.0) return sign * kInf;
+  if (z.hi < kExpMin) return sign * 0.0;
+  return sign * exp_reduced(z.hi, z.lo);
+}
+
+double cbrt(double x) noexcept {
+  const std::uint64_t ix = bits_of(x);
+  const std::uint64_t sign = ix & (std::uint64_t{1} << 63);
+  std::uint64_t ax = ix ^ sign;
+  if (ax >= 0x7ff0000000000000) return x + x;  // inf, NaN
+  if (ax == 0) return x;
+  int adjust = 0;
+  if (ax < 0x0010000000000000) {  // subnormal: scale by 2^54 = (2^18)^3
+    ax = bits_of(from_bits(ax) * 0x1p54);
+    adjust = -18;
+  }
+  // |x| = 2^(3q + m) t, t in [1, 2), m in {0, 1, 2}; a = 2^m t.
+  const int E = static_cast<int>(ax >> 52) - 1023;
+  const int q = (E >= 0) ? E / 3 : -((2 - E) / 3);
+  const int m = E - 3 * q;
+  const double tt = from_bits((ax & 0x000fffffffffffff) | 0x3ff0000000000000);
+  const double a = tt * static_cast<double>(1 << m);
+  // First guess to 2^-21, one Newton step in double to 2^-42, then one
+  // with the residual a - y^3 as a double-double: y + d rounds once.
+  double y = horner(t::kCbrtPoly, tt) * t::kCbrtScale[m];
+  y = y - (y - a / (y * y)) / 3.0;
+  const DD y2 = two_prod(y, y);
+  const DD y3 = two_prod(y2.hi, y);
+  const double residual = ((a - y3.hi) - y3.lo) - y2.lo * y;
+  y = y + residual / (3.0 * y2.hi);
+  return from_bits(bits_of(y * two_to(q + adjust)) | sign);
+}
+
+double hypot(double x, double y) noexcept {
+  double a = std::fabs(x);
+  double b = std::fabs(y);
+  if (std::isinf(a) || std::isinf(b)) return kInf;
+  if (std::isnan(a) || std::isnan(b)) return x + y;
+  if (a < b) {
+    const double s = a;
+    a = b;
+    b = s;
+  }
+  // b below 2^-60 a changes a by less than a quarter of its last bit.
+  if (b * 0x1p60 < a || b == 0) return a;
+  double scale = 1.0;
+  if (a > 0x1p500) {
+    a *= 0x1p-600;
+    b *= 0x1p-600;
+    scale = 0x1p600;
+  } else if (a < 0x1p-500) {
+    a *= 0x1p600;
+    b *= 0x1p600;
+    scale = 0x1p-600;
+  }
+  const DD a2 = two_prod(a, a);
+  const DD b2 = two_prod(b, b);
+  const DD s = fast_two_sum(a2.hi, b2.hi);
+  const double s_lo = s.lo + a2.lo + b2.lo;
+  double r = std::sqrt(s.hi);
+  const DD r2 = two_prod(r, r);
+  r += (((s.hi - r2.hi) - r2.lo) + s_lo) / (2.0 * r);
+  return r * scale;
+}
+
+double atan2(double y, double x) noexcept {
+  const DD a = atan2_parts(y, x);
+  return a.hi + a.lo;
+}
+
+double sin(double x) noexcept {
+  double s, c;
+  sincos(x, 0.0, s, c);
+  return s;
+}
+
+double cos(double x) noexcept {
+  double s, c;
+  sincos(x, 0.0, s, c);
+  return c;
+}
+
+std::complex<double> cpow(std::complex<double> z, double w) noexcept {
+  const double modulus = hypot(z.real(), z.imag());
+  const DD theta = atan2_parts(z.imag(), z.real());
+  if (modulus > 0 && std::isfinite(modulus) && std::isfinite(w) && w != 0) {
+    // |z|^w with the core's pow, and the angle w arg z as a double-double:
+    // within 2^-50 for |w| up to 4.
+    const double rho = pow(modulus, w);
+    if (std::isfinite(rho)) {
+      DD phi = two_prod(w, theta.hi);
+      phi.lo += w * theta.lo;
+      phi = fast_two_sum(phi.hi, phi.lo);
+      double s, c;
+      sincos(phi.hi, phi.lo, s, c);
+      return {rho * c, rho * s};
+    }
+  }
+  const double L = log(modulus);
+  const double th = theta.hi + theta.lo;
+  // (w + 0i)(L + i theta) as C's complex multiplication forms it, zeros and
+  // infinities included.
+  const double a = w * L - 0.0 * th;
+  const double b = w * th + 0.0 * L;
+  return cexp_parts(a, b);
+}
+
+}  // namespace brine::elem
