@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -27,6 +28,11 @@ double from_bits(std::uint64_t b) noexcept {
 
 // 2^e for a normal exponent, e in [-1022, 1023].
 double two_to(int e) noexcept { return from_bits(static_cast<std::uint64_t>(e + 1023) << 52); }
+
+// x with its last `drop` mantissa bits cleared.
+double high_bits(double x, int drop) noexcept {
+  return from_bits(bits_of(x) & ~((std::uint64_t{1} << drop) - 1));
+}
 
 // A double-double: the value hi + lo with |lo| <= ulp(hi)/2 or so.
 struct DD {
@@ -64,6 +70,14 @@ DD two_prod(double a, double b) noexcept {
   return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
+// a^2 exactly.
+DD two_square(double a) noexcept {
+  const double p = a * a;
+  double ah, al;
+  split(a, ah, al);
+  return {p, ((ah * ah - p) + 2.0 * (ah * al)) + al * al};
+}
+
 template <std::size_t N>
 double horner(const std::array<double, N>& c, double x) noexcept {
   double p = c[N - 1];
@@ -75,23 +89,28 @@ double horner(const std::array<double, N>& c, double x) noexcept {
 // exp(xh + xl) for |xh| < 746 and |xl| < 2^-40: x = k ln2/128 + r,
 // exp(x) = 2^(k/128) e^r with |r| <= ln2/256, the table entry and the first
 // product with r exact, rounded once at the end (through the subnormals too).
-double exp_reduced(double xh, double xl) noexcept {
+inline double exp_reduced(double xh, double xl) noexcept {
   const double kd = (xh * t::kInvLn2N + kRoundShift) - kRoundShift;
   const auto k = static_cast<std::int64_t>(kd);
-  // r = xh - kd ln2/128 + xl; the first difference is exact, and the low
-  // part of ln2/128 times kd reaches 2^-26, so r is renormalised.
-  const DD r = two_sum(xh - kd * t::kLn2NHi, xl - kd * t::kLn2NLo);
-  const double rh = r.hi;
-  const double rl = r.lo;
-  const int j = static_cast<int>(k & ((1 << t::kExpBits) - 1));
+  // r = rh + rl = xh + xl - kd ln2/128, rh exact; the low part of ln2/128
+  // times kd reaches 2^-26, so e^rl = 1 + rl + rl^2/2.
+  const double rh = xh - kd * t::kLn2NHi;
+  const double rl = xl - kd * t::kLn2NLo;
   const int e = static_cast<int>(k >> t::kExpBits);
-  const double Th = t::kExp2j[2 * j];
-  const double Tl = t::kExp2j[2 * j + 1];
-  // e^r = 1 + rh + rh^2 P(rh) + rl (1 + rh), to 2^-70 (|rl| <= 2^-60).
+  const double* T = &t::kExp2j[4 * static_cast<std::size_t>(k & ((1 << t::kExpBits) - 1))];
+  const double Th = T[0];
+  const double Th1 = T[1];
+  const double Th2 = T[2];
+  const double Tl = T[3];
+  // e^r = (1 + rh + p2)(1 + q), p2 = rh^2 P(rh), q = rl + rl^2/2, to 2^-70.
   const double p2 = rh * rh * horner(t::kExpPoly, rh);
-  const DD p = two_prod(Th, rh);
-  const DD s = fast_two_sum(Th, p.hi);
-  const double tail = s.lo + (p.lo + (Tl + (Tl * rh + Th * (p2 + (rl + rl * rh)))));
+  const double q = rl + 0.5 * (rl * rl);
+  // Th rh = Th1 rh1 (exact: 26 by 27 bits) + Th1 rh2 + Th2 rh (below 2^-34).
+  const double rh1 = high_bits(rh, 26);
+  const double p_hi = Th1 * rh1;
+  const double p_lo = Th1 * (rh - rh1) + Th2 * rh;
+  const DD s = fast_two_sum(Th, p_hi);
+  const double tail = (s.lo + p_lo) + ((Tl + Tl * rh) + Th * (p2 + q * (1.0 + (rh + p2))));
   if (e > -1022 || (e == -1022 && s.hi >= 1.0)) {
     if (e <= 1023) return (s.hi + tail) * two_to(e);
     return (s.hi + tail) * two_to(e - 1) * 2.0;  // overflows to inf where it must
@@ -113,32 +132,65 @@ constexpr double kExpMin = -746.0;
 
 // ---------------------------------------------------------------------------
 // log(x) as a double-double, x positive and finite (ix its bits, subnormals
-// scaled by 2^52 with k_adjust = -52): x = 2^k z, z = c (1 + r) with
-// r = z invc - 1 exact, log x = k ln2 - log(invc) + log1p(r).
-DD log_parts(std::uint64_t ix, int k_adjust) noexcept {
-  const std::uint64_t tmp = ix - t::kLogOff;
-  const int i = static_cast<int>((tmp >> (52 - t::kLogBits)) & ((1u << t::kLogBits) - 1));
-  const auto k = static_cast<int>(static_cast<std::int64_t>(tmp) >> 52) + k_adjust;
-  const std::uint64_t iz = ix - (tmp & (std::uint64_t{0xfff} << 52));
-  const double z = from_bits(iz);
-  const double invc = t::kLog[3 * i];
-  const double logc_hi = t::kLog[3 * i + 1];
-  const double logc_lo = t::kLog[3 * i + 2];
-  // z = zh + zl, zh of 26 bits and zl of 27: both products with the 24-bit
-  // invc are exact, and so is z invc - 1 as a double-double.
-  const double zh = from_bits(iz & ~((std::uint64_t{1} << 27) - 1));
-  const double zl = z - zh;
-  const DD r = two_sum(zh * invc - 1.0, zl * invc);
+// scaled by 2^52 with k_adjust = -52): x = 2^k z, log x = k ln2 - log(invc)
+// + log1p(r), r = z invc - 1, |r| < 2^-7.7.
+
+// The interval around 1 (invc = 1): r = z - 1 exactly, and r^2 exact, so
+// that log x keeps its relative accuracy as x approaches 1.
+[[gnu::noinline]] DD log_near_one(double z, int k) noexcept {
+  const double r = z - 1.0;
+  const DD r2 = two_square(r);
+  const DD q = fast_two_sum(r, -0.5 * r2.hi);
   const double kd = k;
-  const DD t1 = fast_two_sum(kd * t::kLn2Hi, logc_hi);
-  const DD h = two_sum(t1.hi, r.hi);
-  const DD q = two_prod(r.hi, r.hi);
-  const DD h2 = fast_two_sum(h.hi, -0.5 * q.hi);
-  // log1p(r) = r - r^2/2 + r^3 P(r), r^2 = q + 2 rh rl.
-  const double r3p = r.hi * q.hi * horner(t::kLogPoly, r.hi);
-  const double lo = (kd * t::kLn2Lo + logc_lo) + t1.lo + (r.lo - r.hi * r.lo) - 0.5 * q.lo + r3p +
-                    h.lo + h2.lo;
-  return fast_two_sum(h2.hi, lo);
+  const DD h = fast_two_sum(kd * t::kLn2Hi, q.hi);
+  const double r3p = r * r2.hi * horner(t::kLogPoly, r);
+  const double lo = (kd * t::kLn2Lo + r3p) - 0.5 * r2.lo + q.lo + h.lo;
+  return fast_two_sum(h.hi, lo);
+}
+
+// x = 2^k z: the interval index i, k and z.
+struct LogArgument {
+  std::size_t i;
+  double kd;
+  double z;
+};
+
+inline LogArgument log_reduce(std::uint64_t ix, int k_adjust) noexcept {
+  const std::uint64_t tmp = ix - t::kLogOff;
+  const std::size_t i = (tmp >> (52 - t::kLogBits)) & ((1u << t::kLogBits) - 1);
+  const auto k = static_cast<int>(static_cast<std::int64_t>(tmp) >> 52) + k_adjust;
+  return {i, static_cast<double>(k), from_bits(ix - (tmp & (std::uint64_t{0xfff} << 52)))};
+}
+
+// r = z invc - 1 = ra + rb: z = zh + zl, zh of 25 bits; with the 9-bit invc,
+// ra = zh invc - 1 and rb = zl invc (< 2^-23) are exact, and ra, a multiple
+// of 2^-33 below 2^-7.7, has at most 26 bits, so ra^2 is exact too.
+inline void log_r(double z, double invc, double& ra, double& rb) noexcept {
+  const double zh = high_bits(z, 28);
+  ra = zh * invc - 1.0;
+  rb = (z - zh) * invc;
+}
+
+// log1p(ra + rb) - ra + ra^2/2 = rb (1 - ra) - rb^2/2 + r^3 P(r), below 2^-22.
+inline double log1p_tail(double ra, double rb) noexcept {
+  const double r = ra + rb;
+  return rb * (1.0 - ra) + (r * (r * r) * horner(t::kLogPoly, r) - 0.5 * (rb * rb));
+}
+
+// log(x) as a double-double. kNearOne: keep the relative accuracy near 1
+// (log, log10); pow needs the absolute accuracy only.
+template <bool kNearOne>
+DD log_parts(std::uint64_t ix, int k_adjust) noexcept {
+  const LogArgument a = log_reduce(ix, k_adjust);
+  if (kNearOne && a.i == t::kLogOne) return log_near_one(a.z, static_cast<int>(a.kd));
+  double ra, rb;
+  const double* c = &t::kLog[3 * a.i];
+  log_r(a.z, c[0], ra, rb);
+  const double T = a.kd * t::kLn2Hi + c[1];  // exact: multiples of 2^-42
+  const DD q = fast_two_sum(ra, -0.5 * (ra * ra));
+  const DD h = two_sum(T, q.hi);
+  const double lo = ((a.kd * t::kLn2Lo + c[2]) + log1p_tail(ra, rb)) + (q.lo + h.lo);
+  return fast_two_sum(h.hi, lo);
 }
 
 // Bits of a positive normal or subnormal x ready for log_parts, or false
@@ -163,6 +215,70 @@ bool log_argument(double x, std::uint64_t& ix, int& k_adjust, double& special) n
     return true;
   }
   return false;
+}
+
+// (a.hi + a.lo)(b.hi + b.lo) as a double-double, to about 2^-104.
+DD dd_mul(DD a, DD b) noexcept {
+  const DD p = two_prod(a.hi, b.hi);
+  return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// x^n, 3 <= n <= 129, by binary powering in double-double (relative error
+// below 2^-98), rounded once; exact when every power on the way has at most
+// 53 bits and x^n at most 106, which covers the exact ties (10^23).
+double power_int(double x, int n) noexcept {
+  DD p{x, 0.0};
+  int top = 0;
+  while ((n >> (top + 1)) != 0) ++top;
+  for (int b = top - 1; b >= 0; --b) {
+    p = dd_mul(p, p);
+    if ((n >> b) & 1) {
+      const DD px = two_prod(p.hi, x);
+      p = fast_two_sum(px.hi, px.lo + p.lo * x);
+    }
+  }
+  return p.hi + p.lo;
+}
+
+// Significant bits of a positive normal x.
+int significant_bits(double x) noexcept {
+  const std::uint64_t m = (bits_of(x) & 0x000fffffffffffff) | 0x0010000000000000;
+  // The lowest set bit, a power of two, converts exactly.
+  const int low = static_cast<int>((bits_of(static_cast<double>(m & (~m + 1))) >> 52) & 0x7ff) - 1023;
+  return 53 - low;
+}
+
+// x^y for a positive finite x and |y| < 2^64, ix and k_adjust as for
+// log_parts.
+double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept {
+  // An integer or half-integer y with a short x (or, for a half-integer,
+  // x = s^2 with a short s): x^y can be exact or an exact tie between two
+  // doubles, which only exact arithmetic rounds right.
+  if (y > 1.0 && y <= 64.5 && k_adjust == 0) {
+    const double twice = y + y;
+    const int m = static_cast<int>(twice);
+    const int ex = static_cast<int>((ix >> 52) & 0x7ff) - 1023;
+    if (m == twice && (std::abs(ex) + 1) * m <= 1920) {
+      if ((m & 1) == 0) {
+        if (significant_bits(x) * (m >> 1) <= 106) return power_int(x, m >> 1);
+      } else {
+        const double s = std::sqrt(x);
+        const DD s2 = two_square(s);
+        if (s2.hi == x && s2.lo == 0 && significant_bits(s) * m <= 106) return power_int(s, m);
+      }
+    }
+  }
+  const DD l = log_parts<false>(ix, k_adjust);
+  // y log x: the 26-bit high parts' product is exact, the rest below
+  // 2^-25 |y log x|.
+  const double yh = high_bits(y, 27);
+  const double lh = high_bits(l.hi, 27);
+  const double zh = yh * lh;
+  const double zl = (y - yh) * lh + y * ((l.hi - lh) + l.lo);
+  const DD z = fast_two_sum(zh, zl);
+  if (z.hi > kExpMax + 1.0) return kInf;
+  if (z.hi < kExpMin) return 0.0;
+  return exp_reduced(z.hi, z.lo);
 }
 
 // 0 for a y that is not an integer, 1 for an odd, 2 for an even integer.
@@ -203,7 +319,8 @@ void sincos(double x, double xl, double& s, double& c) noexcept {
   const double hr = 0.5 * r2;
   const double w = 1.0 - hr;
   const double cr = w + (((1.0 - w) - hr) + (r2 * r2 * horner(t::kCosPoly, r2) - rh * rl));
-  switch (static_cast<std::int64_t>(kd) & 3) {
+  // The quadrant: kd mod 4, exactly (fmod is exact), for any kd.
+  switch ((static_cast<int>(std::fmod(kd, 4.0)) + 4) & 3) {
     case 0: s = sr; c = cr; break;
     case 1: s = cr; c = -sr; break;
     case 2: s = -sr; c = -cr; break;
@@ -332,7 +449,7 @@ double log(double x) noexcept {
   int k_adjust;
   double special;
   if (!log_argument(x, ix, k_adjust, special)) return special;
-  const DD l = log_parts(ix, k_adjust);
+  const DD l = log_parts<true>(ix, k_adjust);
   return l.hi + l.lo;
 }
 
@@ -341,21 +458,51 @@ double log10(double x) noexcept {
   int k_adjust;
   double special;
   if (!log_argument(x, ix, k_adjust, special)) return special;
-  const DD l = log_parts(ix, k_adjust);
-  const DD p = two_prod(l.hi, t::kInvLn10Hi);
-  return p.hi + (p.lo + (l.hi * t::kInvLn10Lo + l.lo * t::kInvLn10Hi));
+  const LogArgument a = log_reduce(ix, k_adjust);
+  if (a.i == t::kLogOne) {
+    const DD l = log_near_one(a.z, static_cast<int>(a.kd));
+    const DD p = two_prod(l.hi, t::kInvLn10Hi);
+    return p.hi + (p.lo + (l.hi * t::kInvLn10Lo + l.lo * t::kInvLn10Hi));
+  }
+  // log10 x = k log10(2) - log10(invc) + log1p(r)/ln10, with
+  // log1p(r) = v - sl/2 + tail: ra^2 = sh + sl, sh a multiple of 2^-42, so
+  // that v = ra - sh/2 has at most 36 bits and v times the 17-bit high part
+  // of 1/ln10 is exact.
+  double ra, rb;
+  const double* c = &t::kLog10[2 * a.i];
+  log_r(a.z, t::kLog[3 * a.i], ra, rb);
+  const double T = a.kd * t::kLog10_2Hi + c[0];  // exact: multiples of 2^-42
+  const double s2 = ra * ra;
+  const double sh = (s2 + 0x1.8p10) - 0x1.8p10;
+  const double v = ra - 0.5 * sh;
+  const DD h = two_sum(T, v * t::kInvLn10Hi17);
+  const double small = log1p_tail(ra, rb) - 0.5 * (s2 - sh);
+  const double lo = ((a.kd * t::kLog10_2Lo + c[1]) + v * t::kInvLn10Lo17) +
+                    (small * t::kInvLn10Hi + h.lo);
+  return h.hi + lo;
 }
 
 double pow(double x, double y) noexcept {
+  const std::uint64_t ix = bits_of(x);
+  const std::uint64_t ey = (bits_of(y) >> 52) & 0x7ff;
+  // The common case first: x positive and normal, 2^-64 <= |y| < 2^64.
+  if (ix - 0x0010000000000000 < 0x7fe0000000000000 && ey - 0x3bf < 0x43f - 0x3bf) {
+    if (y == 2.0) return x * x;
+    if (y == 1.0) return x;
+    if (y == -1.0) return 1.0 / x;
+    if (y == 0.5) return std::sqrt(x);  // sqrt(DBL_MAX) is within 2^-109 of a tie
+    return pow_positive(x, y, ix, 0);
+  }
   // Exact shortcuts: each is one correctly rounded operation.
   if (y == 2.0) return x * x;
   if (y == 1.0) return x;
   if (y == 0.0) return 1.0;
   if (y == -1.0) return 1.0 / x;
   if (y == 0.5 && x != 0 && x != -kInf) return std::sqrt(x);
+
+  // Annex F's special cases.
   if (x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y)) return x + y;
-
   const int kind = integer_kind(y);
   const double ax = std::fabs(x);
   if (std::isinf(y)) {
@@ -375,17 +522,9 @@ double pow(double x, double y) noexcept {
   }
   // |y| >= 2^64: |y log|x|| >= 2^11, since |log|x|| >= 2^-53 for |x| != 1.
   if (std::fabs(y) >= 0x1p64) return sign * ((ax < 1.0) == (y < 0) ? kInf : 0.0);
-
-  std::uint64_t ix;
-  int k_adjust;
-  double special;
-  log_argument(ax, ix, k_adjust, special);
-  const DD l = log_parts(ix, k_adjust);
-  DD z = two_prod(y, l.hi);
-  z.lo += y * l.lo;
-  if (z.hi > kExpMax + 1.0) return sign * kInf;
-  if (z.hi < kExpMin) return sign * 0.0;
-  return sign * exp_reduced(z.hi, z.lo);
+  if (ax == 1.0) return sign;
+  if (ax < 0x1p-1022) return sign * pow_positive(ax, y, bits_of(ax * 0x1p52), -52);
+  return sign * pow_positive(ax, y, bits_of(ax), 0);
 }
 
 double cbrt(double x) noexcept {

@@ -10,12 +10,21 @@ needs. Run with /usr/bin/python3 (Debian python3-mpmath):
 
   /usr/bin/python3 tools/elementary_tables.py > thermo/elementary_tables.h
 """
+import struct
 import sys
 
 import mpmath
 from mpmath import mp, mpf
 
 mp.prec = 200
+
+
+def from_bits(b):
+    return struct.unpack("<d", struct.pack("<Q", b))[0]
+
+
+def to_bits(v):
+    return struct.unpack("<Q", struct.pack("<d", v))[0]
 
 
 def d(x):
@@ -107,14 +116,18 @@ ln2 = mpmath.log(2)
 EXP_N = 128
 exp_rows = []
 for j in range(EXP_N):
-    exp_rows += list(split_dd(mpmath.power(2, mpf(j) / EXP_N)))
+    hi, lo = split_dd(mpmath.power(2, mpf(j) / EXP_N))
+    # hi = hi1 + hi2, hi1 of 26 bits: hi1 times a 27-bit number is exact.
+    hi1 = from_bits(to_bits(hi) & ~((1 << 27) - 1))
+    exp_rows += [hi, hi1, hi - hi1, lo]
 # k = round(x N / ln2) stays below 2^18 in magnitude for every argument that
 # reaches the reduction (|x| < 746), so ln2/N keeps 35 bits in its high part
 # and k times it is exact.
 ln2n = ln2 / EXP_N
 ln2n_hi = round_bits(ln2n, 35)
 ln2n_lo = d(ln2n - ln2n_hi)
-exp_rmax = ln2n / 2 * (1 + mpf(2) ** -20)
+# (the reduced argument's high part may exceed ln2/256 by 2^-26)
+exp_rmax = ln2n / 2 + mpf(2) ** -25
 exp_poly, _ = fit(lambda r: (mpmath.exp(r) - 1 - r) / r**2 if r != 0 else mpf(1) / 2,
                   -exp_rmax, exp_rmax, 4, mpf(2) ** -56, "exp (e^r-1-r)/r^2")
 
@@ -124,31 +137,42 @@ exp_poly, _ = fit(lambda r: (mpmath.exp(r) - 1 - r) / r**2 if r != 0 else mpf(1)
 LOG_N = 128
 LOG_OFF = 0x3fe6000000000000 - (1 << 44)
 log_rows = []
-import struct
 
 
-def from_bits(b):
-    return struct.unpack("<d", struct.pack("<Q", b))[0]
 
 
 log_rmax = mpf(0)
+log10_rows = []
 for i in range(LOG_N):
     a = from_bits(LOG_OFF + (i << 45))
     b = from_bits(LOG_OFF + ((i + 1) << 45))
     if a <= 1.0 < b:
         invc = 1.0
+        log_one = i
     else:
-        invc = round_bits(2 / (mpf(a) + mpf(b)), 24)
-    assert significant_bits(invc) <= 26
+        invc = round_bits(2 / (mpf(a) + mpf(b)), 9)
+    assert significant_bits(invc) <= 9
     logc = -mpmath.log(mpf(invc))
-    hi, lo = split_dd(logc)
+    # The high part a multiple of 2^-42, like k ln2_hi, so that their sum
+    # is exact.
+    hi = float(mpmath.nint(logc * 2**42) / 2**42)
+    lo = d(logc - hi)
     log_rows += [invc, hi, lo]
+    logc10 = logc / mpmath.log(10)
+    hi10 = float(mpmath.nint(logc10 * 2**42) / 2**42)
+    log10_rows += [hi10, d(logc10 - hi10)]
     log_rmax = max(log_rmax, abs(mpf(a) * invc - 1), abs(mpf(b) * invc - 1))
 ln2_hi = round_bits(ln2, 42)  # times k (|k| < 1100) exact
 ln2_lo = d(ln2 - ln2_hi)
 log_poly, _ = fit(lambda r: (mpmath.log1p(r) - r + r**2 / 2) / r**3 if r != 0 else mpf(1) / 3,
-                  -log_rmax, log_rmax, 6, mpf(2) ** -55, "log (log1p(r)-r+r^2/2)/r^3")
+                  -log_rmax, log_rmax, 5, mpf(2) ** -54, "log (log1p(r)-r+r^2/2)/r^3")
 inv_ln10_hi, inv_ln10_lo = split_dd(1 / mpmath.log(10))
+# log10: 1/ln10 with a 17-bit high part (times a 36-bit number exact), and
+# log10(2) with a 42-bit one.
+inv_ln10_17 = round_bits(1 / mpmath.log(10), 17)
+inv_ln10_17lo = d(1 / mpmath.log(10) - inv_ln10_17)
+log10_2_hi = round_bits(mpmath.log10(2), 42)
+log10_2_lo = d(mpmath.log10(2) - log10_2_hi)
 
 # --- cbrt: first guess on [1, 2) ----------------------------------------------
 cbrt_poly, _ = fit(lambda t: mpmath.cbrt(t), mpf(1), mpf(2), 6, mpf(2) ** -21, "cbrt on [1,2)")
@@ -188,8 +212,9 @@ emit("#include <array>")
 emit()
 emit("namespace brine::elem::tables {")
 emit()
-emit("// exp: 2^(j/128), j = 0..127, as a high and a low double.")
-array("kExp2j", exp_rows, 2, "{hi, lo} pairs")
+emit("// exp: 2^(j/128), j = 0..127, as a high and a low double, and the high")
+emit("// part split in two.")
+array("kExp2j", exp_rows, 4, "{hi, hi1, hi2, lo}: hi = hi1 + hi2, hi1 of 26 bits")
 emit(f"inline constexpr int kExpBits = 7;")
 const("kInvLn2N", d(EXP_N / ln2), "128/ln2")
 const("kLn2NHi", ln2n_hi, "ln2/128, 35 bits")
@@ -197,17 +222,25 @@ const("kLn2NLo", ln2n_lo, "ln2/128 - kLn2NHi")
 emit(f"// exp(r) = 1 + r + r^2 (c0 + c1 r + ...), |r| <= ln2/256")
 array("kExpPoly", exp_poly, len(exp_poly), "c0..c4")
 emit("// log: x = 2^k z, z in [kLogOff, 2 kLogOff) (as bits), interval index i")
-emit("// from the 7 bits below the exponent of x - kLogOff; invc has at most 24")
-emit("// significant bits, {invc, -log(invc) hi, -log(invc) lo}.")
+emit("// from the 7 bits below the exponent of x - kLogOff; invc has at most 9")
+emit("// significant bits, {invc, -log(invc) hi, -log(invc) lo}, the high part a")
+emit("// multiple of 2^-42.")
 emit(f"inline constexpr unsigned long long kLogOff = 0x{LOG_OFF:016x}ULL;")
 emit(f"inline constexpr int kLogBits = 7;")
+emit(f"inline constexpr int kLogOne = {log_one};  // the interval around 1, invc = 1")
 array("kLog", log_rows, 3, "{invc, logc hi, logc lo} triples")
 const("kLn2Hi", ln2_hi, "ln2, 42 bits")
 const("kLn2Lo", ln2_lo, "ln2 - kLn2Hi")
 emit(f"// log1p(r) = r - r^2/2 + r^3 (c0 + c1 r + ...), |r| <= 2^{float(mpmath.log(log_rmax, 2)):.3f}")
-array("kLogPoly", log_poly, len(log_poly), "c0..c6")
+array("kLogPoly", log_poly, len(log_poly), "c0..c5")
 const("kInvLn10Hi", inv_ln10_hi, "1/ln10")
 const("kInvLn10Lo", inv_ln10_lo, "1/ln10 - kInvLn10Hi")
+const("kInvLn10Hi17", inv_ln10_17, "1/ln10, 17 bits")
+const("kInvLn10Lo17", inv_ln10_17lo, "1/ln10 - kInvLn10Hi17")
+const("kLog10_2Hi", log10_2_hi, "log10(2), 42 bits")
+const("kLog10_2Lo", log10_2_lo, "log10(2) - kLog10_2Hi")
+emit("// log10: -log10(invc) of each interval, the high part a multiple of 2^-42.")
+array("kLog10", log10_rows, 2, "{hi, lo} pairs")
 emit()
 emit("// cbrt: a first guess of cbrt(t), t in [1, 2), and 2^(k/3), k = 0..2.")
 array("kCbrtPoly", cbrt_poly, len(cbrt_poly), "c0..c6")
