@@ -251,6 +251,50 @@ TEST(Elementary, ExactPowersAndTheirLogarithms) {
   }
 }
 
+// A few results on the models' ranges, pinned to their bits (each the
+// correctly rounded value, checked with mpmath), for the builds that have no
+// MPFR.
+struct Pinned {
+  F f;
+  double x, y;
+  double expected;
+};
+// clang-format off
+const Pinned kPinned[] = {
+    {F::kExp, 0x1.ca4b295e9e1b1p+5, 0, 0x1.90f0510742376p+82},
+    {F::kExp, -0x1.cp+1, 0, 0x1.eec1018e4ff66p-6},
+    {F::kExp, 0x1.0624dd2f1a9fcp-10, 0, 0x1.0041919b7ee34p+0},
+    {F::kExp, 0x1.6666666666666p-1, 0, 0x1.01c2a61268987p+1},
+    {F::kLog, 0x1.8377692423236p-16, 0, -0x1.55a0ff7bc3621p+3},
+    {F::kLog, 0x1.a726666666666p+8, 0, 0x1.830df465f4165p+2},
+    {F::kLog, 0x1.f6736cf834983p-1, 0, -0x1.3475102ad679cp-6},
+    {F::kLog, 0x1.000001ad7f29bp+0, 0, 0x1.ad7f2847b6492p-24},
+    {F::kLog10, 0x1.185857b22baa2p-97, 0, -0x1.d2913aeed10a8p+4},
+    {F::kLog10, 0x1.7a5d446p+33, 0, 0x1.43512eed878d1p+3},
+    {F::kLog10, 0x1.ea86d71f36263p-2, 0, -0x1.474eff3f43739p-2},
+    {F::kLog10, 0x1.76522c487a63fp-105, 0, -0x1.f7171f8f15752p+4},
+    {F::kPow, 0x1.4p+3, -0x1.dp+2, 0x1.e30c2a484368dp-25},
+    {F::kPow, 0x1.8ab36f3d36123p+70, 0x1.cp-1, 0x1.bca7666b4e10ap+61},
+    {F::kPow, 0x1.199999999999ap+0, -0x1.999999999999ap-4, 0x1.fb24af5281927p-1},
+    {F::kPow, 0x1.1726666666666p+9, 0x1.ee8f5300b688ap+1, 0x1.31c57cf55f197p+35},
+    {F::kPow, 0x1.dc28f5c28f5c3p-1, 0x1.ap+3, 0x1.8ea33b7563e2bp-2},
+    {F::kPow, 0x1p+1, 0x1.5555555555555p-2, 0x1.428a2f98d728bp+0},
+    {F::kCbrt, 0x1.2f1a9fbe76c8bp-5, 0, 0x1.5538324e55998p-2},
+    {F::kCbrt, -0x1.0c6f7a0b5ed8dp-22, 0, -0x1.9cd9d686321f9p-8},
+    {F::kCbrt, 0x1.7e43c8800759cp+996, 0, 0x1.249ad2594c37dp+332},
+};
+// clang-format on
+
+TEST(Elementary, PinnedResults) {
+  for (const Pinned& p : kPinned) {
+    SCOPED_TRACE(::testing::Message() << std::hexfloat << p.x << ", " << p.y);
+    EXPECT_TRUE(same(p.expected, call(p.f, p.x, p.y)));
+  }
+  const Complex z = elem::cpow({0.1, -0.15}, 0.33333334f);
+  EXPECT_TRUE(same(0x1.11da4a11fdbaap-1, z.real()));
+  EXPECT_TRUE(same(-0x1.744492c5b9085p-3, z.imag()));
+}
+
 // The complex power: the principal branch and the special cases of C's cpow
 // (the model's cubic takes z^(1/3) of z = -q +- i sqrt(-D)).
 TEST(Elementary, ComplexPowerBranchAndSpecialCases) {
