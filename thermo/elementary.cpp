@@ -177,8 +177,22 @@ inline double log1p_tail(double ra, double rb) noexcept {
   return rb * (1.0 - ra) + (r * (r * r) * horner(t::kLogPoly, r) - 0.5 * (rb * rb));
 }
 
-// log(x) as a double-double. kNearOne: keep the relative accuracy near 1
-// (log, log10); pow needs the absolute accuracy only.
+// ra - ra^2/2 = v - sl/2: ra^2 = sh + sl with sh a multiple of 2^-42, so
+// that v = ra - sh/2 is a multiple of 2^-43 below 2^-7.6 (36 bits at most).
+struct LogHead {
+  double v;
+  double sl;
+};
+
+inline LogHead log_head(double ra) noexcept {
+  const double s2 = ra * ra;  // exact
+  const double sh = (s2 + 0x1.8p10) - 0x1.8p10;
+  return {ra - 0.5 * sh, s2 - sh};
+}
+
+// log(x) = hi + lo, |lo| < 2^-22, hi = k ln2_hi - log(invc)_hi + v exactly
+// (all three multiples of 2^-43 below 2^10). kNearOne: keep the relative
+// accuracy near 1 (log); pow needs the absolute accuracy only.
 template <bool kNearOne>
 DD log_parts(std::uint64_t ix, int k_adjust) noexcept {
   const LogArgument a = log_reduce(ix, k_adjust);
@@ -186,11 +200,10 @@ DD log_parts(std::uint64_t ix, int k_adjust) noexcept {
   double ra, rb;
   const double* c = &t::kLog[3 * a.i];
   log_r(a.z, c[0], ra, rb);
-  const double T = a.kd * t::kLn2Hi + c[1];  // exact: multiples of 2^-42
-  const DD q = fast_two_sum(ra, -0.5 * (ra * ra));
-  const DD h = two_sum(T, q.hi);
-  const double lo = ((a.kd * t::kLn2Lo + c[2]) + log1p_tail(ra, rb)) + (q.lo + h.lo);
-  return fast_two_sum(h.hi, lo);
+  const LogHead head = log_head(ra);
+  const double hi = (a.kd * t::kLn2Hi + c[1]) + head.v;
+  const double lo = (a.kd * t::kLn2Lo + c[2]) + (log1p_tail(ra, rb) - 0.5 * head.sl);
+  return {hi, lo};
 }
 
 // Bits of a positive normal or subnormal x ready for log_parts, or false
@@ -269,13 +282,11 @@ double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept
     }
   }
   const DD l = log_parts<false>(ix, k_adjust);
-  // y log x: the 26-bit high parts' product is exact, the rest below
-  // 2^-25 |y log x|.
+  // y log x: the product of the 26-bit high parts is exact, the rest is
+  // below 2^-21 |y|.
   const double yh = high_bits(y, 27);
   const double lh = high_bits(l.hi, 27);
-  const double zh = yh * lh;
-  const double zl = (y - yh) * lh + y * ((l.hi - lh) + l.lo);
-  const DD z = fast_two_sum(zh, zl);
+  const DD z = two_sum(yh * lh, (y - yh) * lh + y * ((l.hi - lh) + l.lo));
   if (z.hi > kExpMax + 1.0) return kInf;
   if (z.hi < kExpMin) return 0.0;
   return exp_reduced(z.hi, z.lo);
@@ -464,20 +475,16 @@ double log10(double x) noexcept {
     const DD p = two_prod(l.hi, t::kInvLn10Hi);
     return p.hi + (p.lo + (l.hi * t::kInvLn10Lo + l.lo * t::kInvLn10Hi));
   }
-  // log10 x = k log10(2) - log10(invc) + log1p(r)/ln10, with
-  // log1p(r) = v - sl/2 + tail: ra^2 = sh + sl, sh a multiple of 2^-42, so
-  // that v = ra - sh/2 has at most 36 bits and v times the 17-bit high part
-  // of 1/ln10 is exact.
+  // log10 x = k log10(2) - log10(invc) + log1p(r)/ln10, log1p(r) = v - sl/2
+  // + tail, and v (36 bits) times the 17-bit high part of 1/ln10 is exact.
   double ra, rb;
   const double* c = &t::kLog10[2 * a.i];
   log_r(a.z, t::kLog[3 * a.i], ra, rb);
   const double T = a.kd * t::kLog10_2Hi + c[0];  // exact: multiples of 2^-42
-  const double s2 = ra * ra;
-  const double sh = (s2 + 0x1.8p10) - 0x1.8p10;
-  const double v = ra - 0.5 * sh;
-  const DD h = two_sum(T, v * t::kInvLn10Hi17);
-  const double small = log1p_tail(ra, rb) - 0.5 * (s2 - sh);
-  const double lo = ((a.kd * t::kLog10_2Lo + c[1]) + v * t::kInvLn10Lo17) +
+  const LogHead head = log_head(ra);
+  const DD h = two_sum(T, head.v * t::kInvLn10Hi17);
+  const double small = log1p_tail(ra, rb) - 0.5 * head.sl;
+  const double lo = ((a.kd * t::kLog10_2Lo + c[1]) + head.v * t::kInvLn10Lo17) +
                     (small * t::kInvLn10Hi + h.lo);
   return h.hi + lo;
 }
