@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "thermo/bits.h"
 #include "thermo/elementary_tables.h"
@@ -253,6 +254,59 @@ double power_int(double x, int n) noexcept {
   return p.hi + p.lo;
 }
 
+// x and its Veltkamp halves, for the products of x^n.
+struct Split {
+  double x, hi, lo;
+};
+
+DD dd_square(DD p) noexcept {
+  const DD s = two_square(p.hi);
+  return fast_two_sum(s.hi, s.lo + 2.0 * (p.hi * p.lo));
+}
+
+DD dd_times(DD p, const Split& x) noexcept {
+  double ph, pl;
+  split(p.hi, ph, pl);
+  const double q = p.hi * x.x;
+  const double e = ((ph * x.hi - q) + ph * x.lo + pl * x.hi) + pl * x.lo;
+  return fast_two_sum(q, e + p.lo * x.x);
+}
+
+// x^N in double-double by binary powering unrolled at compile time.
+template <int N>
+DD dd_power(const Split& x) noexcept {
+  if constexpr (N == 1) {
+    return {x.x, 0.0};
+  } else if constexpr (N % 2 == 0) {
+    return dd_square(dd_power<N / 2>(x));
+  } else {
+    return dd_times(dd_power<N - 1>(x), x);
+  }
+}
+
+template <int... N>
+DD dd_power_of(int n, const Split& x, std::integer_sequence<int, N...>) noexcept {
+  DD p{x.x, 0.0};
+  ((n == N + 1 ? (p = dd_power<N + 1>(x), true) : false) || ...);
+  return p;
+}
+
+// x^(m/2) for 3 <= m <= 33 and x^(m/2) within 2^+-960: x^n and, for an odd
+// m, times sqrt(x) = s + (x - s^2)/(2s), in double-double (relative error
+// below 2^-100), rounded once. Exact when the powers on the way have at most
+// 53 bits, which covers the exact ties.
+double power_small(double x, int m) noexcept {
+  Split xs{x, 0.0, 0.0};
+  split(x, xs.hi, xs.lo);
+  DD p = dd_power_of(m >> 1, xs, std::make_integer_sequence<int, 16>{});
+  if (m & 1) {
+    const double s = std::sqrt(x);
+    const DD s2 = two_square(s);
+    p = dd_mul(p, DD{s, ((x - s2.hi) - s2.lo) / (s + s)});
+  }
+  return p.hi + p.lo;
+}
+
 // Significant bits of a positive normal x.
 int significant_bits(double x) noexcept {
   const std::uint64_t m = (bits_of(x) & 0x000fffffffffffff) | 0x0010000000000000;
@@ -264,14 +318,16 @@ int significant_bits(double x) noexcept {
 // x^y for a positive finite x and |y| < 2^64, ix and k_adjust as for
 // log_parts.
 double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept {
-  // An integer or half-integer y with a short x (or, for a half-integer,
-  // x = s^2 with a short s): x^y can be exact or an exact tie between two
-  // doubles, which only exact arithmetic rounds right.
+  // An integer or half-integer y up to 16.5 in double-double; beyond, only
+  // with a short x (or, for a half-integer, x = s^2 with a short s), where
+  // x^y can be exact or an exact tie between two doubles, which only exact
+  // arithmetic rounds right.
   if (y > 1.0 && y <= 64.5 && k_adjust == 0) {
     const double twice = y + y;
     const int m = static_cast<int>(twice);
     const int ex = static_cast<int>((ix >> 52) & 0x7ff) - 1023;
     if (m == twice && (std::abs(ex) + 1) * m <= 1920) {
+      if (m <= 33) return power_small(x, m);
       if ((m & 1) == 0) {
         if (significant_bits(x) * (m >> 1) <= 106) return power_int(x, m >> 1);
       } else {
