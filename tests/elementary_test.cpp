@@ -30,7 +30,6 @@ using Complex = std::complex<double>;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMinSub = std::numeric_limits<double>::denorm_min();
-constexpr double kMinNorm = std::numeric_limits<double>::min();
 constexpr double kMax = std::numeric_limits<double>::max();
 
 std::uint64_t bits(double x) {

@@ -287,7 +287,7 @@ DD dd_power(const Split& x) noexcept {
 template <int... N>
 DD dd_power_of(int n, const Split& x, std::integer_sequence<int, N...>) noexcept {
   DD p{x.x, 0.0};
-  ((n == N + 1 ? (p = dd_power<N + 1>(x), true) : false) || ...);
+  static_cast<void>(((n == N + 1 ? (p = dd_power<N + 1>(x), true) : false) || ...));
   return p;
 }
 
