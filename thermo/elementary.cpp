@@ -79,11 +79,24 @@ DD two_square(double a) noexcept {
   return {p, ((ah * ah - p) + 2.0 * (ah * al)) + al * al};
 }
 
+// c[0] + c[1] x + ... + c[N-1] x^(N-1) by Estrin's scheme (pairs, then
+// pairs of pairs with x^2, x^4): a shorter chain of dependent operations than
+// Horner's, so that the next call overlaps sooner.
 template <std::size_t N>
-double horner(const std::array<double, N>& c, double x) noexcept {
-  double p = c[N - 1];
-  for (std::size_t i = N - 1; i-- > 0;) p = c[i] + x * p;
-  return p;
+double poly(const std::array<double, N>& c, double x) noexcept {
+  static_assert(N >= 5 && N <= 8);
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  const double p03 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+  if constexpr (N == 5) {
+    return p03 + x4 * c[4];
+  } else if constexpr (N == 6) {
+    return p03 + x4 * (c[4] + c[5] * x);
+  } else if constexpr (N == 7) {
+    return p03 + x4 * ((c[4] + c[5] * x) + x2 * c[6]);
+  } else {
+    return p03 + x4 * ((c[4] + c[5] * x) + x2 * (c[6] + c[7] * x));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +117,7 @@ inline double exp_reduced(double xh, double xl) noexcept {
   const double Th2 = T[2];
   const double Tl = T[3];
   // e^r = (1 + rh + p2)(1 + q), p2 = rh^2 P(rh), q = rl + rl^2/2, to 2^-70.
-  const double p2 = rh * rh * horner(t::kExpPoly, rh);
+  const double p2 = rh * rh * poly(t::kExpPoly, rh);
   const double q = rl + 0.5 * (rl * rl);
   // Th rh = Th1 rh1 (exact: 26 by 27 bits) + Th1 rh2 + Th2 rh (below 2^-34).
   const double rh1 = high_bits(rh, 26);
@@ -144,7 +157,7 @@ constexpr double kExpMin = -746.0;
   const DD q = fast_two_sum(r, -0.5 * r2.hi);
   const double kd = k;
   const DD h = fast_two_sum(kd * t::kLn2Hi, q.hi);
-  const double r3p = r * r2.hi * horner(t::kLogPoly, r);
+  const double r3p = r * r2.hi * poly(t::kLogPoly, r);
   const double lo = (kd * t::kLn2Lo + r3p) - 0.5 * r2.lo + q.lo + h.lo;
   return fast_two_sum(h.hi, lo);
 }
@@ -175,7 +188,7 @@ inline void log_r(double z, double invc, double& ra, double& rb) noexcept {
 // log1p(ra + rb) - ra + ra^2/2 = rb (1 - ra) - rb^2/2 + r^3 P(r), below 2^-22.
 inline double log1p_tail(double ra, double rb) noexcept {
   const double r = ra + rb;
-  return rb * (1.0 - ra) + (r * (r * r) * horner(t::kLogPoly, r) - 0.5 * (rb * rb));
+  return rb * (1.0 - ra) + (r * (r * r) * poly(t::kLogPoly, r) - 0.5 * (rb * rb));
 }
 
 // ra - ra^2/2 = v - sl/2: ra^2 = sh + sl with sh a multiple of 2^-42, so
@@ -382,10 +395,10 @@ void sincos(double x, double xl, double& s, double& c) noexcept {
   const double r2 = rh * rh;
   // sin(rh + rl) = rh + rh^3 S + rl cos(rh); cos(rh + rl) = 1 - rh^2/2 +
   // rh^4 C - rl rh, with the rounding error of 1 - rh^2/2 carried.
-  const double sr = rh + (rh * r2 * horner(t::kSinPoly, r2) + rl * (1.0 - 0.5 * r2));
+  const double sr = rh + (rh * r2 * poly(t::kSinPoly, r2) + rl * (1.0 - 0.5 * r2));
   const double hr = 0.5 * r2;
   const double w = 1.0 - hr;
-  const double cr = w + (((1.0 - w) - hr) + (r2 * r2 * horner(t::kCosPoly, r2) - rh * rl));
+  const double cr = w + (((1.0 - w) - hr) + (r2 * r2 * poly(t::kCosPoly, r2) - rh * rl));
   // The quadrant: kd mod 4, exactly (fmod is exact), for any kd.
   switch ((static_cast<int>(std::fmod(kd, 4.0)) + 4) & 3) {
     case 0: s = sr; c = cr; break;
@@ -449,7 +462,7 @@ DD atan2_parts(double y, double x) noexcept {
     const double u_lo = ((((n.hi - ud.hi) - ud.lo) + n.lo) - u * d_lo) / d.hi;
     const double u2 = u * u;
     const DD s = two_sum(t::kAtan[2 * j], u);
-    DD a = fast_two_sum(s.hi, s.lo + (t::kAtan[2 * j + 1] + (u_lo + u * u2 * horner(t::kAtanPoly, u2))));
+    DD a = fast_two_sum(s.hi, s.lo + (t::kAtan[2 * j + 1] + (u_lo + u * u2 * poly(t::kAtanPoly, u2))));
     if (swap) a = minus(t::kPio2Hi, t::kPio2Lo, a);
     if (neg_x) a = minus(t::kPiHi, t::kPiLo, a);
     hi = a.hi;
@@ -609,7 +622,7 @@ double cbrt(double x) noexcept {
   const double a = tt * static_cast<double>(1 << m);
   // First guess to 2^-21, one Newton step in double to 2^-42, then one
   // with the residual a - y^3 as a double-double: y + d rounds once.
-  double y = horner(t::kCbrtPoly, tt) * t::kCbrtScale[m];
+  double y = poly(t::kCbrtPoly, tt) * t::kCbrtScale[m];
   y = y - (y - a / (y * y)) / 3.0;
   const DD y2 = two_prod(y, y);
   const DD y3 = two_prod(y2.hi, y);
