@@ -124,7 +124,9 @@ inline double exp_reduced(double xh, double xl) noexcept {
   const double p_hi = Th1 * rh1;
   const double p_lo = Th1 * (rh - rh1) + Th2 * rh;
   const DD s = fast_two_sum(Th, p_hi);
-  const double tail = (s.lo + p_lo) + ((Tl + Tl * rh) + Th * (p2 + q * (1.0 + (rh + p2))));
+  // (the terms that wait for p2 last)
+  const double tail =
+      ((s.lo + p_lo) + ((Tl + Tl * rh) + Th * (q * (1.0 + rh)))) + Th * (p2 * (1.0 + q));
   if (e > -1022 || (e == -1022 && s.hi >= 1.0)) {
     if (e <= 1023) return (s.hi + tail) * two_to(e);
     return (s.hi + tail) * two_to(e - 1) * 2.0;  // overflows to inf where it must
@@ -185,10 +187,11 @@ inline void log_r(double z, double invc, double& ra, double& rb) noexcept {
   rb = (z - zh) * invc;
 }
 
-// log1p(ra + rb) - ra + ra^2/2 = rb (1 - ra) - rb^2/2 + r^3 P(r), below 2^-22.
-inline double log1p_tail(double ra, double rb) noexcept {
+// log1p(ra + rb) - ra + ra^2/2 - c = rb (1 - ra) - rb^2/2 + c + r^3 P(r),
+// below 2^-22 (c is added before the polynomial, which comes last).
+inline double log1p_tail(double ra, double rb, double c) noexcept {
   const double r = ra + rb;
-  return rb * (1.0 - ra) + (r * (r * r) * poly(t::kLogPoly, r) - 0.5 * (rb * rb));
+  return (rb * (1.0 - ra) - 0.5 * (rb * rb) + c) + r * (r * r) * poly(t::kLogPoly, r);
 }
 
 // ra - ra^2/2 = v - sl/2: ra^2 = sh + sl with sh a multiple of 2^-42, so
@@ -216,7 +219,7 @@ DD log_parts(std::uint64_t ix, int k_adjust) noexcept {
   log_r(a.z, c[0], ra, rb);
   const LogHead head = log_head(ra);
   const double hi = (a.kd * t::kLn2Hi + c[1]) + head.v;
-  const double lo = (a.kd * t::kLn2Lo + c[2]) + (log1p_tail(ra, rb) - 0.5 * head.sl);
+  const double lo = log1p_tail(ra, rb, (a.kd * t::kLn2Lo + c[2]) - 0.5 * head.sl);
   return {hi, lo};
 }
 
@@ -355,7 +358,7 @@ double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept
   // below 2^-21 |y|.
   const double yh = high_bits(y, 27);
   const double lh = high_bits(l.hi, 27);
-  const DD z = two_sum(yh * lh, (y - yh) * lh + y * ((l.hi - lh) + l.lo));
+  const DD z = two_sum(yh * lh, ((y - yh) * lh + y * (l.hi - lh)) + y * l.lo);
   if (z.hi > kExpMax + 1.0) return kInf;
   if (z.hi < kExpMin) return 0.0;
   return exp_reduced(z.hi, z.lo);
@@ -552,7 +555,7 @@ double log10(double x) noexcept {
   const double T = a.kd * t::kLog10_2Hi + c[0];  // exact: multiples of 2^-42
   const LogHead head = log_head(ra);
   const DD h = two_sum(T, head.v * t::kInvLn10Hi17);
-  const double small = log1p_tail(ra, rb) - 0.5 * head.sl;
+  const double small = log1p_tail(ra, rb, -0.5 * head.sl);
   const double lo = ((a.kd * t::kLog10_2Lo + c[1]) + head.v * t::kInvLn10Lo17) +
                     (small * t::kInvLn10Hi + h.lo);
   return h.hi + lo;
