@@ -248,6 +248,18 @@ TEST(Elementary, ExactPowersAndTheirLogarithms) {
     EXPECT_TRUE(same(-n, elem::cbrt(-n * n * n)));
     EXPECT_TRUE(same(n * n * n, elem::pow(n, 3.0)));
   }
+  // Exact ties: x^n, x odd, of 54 bits lies halfway between two doubles and
+  // rounds to the even one (the conversion of the exact integer does that).
+  for (int n : {3, 5, 7, 11, 13, 14, 19, 34}) {
+    const double lo = std::ceil(std::pow(2.0, 53.0 / n));
+    for (double x = lo + (std::fmod(lo, 2.0) == 0); x < lo + 60; x += 2) {
+      std::uint64_t p = 1;
+      for (int i = 0; i < n; ++i) p *= static_cast<std::uint64_t>(x);
+      if (p >> 54) break;
+      SCOPED_TRACE(::testing::Message() << x << "^" << n);
+      EXPECT_TRUE(same(static_cast<double>(p), elem::pow(x, n)));
+    }
+  }
 }
 
 // A few results on the models' ranges, pinned to their bits (each the

@@ -307,7 +307,7 @@ DD dd_power_of(int n, const Split& x, std::integer_sequence<int, N...>) noexcept
   return p;
 }
 
-// x^(m/2) for 3 <= m <= 33 and x^(m/2) within 2^+-960: x^n and, for an odd
+// x^(m/2) for 3 <= m <= 32 and x^(m/2) within 2^+-960: x^n and, for an odd
 // m, times sqrt(x) = s + (x - s^2)/(2s), in double-double (relative error
 // below 2^-100), rounded once. Exact when the powers on the way have at most
 // 53 bits, which covers the exact ties.
@@ -334,19 +334,24 @@ int significant_bits(double x) noexcept {
 // x^y for a positive finite x and |y| < 2^64, ix and k_adjust as for
 // log_parts.
 double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept {
-  // An integer or half-integer y up to 16.5 in double-double; beyond, only
-  // with a short x (or, for a half-integer, x = s^2 with a short s), where
-  // x^y can be exact or an exact tie between two doubles, which only exact
-  // arithmetic rounds right.
+  // An integer or half-integer y: in double-double where that takes at most
+  // four steps (an integer up to 16 with at most two bits set, 1.5 to 4.5),
+  // faster than the logarithm and exponential; and with a short x (or, for a
+  // half-integer, x = s^2 with a short s), where x^y can be exact or an exact
+  // tie between two doubles, which only exact arithmetic rounds right.
   if (y > 1.0 && y <= 64.5 && k_adjust == 0) {
     const double twice = y + y;
     const int m = static_cast<int>(twice);
     const int ex = static_cast<int>((ix >> 52) & 0x7ff) - 1023;
     if (m == twice && (std::abs(ex) + 1) * m <= 1920) {
-      if (m <= 33) return power_small(x, m);
-      if ((m & 1) == 0) {
-        if (significant_bits(x) * (m >> 1) <= 106) return power_int(x, m >> 1);
-      } else {
+      const int n = m >> 1;
+      const int rest = n & (n - 1);  // n without its lowest bit
+      if ((m & 1) == 0 ? (n <= 16 && (rest & (rest - 1)) == 0) : n <= 4) return power_small(x, m);
+      // A short x has its last 17 mantissa bits clear (at most 106/7 bits,
+      // or the square of at most 106/11).
+      const bool short_x = (ix & 0x1ffff) == 0;
+      if (short_x && (m & 1) == 0 && significant_bits(x) * n <= 106) return power_int(x, n);
+      if (short_x && (m & 1) == 1) {
         const double s = std::sqrt(x);
         const DD s2 = two_square(s);
         if (s2.hi == x && s2.lo == 0 && significant_bits(s) * m <= 106) return power_int(s, m);
