@@ -26,7 +26,9 @@ double exp(double x) noexcept;
 double log(double x) noexcept;
 double log10(double x) noexcept;
 // The general real power x^y. y = 0, 1, 2, -1 and 0.5 take exact shortcuts
-// (1, x, x*x, 1/x and the square root, each one correctly rounded operation).
+// (1, x, x*x, 1/x and the square root, each one correctly rounded operation);
+// some integer and half-integer y (3, 4, 5, 6, 8, ..., 1.5 to 4.5) go by
+// double-double products, and a tie between two doubles (10^23) is exact.
 double pow(double x, double y) noexcept;
 double cbrt(double x) noexcept;
 
