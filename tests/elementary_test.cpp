@@ -224,6 +224,38 @@ TEST(Elementary, PowShortcutsAreTheExactOperations) {
   }
 }
 
+// A shared base gives pow's bits for every x and y: special values, the
+// shortcuts, the integer and half-integer paths, exact ties and random
+// arguments over the whole range; the constant base 10 is pow_base(10).
+TEST(Elementary, SharedBaseIsPowBitForBit) {
+  const double xs[] = {0.0,  -0.0,   1.0,     -1.0,   kInf,   -kInf,  kNaN,   kMinSub, 7.5e-310,
+                       -3.0, 0.1,    10.0,    2.0,    3.0,    1e23,   1e-300, 1e300,   kMax,
+                       0.37, 1.0 + 0x1p-52, 1.0 - 0x1p-53, 0x1p-1022, 4097.0, 6.25};
+  const double ys[] = {0.0,   -0.0,  1.0,   -1.0,   2.0,   0.5,   -0.5,   3.0,    7.0,    14.0,
+                       15.0,  16.5,  1.5,   3.5,    4.5,   -2.0,  0.2,    -0.8,   -1.1,   1 / 0.6,
+                       -0.15, 0.85,  0x1p-70, 0x1p70, 1e300, -1e300, kInf,  -kInf,  kNaN,   64.5};
+  for (double x : xs) {
+    const elem::PowBase b = elem::pow_base(x);
+    for (double y : ys) {
+      SCOPED_TRACE(::testing::Message() << std::hexfloat << x << " ^ " << y);
+      EXPECT_TRUE(same(elem::pow(x, y), elem::pow(b, y)));
+    }
+  }
+  std::mt19937_64 g(23);
+  std::uniform_real_distribution<double> e(-60, 60);
+  for (int i = 0; i < 100000; ++i) {
+    const double x = std::exp2(e(g) * 17);
+    const double y = i % 3 == 0 ? std::ldexp(static_cast<double>(g() % 200), -1) : e(g) / 8;
+    ASSERT_TRUE(same(elem::pow(x, y), elem::pow(elem::pow_base(x), y)))
+        << std::hexfloat << x << " ^ " << y;
+  }
+  const elem::PowBase ten = elem::pow_base(10.0);
+  EXPECT_TRUE(same(ten.x, elem::kTen.x));
+  EXPECT_TRUE(same(ten.log_hi, elem::kTen.log_hi));
+  EXPECT_TRUE(same(ten.log_lo, elem::kTen.log_lo));
+  EXPECT_EQ(ten.has_log, elem::kTen.has_log);
+}
+
 // Exact results: powers of 10 and 2, their logarithms, cubes.
 TEST(Elementary, ExactPowersAndTheirLogarithms) {
   for (int k = -323; k <= 308; ++k) {  // 10^k normal from k = -307

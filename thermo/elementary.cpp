@@ -332,33 +332,46 @@ int significant_bits(double x) noexcept {
 }
 
 // x^y for a positive finite x and |y| < 2^64, ix and k_adjust as for
-// log_parts.
-double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept {
-  // An integer or half-integer y: in double-double where that takes at most
-  // four steps (an integer up to 16 with at most two bits set, 1.5 to 4.5),
-  // faster than the logarithm and exponential; and with a short x (or, for a
-  // half-integer, x = s^2 with a short s), where x^y can be exact or an exact
-  // tie between two doubles, which only exact arithmetic rounds right.
-  if (y > 1.0 && y <= 64.5 && k_adjust == 0) {
-    const double twice = y + y;
-    const int m = static_cast<int>(twice);
-    const int ex = static_cast<int>((ix >> 52) & 0x7ff) - 1023;
-    if (m == twice && (std::abs(ex) + 1) * m <= 1920) {
-      const int n = m >> 1;
-      const int rest = n & (n - 1);  // n without its lowest bit
-      if ((m & 1) == 0 ? (n <= 16 && (rest & (rest - 1)) == 0) : n <= 4) return power_small(x, m);
-      // A short x has its last 17 mantissa bits clear (at most 106/7 bits,
-      // or the square of at most 106/11).
-      const bool short_x = (ix & 0x1ffff) == 0;
-      if (short_x && (m & 1) == 0 && significant_bits(x) * n <= 106) return power_int(x, n);
-      if (short_x && (m & 1) == 1) {
-        const double s = std::sqrt(x);
-        const DD s2 = two_square(s);
-        if (s2.hi == x && s2.lo == 0 && significant_bits(s) * m <= 106) return power_int(s, m);
-      }
+// log_parts, where y is an integer or half-integer that goes by products:
+// true with the result in `result`, false where x^y takes the logarithm and
+// exponential. In double-double where that takes at most four steps (an
+// integer up to 16 with at most two bits set, 1.5 to 4.5), faster than the
+// logarithm and exponential; and with a short x (or, for a half-integer,
+// x = s^2 with a short s), where x^y can be exact or an exact tie between two
+// doubles, which only exact arithmetic rounds right.
+bool power_by_products(double x, double y, std::uint64_t ix, int k_adjust,
+                       double& result) noexcept {
+  if (!(y > 1.0 && y <= 64.5 && k_adjust == 0)) return false;
+  const double twice = y + y;
+  const int m = static_cast<int>(twice);
+  const int ex = static_cast<int>((ix >> 52) & 0x7ff) - 1023;
+  if (m != twice || (std::abs(ex) + 1) * m > 1920) return false;
+  const int n = m >> 1;
+  const int rest = n & (n - 1);  // n without its lowest bit
+  if ((m & 1) == 0 ? (n <= 16 && (rest & (rest - 1)) == 0) : n <= 4) {
+    result = power_small(x, m);
+    return true;
+  }
+  // A short x has its last 17 mantissa bits clear (at most 106/7 bits, or
+  // the square of at most 106/11).
+  if ((ix & 0x1ffff) != 0) return false;
+  if ((m & 1) == 0 && significant_bits(x) * n <= 106) {
+    result = power_int(x, n);
+    return true;
+  }
+  if ((m & 1) == 1) {
+    const double s = std::sqrt(x);
+    const DD s2 = two_square(s);
+    if (s2.hi == x && s2.lo == 0 && significant_bits(s) * m <= 106) {
+      result = power_int(s, m);
+      return true;
     }
   }
-  const DD l = log_parts<false>(ix, k_adjust);
+  return false;
+}
+
+// e^(y l), l = log x as log_parts gives it, for |y| < 2^64.
+double exp_of_product(double y, DD l) noexcept {
   // y log x: the product of the 26-bit high parts is exact, the rest is
   // below 2^-21 |y|.
   const double yh = high_bits(y, 27);
@@ -367,6 +380,39 @@ double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept
   if (z.hi > kExpMax + 1.0) return kInf;
   if (z.hi < kExpMin) return 0.0;
   return exp_reduced(z.hi, z.lo);
+}
+
+double pow_positive(double x, double y, std::uint64_t ix, int k_adjust) noexcept {
+  double result;
+  if (power_by_products(x, y, ix, k_adjust, result)) return result;
+  return exp_of_product(y, log_parts<false>(ix, k_adjust));
+}
+
+bool positive_normal(std::uint64_t ix) noexcept {
+  return ix - 0x0010000000000000 < 0x7fe0000000000000;
+}
+
+// The common case of pow: x positive and normal, 2^-64 <= |y| < 2^64.
+bool common_case(std::uint64_t ix, double y) noexcept {
+  const std::uint64_t ey = (bits_of(y) >> 52) & 0x7ff;
+  return positive_normal(ix) && ey - 0x3bf < 0x43f - 0x3bf;
+}
+
+// The exact shortcuts of the common case: y = 1, -1 and 0.5 (y = 2 is taken
+// inline, in elementary.h), each one correctly rounded operation.
+bool common_shortcut(double x, double y, double& result) noexcept {
+  if (y == 2.0) {
+    result = x * x;
+  } else if (y == 1.0) {
+    result = x;
+  } else if (y == -1.0) {
+    result = 1.0 / x;
+  } else if (y == 0.5) {
+    result = std::sqrt(x);  // sqrt(DBL_MAX) is within 2^-109 of a tie
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // 0 for a y that is not an integer, 1 for an odd, 2 for an even integer.
@@ -566,15 +612,14 @@ double log10(double x) noexcept {
   return h.hi + lo;
 }
 
+namespace detail {
+
 double pow(double x, double y) noexcept {
   const std::uint64_t ix = bits_of(x);
-  const std::uint64_t ey = (bits_of(y) >> 52) & 0x7ff;
-  // The common case first: x positive and normal, 2^-64 <= |y| < 2^64.
-  if (ix - 0x0010000000000000 < 0x7fe0000000000000 && ey - 0x3bf < 0x43f - 0x3bf) {
-    if (y == 2.0) return x * x;
-    if (y == 1.0) return x;
-    if (y == -1.0) return 1.0 / x;
-    if (y == 0.5) return std::sqrt(x);  // sqrt(DBL_MAX) is within 2^-109 of a tie
+  // The common case first.
+  if (common_case(ix, y)) {
+    double result;
+    if (common_shortcut(x, y, result)) return result;
     return pow_positive(x, y, ix, 0);
   }
   // Exact shortcuts: each is one correctly rounded operation.
@@ -609,6 +654,26 @@ double pow(double x, double y) noexcept {
   if (ax == 1.0) return sign;
   if (ax < 0x1p-1022) return sign * pow_positive(ax, y, bits_of(ax * 0x1p52), -52);
   return sign * pow_positive(ax, y, bits_of(ax), 0);
+}
+
+double pow(const PowBase& b, double y) noexcept {
+  // pow(b.x, y)'s common case with the logarithm taken, everything else by it.
+  if (b.has_log && common_case(bits_of(b.x), y)) {
+    double result;
+    if (common_shortcut(b.x, y, result)) return result;
+    if (power_by_products(b.x, y, bits_of(b.x), 0, result)) return result;
+    return exp_of_product(y, {b.log_hi, b.log_lo});
+  }
+  return pow(b.x, y);
+}
+
+}  // namespace detail
+
+PowBase pow_base(double x) noexcept {
+  const std::uint64_t ix = bits_of(x);
+  if (!positive_normal(ix)) return {x, 0.0, 0.0, false};
+  const DD l = log_parts<false>(ix, 0);
+  return {x, l.hi, l.lo, true};
 }
 
 double cbrt(double x) noexcept {
@@ -694,7 +759,7 @@ std::complex<double> cpow(std::complex<double> z, double w) noexcept {
   if (modulus > 0 && std::isfinite(modulus) && std::isfinite(w) && w != 0) {
     // |z|^w with the core's pow, and the angle w arg z as a double-double:
     // within 2^-50 for |w| up to 4.
-    const double rho = pow(modulus, w);
+    const double rho = elem::pow(modulus, w);
     if (std::isfinite(rho)) {
       DD phi = two_prod(w, theta.hi);
       phi.lo += w * theta.lo;

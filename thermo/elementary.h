@@ -25,11 +25,42 @@ namespace brine::elem {
 double exp(double x) noexcept;
 double log(double x) noexcept;
 double log10(double x) noexcept;
-// The general real power x^y. y = 0, 1, 2, -1 and 0.5 take exact shortcuts
-// (1, x, x*x, 1/x and the square root, each one correctly rounded operation);
-// some integer and half-integer y (3, 4, 5, 6, 8, ..., 1.5 to 4.5) go by
-// double-double products, and a tie between two doubles (10^23) is exact.
+namespace detail {
 double pow(double x, double y) noexcept;
+}
+
+// The general real power x^y. y = 0, 1, 2, -1 and 0.5 take exact shortcuts
+// (1, x, x*x, 1/x and the square root, each one correctly rounded operation;
+// x*x inline, so that a square costs a product); some integer and
+// half-integer y (3, 4, 5, 6, 8, ..., 1.5 to 4.5) go by double-double
+// products, and a tie between two doubles (10^23) is exact.
+inline double pow(double x, double y) noexcept {
+  if (y == 2.0) return x * x;
+  return detail::pow(x, y);
+}
+
+// A base for several powers: pow(pow_base(x), y) is pow(x, y) bit for bit,
+// with the logarithm of x, which most powers take, taken once by pow_base.
+struct PowBase {
+  double x;
+  double log_hi;  // log x as pow takes it, for a positive normal x
+  double log_lo;
+  bool has_log;
+};
+PowBase pow_base(double x) noexcept;
+
+namespace detail {
+double pow(const PowBase& b, double y) noexcept;
+}
+
+inline double pow(const PowBase& b, double y) noexcept {
+  if (y == 2.0) return b.x * b.x;
+  return detail::pow(b, y);
+}
+
+// The base 10 of the equilibrium constants, pow_base(10.0) (a test holds the
+// two equal).
+inline constexpr PowBase kTen{10.0, 0x1.26bb1bbaaaap+1, 0x1.5562b05ba95b7p-32, true};
 double cbrt(double x) noexcept;
 
 double hypot(double x, double y) noexcept;
