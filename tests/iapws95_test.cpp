@@ -458,6 +458,49 @@ TEST(Iapws95, FallbackDensityNearTheCriticalPoint) {
   EXPECT_TRUE(std::isfinite(cp) && cp > 0);
 }
 
+// The values kept between calls (the saturation properties and the start of
+// the Newton iteration at the last T, the powers of tau) give the bits of a
+// first call: states that share T in runs, with their pressures in turn,
+// and two ideal-gas starts of the same density at different T (P/T equal),
+// each against the same state computed alone on a fresh thread.
+TEST(Iapws95, KeptValuesGiveTheBitsOfAFirstCall) {
+  struct State {
+    double T, P;
+  };
+  const std::array<State, 11> kStates{{{373.15, 100},
+                                       {373.15, 1},
+                                       {373.15, 4000},
+                                       {573.15, 200},
+                                       {573.15, 200},
+                                       {373.15, 100},
+                                       {kTc, 960},
+                                       {700, 300},
+                                       {573.15, 10},
+                                       {700, 350},
+                                       {1400, 700}}};
+  struct Out {
+    double rho, V, KT, psat, rhol, rhov;
+  };
+  const auto compute = [](const State& s) {
+    Out o{};
+    PVT_IAPWS95(s.T, s.P, o.rho, o.V, o.KT);
+    if (s.T < kTc) H2OSATURATION(s.T, o.psat, o.rhol, o.rhov);
+    return o;
+  };
+  for (const State& s : kStates) {
+    SCOPED_TRACE(testing::Message() << "T = " << s.T << " K, P = " << s.P << " bar");
+    const Out after_others = compute(s);
+    Out alone{};
+    std::thread([&] { alone = compute(s); }).join();
+    EXPECT_EQ(after_others.rho, alone.rho);
+    EXPECT_EQ(after_others.V, alone.V);
+    EXPECT_EQ(after_others.KT, alone.KT);
+    EXPECT_EQ(after_others.psat, alone.psat);
+    EXPECT_EQ(after_others.rhol, alone.rhol);
+    EXPECT_EQ(after_others.rhov, alone.rhov);
+  }
+}
+
 // Where no density has the pressure asked for, the result says so (NaN)
 // instead of holding a made-up density.
 TEST(Iapws95, NoDensityWithoutARoot) {

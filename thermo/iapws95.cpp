@@ -386,10 +386,13 @@ constinit thread_local double cp_delta = 0;
 
 }  // namespace
 
-void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF) {
+namespace {
+
+// F_IAPWS95 from the residual derivatives r at (DELTA, TAU).
+void pressure_residual(double T, double P, double DELTA, const ResidualDerivatives& r, double& F,
+                       double& DF) {
   Iapws95State& s = IAPWS95_STATE;
   ++IAPWS95_SOLVE.EVALUATIONS;
-  const ResidualDerivatives r = residual_derivatives<false>(DELTA, s.TAU);
   const double delta = DELTA;
   const double rhoc = s.RHOC;
   const double R = s.R;
@@ -401,11 +404,42 @@ void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF) {
   s.PHIR_DD = r.phir_dd;
 }
 
+// The residual derivatives at the start value of the last Newton iteration.
+// A liquid start is the saturated liquid density, a function of T alone, so
+// the next solve at the same T starts from the same point.
+struct StartMemo {
+  bool valid;
+  std::uint64_t delta_bits;
+  std::uint64_t tau_bits;
+  ResidualDerivatives r;
+};
+constinit thread_local StartMemo start_memo{};
+
+// F_IAPWS95 at the start value of a Newton iteration.
+void start_residual(double T, double P, double DELTA, double& F, double& DF) {
+  StartMemo& m = start_memo;
+  const std::uint64_t delta_bits = bits_of(DELTA);
+  const std::uint64_t tau_bits = bits_of(IAPWS95_STATE.TAU);
+  if (!m.valid || m.delta_bits != delta_bits || m.tau_bits != tau_bits) {
+    m.r = residual_derivatives<false>(DELTA, IAPWS95_STATE.TAU);
+    m.valid = true;
+    m.delta_bits = delta_bits;
+    m.tau_bits = tau_bits;
+  }
+  pressure_residual(T, P, DELTA, m.r, F, DF);
+}
+
+}  // namespace
+
+void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF) {
+  pressure_residual(T, P, DELTA, residual_derivatives<false>(DELTA, IAPWS95_STATE.TAU), F, DF);
+}
+
 bool DNEWT(double T, double P, double& DELTA0, double& DELTA) {
   int budget = kNewtonSteps;
   double f = 0;
   double df = 0;
-  F_IAPWS95(T, P, DELTA0, f, df);
+  start_residual(T, P, DELTA0, f, df);
   for (;;) {
     if (std::fabs(df) + 1 == 1) {
       IAPWS95_SOLVE.DERIVATIVE_VANISHED = true;
@@ -423,7 +457,10 @@ bool DNEWT(double T, double P, double& DELTA0, double& DELTA) {
   }
 }
 
-void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV) {
+namespace {
+
+// The IAPWS 1992 auxiliary equations at T.
+void saturation_properties(double T, double& PSAT, double& RHOL, double& RHOV) {
   const auto& k = kSaturation;
   const double theta = 1 - T / kTc;
   const double theta3 = theta * theta * theta;
@@ -439,6 +476,29 @@ void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV) {
          std::exp(k[0].c * std::pow(theta, 2.0 / 6.0) + k[1].c * std::pow(theta, 4.0 / 6.0) +
                   k[2].c * std::pow(theta, 8.0 / 6.0) + k[3].c * theta3 +
                   k[4].c * std::pow(theta, 37.0 / 6.0) + k[5].c * std::pow(theta, 71.0 / 6.0));
+}
+
+// The saturation properties at the T they were last taken at: a density
+// solve takes them at every T below Tc, and a run of states often shares T.
+struct SaturationMemo {
+  bool valid;
+  std::uint64_t T_bits;
+  double PSAT, RHOL, RHOV;
+};
+constinit thread_local SaturationMemo saturation_memo{};
+
+}  // namespace
+
+void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV) {
+  SaturationMemo& m = saturation_memo;
+  if (!m.valid || m.T_bits != bits_of(T)) {
+    saturation_properties(T, m.PSAT, m.RHOL, m.RHOV);
+    m.valid = true;
+    m.T_bits = bits_of(T);
+  }
+  PSAT = m.PSAT;
+  RHOL = m.RHOL;
+  RHOV = m.RHOV;
 }
 
 void PVT_IAPWS95(double T, double P, double& RHO, double& V, double& KT) {
