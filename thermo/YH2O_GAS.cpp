@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/bits_memo.h"
 
 namespace brine {
 
@@ -12,6 +13,11 @@ namespace {
 constexpr double kQuadraticEnd = 4;
 constexpr double kLinearStart = 5;
 
+// The fugacity coefficient of a speciation state's gas phase is taken at the
+// saturation pressure of its T: the last values are kept per thread by the
+// bits of T and P.
+constinit thread_local BitsMemo<2> lnphi_memo{};
+
 }  // namespace
 
 double EOSWS(double T, double P, double V) {
@@ -19,8 +25,10 @@ double EOSWS(double T, double P, double V) {
 }
 
 void FUGACITY_H2O(double T, double P, double& LNPHI) {
-  const VirialRoot root = virial_volume_root(EOSWS, T, P, kWaterGasBracket);
-  LNPHI = virial_ln_phi(kWaterGasEos, T, P, root.V);
+  LNPHI = lnphi_memo.get({T, P}, [&] {
+    const VirialRoot root = virial_volume_root(EOSWS, T, P, kWaterGasBracket);
+    return virial_ln_phi(kWaterGasEos, T, P, root.V);
+  });
 }
 
 void PF(double T, double P, double& X) {
