@@ -1,8 +1,10 @@
 #include "thermo/HKF_diss_carbonte_new.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "thermo/bits.h"
 #include "thermo/dens_water.h"
 #include "thermo/diel_water.h"
 
@@ -80,9 +82,17 @@ double dissociation_pk(double G_anion, double G_Ca, double G_X, double T) {
   return (s - G_X) * 4.18 / T / 8.314 / 2.303;
 }
 
-}  // namespace
+// The constants at the T and P they were last taken at: a speciation call
+// takes them once, and a run of states often shares T and P.
+struct DissociationMemo {
+  bool valid;
+  std::uint64_t T_bits;
+  std::uint64_t P_bits;
+  double K1, K2, K3, K4;
+};
+constinit thread_local DissociationMemo dissociation_memo{};
 
-void DISS_CARBONATE(double T, double P, double& K1, double& K2, double& K3, double& K4) {
+void dissociation_constants(double T, double P, double& K1, double& K2, double& K3, double& K4) {
   const double G_Ca = DG_CA(T, P);
   const double G_CO3 = DG_CO3(T, P);
   const double pk1 = dissociation_pk(DG_HCO3(T, P), G_Ca, DG_CAHCO3(T, P), T);
@@ -94,6 +104,22 @@ void DISS_CARBONATE(double T, double P, double& K1, double& K2, double& K3, doub
   K2 = std::pow(10.0, pk2);
   K3 = std::pow(10.0, pk3);
   K4 = std::pow(10.0, pk4);
+}
+
+}  // namespace
+
+void DISS_CARBONATE(double T, double P, double& K1, double& K2, double& K3, double& K4) {
+  DissociationMemo& m = dissociation_memo;
+  if (!m.valid || m.T_bits != bits_of(T) || m.P_bits != bits_of(P)) {
+    dissociation_constants(T, P, m.K1, m.K2, m.K3, m.K4);
+    m.valid = true;
+    m.T_bits = bits_of(T);
+    m.P_bits = bits_of(P);
+  }
+  K1 = m.K1;
+  K2 = m.K2;
+  K3 = m.K3;
+  K4 = m.K4;
 }
 
 double DG_CA(double T, double P) {
