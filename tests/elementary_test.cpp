@@ -226,7 +226,8 @@ TEST(Elementary, PowShortcutsAreTheExactOperations) {
 
 // A shared base gives pow's bits for every x and y: special values, the
 // shortcuts, the integer and half-integer paths, exact ties and random
-// arguments over the whole range; the constant base 10 is pow_base(10).
+// arguments over the whole range, and so do the integral powers of a base
+// taken at once; the constant base 10 is pow_base(10).
 TEST(Elementary, SharedBaseIsPowBitForBit) {
   const double xs[] = {0.0,  -0.0,   1.0,     -1.0,   kInf,   -kInf,  kNaN,   kMinSub, 7.5e-310,
                        -3.0, 0.1,    10.0,    2.0,    3.0,    1e23,   1e-300, 1e300,   kMax,
@@ -248,6 +249,25 @@ TEST(Elementary, SharedBaseIsPowBitForBit) {
     const double y = i % 3 == 0 ? std::ldexp(static_cast<double>(g() % 200), -1) : e(g) / 8;
     ASSERT_TRUE(same(elem::pow(x, y), elem::pow(elem::pow_base(x), y)))
         << std::hexfloat << x << " ^ " << y;
+  }
+  // The integral powers of a base at once, as pow gives each.
+  for (double x : xs) {
+    for (int highest : {2, 7, 12, 16}) {
+      double powers[18];
+      elem::pow_integers(elem::pow_base(x), -1, highest, powers);
+      for (int e = -1; e <= highest; ++e) {
+        EXPECT_TRUE(same(elem::pow(x, e), powers[e + 1]))
+            << std::hexfloat << x << " ^ " << e << " of -1.." << highest;
+      }
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::exp2(e(g) * 17);
+    double powers[16];
+    elem::pow_integers(elem::pow_base(x), 1, 16, powers);
+    for (int k = 1; k <= 16; ++k) {
+      ASSERT_TRUE(same(elem::pow(x, k), powers[k - 1])) << std::hexfloat << x << " ^ " << k;
+    }
   }
   const elem::PowBase ten = elem::pow_base(10.0);
   EXPECT_TRUE(same(ten.x, elem::kTen.x));

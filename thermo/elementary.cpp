@@ -1,5 +1,6 @@
 #include "thermo/elementary.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -339,16 +340,25 @@ int significant_bits(double x) noexcept {
 // logarithm and exponential; and with a short x (or, for a half-integer,
 // x = s^2 with a short s), where x^y can be exact or an exact tie between two
 // doubles, which only exact arithmetic rounds right.
+constexpr bool integer_by_products(int n) noexcept {
+  const int rest = n & (n - 1);  // n without its lowest bit
+  return n >= 2 && n <= 16 && (rest & (rest - 1)) == 0;
+}
+
+// x^(m/2) stays within 2^+-960 on the way, for the bits ix of a positive normal x.
+bool products_in_range(std::uint64_t ix, int m) noexcept {
+  const int ex = static_cast<int>((ix >> 52) & 0x7ff) - 1023;
+  return (std::abs(ex) + 1) * m <= 1920;
+}
+
 bool power_by_products(double x, double y, std::uint64_t ix, int k_adjust,
                        double& result) noexcept {
   if (!(y > 1.0 && y <= 64.5 && k_adjust == 0)) return false;
   const double twice = y + y;
   const int m = static_cast<int>(twice);
-  const int ex = static_cast<int>((ix >> 52) & 0x7ff) - 1023;
-  if (m != twice || (std::abs(ex) + 1) * m > 1920) return false;
+  if (m != twice || !products_in_range(ix, m)) return false;
   const int n = m >> 1;
-  const int rest = n & (n - 1);  // n without its lowest bit
-  if ((m & 1) == 0 ? (n <= 16 && (rest & (rest - 1)) == 0) : n <= 4) {
+  if ((m & 1) == 0 ? integer_by_products(n) : n <= 4) {
     result = power_small(x, m);
     return true;
   }
@@ -668,6 +678,49 @@ double pow(const PowBase& b, double y) noexcept {
 }
 
 }  // namespace detail
+
+void pow_integers(const PowBase& b, int lowest, int highest, double* powers) noexcept {
+  const double x = b.x;
+  if (!b.has_log || !products_in_range(bits_of(x), 2 * highest)) {
+    for (int e = lowest; e <= highest; ++e) powers[e - lowest] = pow(b, e);
+    return;
+  }
+  // The double-double x^n of every n that goes by products, each from the
+  // one dd_power takes it from (x^(n-1) or x^(n/2), itself such an n): the
+  // very doubles of dd_power<n>.
+  Split xs{x, 0.0, 0.0};
+  split(x, xs.hi, xs.lo);
+  std::array<DD, 17> p;
+  p[1] = {x, 0.0};
+  p[2] = dd_square(p[1]);
+  p[3] = dd_times(p[2], xs);
+  p[4] = dd_square(p[2]);
+  if (highest >= 5) p[5] = dd_times(p[4], xs);
+  if (highest >= 6) p[6] = dd_square(p[3]);
+  if (highest >= 8) p[8] = dd_square(p[4]);
+  if (highest >= 9) p[9] = dd_times(p[8], xs);
+  if (highest >= 10) p[10] = dd_square(p[5]);
+  if (highest >= 12) p[12] = dd_square(p[6]);
+  if (highest >= 16) p[16] = dd_square(p[8]);
+  for (int e = lowest; e <= highest; ++e) {
+    double& out = powers[e - lowest];
+    // The shortcuts of pow's common case, the products, and pow itself for
+    // the rest.
+    if (e == -1) {
+      out = 1.0 / x;
+    } else if (e == 0) {
+      out = 1.0;
+    } else if (e == 1) {
+      out = x;
+    } else if (e == 2) {
+      out = x * x;
+    } else if (integer_by_products(e)) {
+      out = p[e].hi + p[e].lo;
+    } else {
+      out = pow(b, e);
+    }
+  }
+}
 
 PowBase pow_base(double x) noexcept {
   const std::uint64_t ix = bits_of(x);

@@ -58,6 +58,11 @@ inline double pow(const PowBase& b, double y) noexcept {
   return detail::pow(b, y);
 }
 
+// pow(b, e) for the integers e = lowest, ..., highest into powers[e -
+// lowest], bit for bit, the double-double products that several of them take
+// shared (x^6 from x^3, x^12 from x^6). -1 <= lowest <= highest <= 16.
+void pow_integers(const PowBase& b, int lowest, int highest, double* powers) noexcept;
+
 // The base 10 of the equilibrium constants, pow_base(10.0) (a test holds the
 // two equal).
 inline constexpr PowBase kTen{10.0, 0x1.26bb1bbaaaap+1, 0x1.5562b05ba95b7p-32, true};
