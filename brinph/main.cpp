@@ -19,7 +19,7 @@ enum Input { kT, kP, kNaCl, kInputCount };
 
 void empirical_model(const double* in, double& pH) {
   const QuickphResult r = quickph_solve(in[kT], in[kP], in[kNaCl]);
-  write_density_messages(std::cout, r.water);
+  write_water_messages(std::cout, r.water);
   pH = r.pH;
 }
 

@@ -17,12 +17,12 @@ namespace {
 
 // Constants of the IAPWS-95 formulation. Every coefficient in this file is a
 // double-precision literal with the digits as published; none carries an f.
-constexpr double kTc = 647.096;      // critical temperature, K
-constexpr double kRhoc = 322.0;      // critical density, kg/m3
-constexpr double kR = 0.46151805;    // specific gas constant, kJ/(kg K)
-constexpr double kM = 18.015268;     // molar mass, g/mol
-constexpr double kPcBar = 220.64;    // critical pressure, bar
-constexpr double kRhocGcm3 = 0.322;  // critical density, g/cm3
+constexpr double kTc = kCriticalTemperature;   // 647.096 K
+constexpr double kRhoc = 322.0;                 // critical density, kg/m3
+constexpr double kR = 0.46151805;               // specific gas constant, kJ/(kg K)
+constexpr double kM = 18.015268;                // molar mass, g/mol
+constexpr double kPcBar = 220.64;               // critical pressure, bar
+constexpr double kRhocGcm3 = kCriticalDensity;  // 0.322 g/cm3
 
 // Newton iteration on delta: step budget and the two convergence tolerances.
 constexpr int kNewtonSteps = 60;
