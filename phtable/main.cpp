@@ -57,19 +57,28 @@ Or states come from a grid on the command line:
 
 Options:
   --model empirical|speciation|both
-        The empirical closed-form model (373.15-973.15 K, up to 4000 bar),
-        the speciation model (273.15-523.15 K, saturation pressure to
-        1000 bar), or both, one row each (default: both). With mCO2 = 0 a
-        state goes to the H2O-NaCl form of a model (as brinph computes it),
-        otherwise to the H2O-NaCl-CO2 form (as carbph computes it). States
-        outside a model's range are not computed: status out_of_range.
+        The empirical closed-form model (373.15-973.15 K, up to 4000 bar,
+        where water is a liquid or, above 647.096 K, a fluid of at least
+        0.322 g/cm3), the speciation model (273.15-523.15 K, saturation
+        pressure to 1000 bar), or both, one row each (default: both). With
+        mCO2 = 0 a state goes to the H2O-NaCl form of a model (as brinph
+        computes it), otherwise to the H2O-NaCl-CO2 form (as carbph computes
+        it). States outside a model's range are not computed: status
+        out_of_range.
   --extrapolate
         Compute states outside a model's range too, marked in_range = 0 (far
-        outside it a speciation state can take minutes).
+        outside it a speciation state can take minutes). Never computed,
+        whatever the options: states outside 273.15-1273.15 K or above
+        10000 bar (out_of_range, status_detail outside_water_domain), steam
+        (pressure_below_saturation) and, above 647.096 K, water of less than
+        0.322 g/cm3 (out_of_range, status_detail vapour_density).
   --fast
         The speciation model's fast mode, many times faster with CO2: the pH
         within 2e-6 of the default on most states and 5e-5 on all that the
         default solves (see the README for the contract).
+  --diagnose
+        Keep the values of the failing point in not_converged rows (by
+        default they are empty, pH nan): for diagnosis, they are no result.
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
         order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
@@ -91,11 +100,16 @@ Output columns: T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail,
 then the further results with their units (rho_g_cm3, logKw, mH_mol_kg,
 gammaH, aw, ...), empty where the model has no such value (--help-columns
 lists them all). pH is on the molality scale; pH_activity = -log10(mH*gammaH).
-status is ok, out_of_range, pressure_below_saturation (the empirical model
-then gives only the density of steam), iteration_cap (status_detail says which
-search or counter), not_converged (the final point fails a balance, which
-status_detail names) or undefined (a negative or non-finite input, or a result
-that is not a finite number). Numbers have 17 significant digits.
+status is ok, iteration_cap (a result; status_detail says which search or
+counter ended on its limit), out_of_range (status_detail outside_water_domain
+or vapour_density, or empty where the state is only outside the model's
+range), pressure_below_saturation (steam), not_converged (the final point
+fails a balance, which status_detail names) or undefined (T <= 0, a negative
+or non-finite input, or a result that is not a finite number). Only ok and
+iteration_cap rows hold results; every other row has pH nan and its results
+empty, but for the empirical model's IAPWS-95 density of water (rho_g_cm3,
+density_fallback) in pressure_below_saturation and vapour_density rows.
+Numbers have 17 significant digits.
 
 Examples:
   phtable --model speciation --grid T=298.15:523.15:25 P=100 mNaCl=0,1,3 > grid.csv
@@ -114,6 +128,7 @@ struct Options {
   bool version = false;
   bool extrapolate = false;
   bool fast = false;
+  bool diagnose = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -142,7 +157,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       return true;
     };
     const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
-                      arg == "--extrapolate" || arg == "--fast";
+                      arg == "--extrapolate" || arg == "--fast" || arg == "--diagnose";
     if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
@@ -154,6 +169,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       opt.extrapolate = true;
     } else if (arg == "--fast") {
       opt.fast = true;
+    } else if (arg == "--diagnose") {
+      opt.diagnose = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -393,6 +410,7 @@ int run(int argc, char** argv) {
   brineph::Options model_options;
   model_options.extrapolate = opt.extrapolate;
   model_options.fast = opt.fast;
+  model_options.diagnose = opt.diagnose;
   std::atomic<std::uint64_t> done{0};
   std::optional<Progress> progress;
   if (terminal.progress()) progress.emplace(terminal, rows, done);

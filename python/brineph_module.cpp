@@ -257,15 +257,17 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "speciate",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, bool fast, unsigned threads) {
+         bool extrapolate, bool fast, bool diagnose, unsigned threads) {
         brineph::Options options;
         options.extrapolate = extrapolate;
         options.fast = fast;
+        options.diagnose = diagnose;
         return evaluate(&brineph::speciate, brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2,
                         options, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
-      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"), py::arg("threads"),
+      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"), py::arg("diagnose"),
+      py::arg("threads"),
       "The speciation model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
 }

@@ -62,10 +62,46 @@ def test_empty_input_gives_empty_columns():
     assert all(v.shape == (0, 3) for v in r.values())
 
 
+@pytest.mark.parametrize("extrapolate", [False, True])
 @pytest.mark.parametrize("model", MODELS)
-def test_bad_states_are_statuses_not_exceptions(model):
-    r = model([math.nan, 373.15, 373.15, math.inf], 100.0, [1.0, -1.0, 1.0, 1.0], [0, 0, -1, 0])
-    assert list(r["status"]) == ["undefined"] * 4
+def test_bad_states_are_statuses_without_numbers(model, extrapolate):
+    T = [math.nan, 373.15, 373.15, math.inf, -0.0, 0.0, 373.15]
+    r = model(T, 100.0, [1.0, -1.0, 1.0, 1.0, 1.0, 1.0, 1.0], [0, 0, -1, 0, 0, 0, -0.5],
+              extrapolate=extrapolate)
+    assert list(r["status"]) == ["undefined"] * 7
+    # Not computed at all: pH 11.41 and a full set of molalities before.
+    for name in list(r)[list(r).index("pH") :]:
+        if name != "status_detail":
+            assert np.isnan(r[name]).all(), name
+
+
+# Never computed, whatever extrapolate: outside the water domain
+# (273.15-1273.15 K, 10000 bar) and vapour-like water; the empirical model
+# gives the density of the latter.
+@pytest.mark.parametrize("extrapolate", [False, True])
+def test_water_domain_and_vapour(extrapolate):
+    T, P = [250.0, 1273.16, 373.15, 650.0, 673.15], [100.0, 100.0, 10001.0, 5.0, 100.0]
+    e = brineph.empirical(T, P, 1.0, [0, 0, 0, 0, 1], extrapolate=extrapolate)
+    assert list(e["status"]) == ["out_of_range"] * 5
+    assert list(e["status_detail"]) == ["outside_water_domain"] * 3 + ["vapour_density"] * 2
+    assert not e["in_range"].any() and np.isnan(e["pH"]).all() and np.isnan(e["logKw"]).all()
+    assert np.isnan(e["rho_g_cm3"][:3]).all() and (e["rho_g_cm3"][3:] < 0.322).all()
+    s = brineph.speciate(T[:3], P[:3], 1.0, extrapolate=extrapolate)
+    assert list(s["status_detail"]) == ["outside_water_domain"] * 3
+
+
+def test_diagnose_keeps_the_failing_point():
+    args = (600.0, 535.0, 0.0, 5.0)
+    blank = brineph.speciate(*args, extrapolate=True)
+    kept = brineph.speciate(*args, extrapolate=True, diagnose=True)
+    assert blank["status"] == kept["status"] == "not_converged"
+    assert blank["status_detail"] == kept["status_detail"] == "carbon_balance"
+    assert np.isnan(blank["pH"]) and np.isnan(blank["mH_mol_kg"])
+    assert np.isfinite(kept["pH"]) and kept["solver_calls"] > 0
+    with pytest.raises(TypeError, match="diagnose must be True or False"):
+        brineph.speciate(*args, diagnose=1)
+    with pytest.raises(TypeError):
+        brineph.empirical(*args, diagnose=True)
 
 
 def test_out_of_range_unless_extrapolated():
