@@ -267,10 +267,13 @@ TEST(Brineph, NonResultsCarryNoNumbers) {
   EXPECT_EQ(kept.mH_mol_kg, core.conc[brine::kSlotH]);
   EXPECT_EQ(kept.CO2_dissolved_mol_kg, core.mCO2_dissolved);
   EXPECT_EQ(kept.solver_calls, static_cast<double>(core.eqbrma_calls));
-  // diagnose covers not_converged only.
+  // diagnose covers not_converged only, and changes no result.
   EXPECT_TRUE(std::isnan(speciate({373.15, 100, 1, -0.5}, options).pH));
-  EXPECT_TRUE(std::isnan(speciate({600, 300, 1, 0}, Options{false, false, true}).pH));
+  EXPECT_TRUE(std::isnan(speciate({473.15, 5, 1, 0.2}, options).pH));
+  EXPECT_TRUE(std::isnan(speciate({250, 100, 1, 0}, options).pH));
   EXPECT_EQ(speciate({373.15, 100, 1, 1}, options).pH, speciate({373.15, 100, 1, 1}).pH);
+  options.extrapolate = false;
+  EXPECT_TRUE(std::isnan(speciate(st, options).pH));  // out_of_range
 }
 
 // Below the saturation pressure the empirical model gives the IAPWS-95
