@@ -247,10 +247,11 @@ Speciation speciation_result(const State& state, const Options& options) {
   Speciation r = blank_speciation(state);
   if (!inputs_defined(state)) return r;  // undefined: not computed
   if (!inside_water_domain(state)) return out_of_range(r, kOutsideWaterDomain);
-  // The driver's own steam check, made here so that a refused state costs
-  // nothing; above Tc the water density decides (far outside the range the
-  // searches can take minutes).
-  if (brine::CPSAT(state.T_K) > state.P_bar) {
+  // The driver's own steam check, P < CPSAT(T) (CPSAT taken beyond Tc too),
+  // then vapour-like water above Tc, both made here so that a refused state
+  // costs nothing (far outside the range the searches can take minutes). A
+  // state in range is at or above CPSAT(T).
+  if (!r.in_range && brine::CPSAT(state.T_K) > state.P_bar) {
     r.status = Status::pressure_below_saturation;
     return r;
   }
