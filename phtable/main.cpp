@@ -58,7 +58,7 @@ Or states come from a grid on the command line:
 Options:
   --model empirical|speciation|both
         The empirical closed-form model (373.15-973.15 K, up to 4000 bar,
-        where water is a liquid or, above 647.096 K, a fluid of at least
+        where water is a liquid or, from 647.096 K on, a fluid of at least
         0.322 g/cm3), the speciation model (273.15-523.15 K, saturation
         pressure to 1000 bar), or both, one row each (default: both). With
         mCO2 = 0 a state goes to the H2O-NaCl form of a model (as brinph
@@ -70,8 +70,8 @@ Options:
         outside it a speciation state can take minutes). Never computed,
         whatever the options: states outside 273.15-1273.15 K or above
         10000 bar (out_of_range, status_detail outside_water_domain), steam
-        (pressure_below_saturation) and, above 647.096 K, water of less than
-        0.322 g/cm3 (out_of_range, status_detail vapour_density).
+        (pressure_below_saturation) and, from 647.096 K on, water of less
+        than 0.322 g/cm3 (out_of_range, status_detail vapour_density).
   --fast
         The speciation model's fast mode, many times faster with CO2: the pH
         within 2e-6 of the default on most states and 5e-5 on all that the
