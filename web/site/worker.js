@@ -6,6 +6,7 @@
 //               {type: 'result', id, result}
 //               {type: 'curve', id, points, done}   (points arrive in chunks)
 //               {type: 'failed', message}
+// The page ends the worker to cancel a computation.
 /* global createBrineph */
 importScripts('brineph.js');
 
@@ -54,6 +55,7 @@ function bind(m) {
     return {
       model,
       state,
+      extrapolate,
       status,
       inRange: v[1] === 1,
       // A pH only with a status that has one: what the speciation computes
@@ -78,7 +80,7 @@ function run(job) {
   job.curve.T.forEach((T_K, i) => {
     const r = lib.compute(job.model, { ...job.state, T_K }, false);
     const pHActivity = activity >= 0 && HAS_PH.has(r.status) ? r.values[activity] : NaN;
-    points.push({ T_K, status: r.status, pH: r.pH, pHActivity });
+    points.push({ T_K, status: r.status, inRange: r.inRange, detail: r.detail, pH: r.pH, pHActivity });
     const done = i === job.curve.T.length - 1;
     if (done || Date.now() - last >= CHUNK_MS) {
       postMessage({ type: 'curve', id: job.id, points, done });
