@@ -265,7 +265,9 @@ def co2_sets():
     sets = []
     for key, file, title, P_top, method in (
         ("co2_water", "co2_solubility_water.csv", "CO2 solubility in water", SPECIATION.P_max,
-         "Pressures as measured (atm converted to bar in the data)."),
+         "Pressures as measured (atm converted to bar in the data); Wiebe and Gaddy's volumes "
+         "of CO2 (cm³ at STP per g of water) converted in the data with CO2's molar volume at "
+         "STP, 22.26 L/mol."),
         ("co2_brine", "co2_solubility_nacl.csv", "CO2 solubility in NaCl(aq)", None,
          "The 343 K rows of Chabab et al. give the mole fraction of CO2 only; they are converted "
          "on a salt-free basis, m = x/((1 − x)·0.018015 kg/mol) (counting the NaCl in the mole "
@@ -287,11 +289,10 @@ def co2_sets():
             co2_solubility, T, np.array([float(r["P_bar"]) for r in rows]), NaCl, m,
             [source_name(r["source"]) for r in rows], group, "P", isotherm(P_top), method,
         ))
-    water, brine = ([sorted(set(ds.group), key=lambda g: float(g.split(" ")[0]))]
-                    for ds in sets)
-    sets[0].panels = [[g for g in water[0] if float(g[:-2]) < 400],
-                      [g for g in water[0] if float(g[:-2]) >= 400]]
-    sets[1].panels = brine
+    water, brine = (sorted(set(ds.group), key=lambda g: float(g.split(" ")[0])) for ds in sets)
+    sets[0].panels = [[g for g in water if float(g[:-2]) < 400],
+                      [g for g in water if float(g[:-2]) >= 400]]
+    sets[1].panels = [brine]
     return sets
 
 
@@ -344,8 +345,8 @@ def pkw_sets():
     for key, title, marshall, method in (
         ("pkw_marshall_franck", "pKw, Marshall & Franck 1981", True,
          "The empirical model's log Kw is Marshall and Franck's density equation, here with the "
-         "IAPWS-95 density of water (their table came from the IAPS 1980 formulation): the "
-         "deviations are the difference of the two water formulations and the table's rounding."),
+         "IAPWS-95 density of water (their table came from the IAPS 1980 formulation), so the "
+         "deviations reflect the two water formulations and the table's rounding."),
         ("pkw_bandura_lvov", "pKw, Bandura & Lvov 2006 (IAPWS R11-07)", False,
          "The release's check values are given at T and density: the model runs at the pressure "
          "at which its IAPWS-95 density has that value (by bisection), where one up to 4000 bar "
