@@ -369,20 +369,17 @@ TEST_F(PitzerNaCl, NeutralsEnterTheSumOfMolalities) {
   EXPECT_EQ(lngneut[kNeutCaCO3 - 1], 0.0);
 }
 
+// The parameter set-up, run for the same brine.
+class PitzerSetup : public PitzerNaCl {};
+
 // The set-up's constants written as single-precision literals are the widened
 // floats, by their bits: one whose f is dropped becomes the double nearest its
 // decimal and fails here. Those inside the calcium-CO2 lambdas are pinned by
 // the two entries, values computed here and kept to the last bit.
-TEST(PitzerSetup, SinglePrecisionConstantsKeepTheirBits) {
+TEST_F(PitzerSetup, SinglePrecisionConstantsKeepTheirBits) {
   TP_STATE = {373.15, 100.0};
-  std::array<double, kNumIonSlots> mion{};
-  std::array<double, kNumNeutralSlots> mneut{};
-  std::array<double, kNumIonSlots> lngion{};
-  std::array<double, kNumNeutralSlots> lngneut{};
-  double aw = 0.0;
   mion[kIonNa - 1] = 1.0;
   mion[kIonCl - 1] = 1.0;
-  clear_record();
   PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
   struct Entry {
     const char* name;

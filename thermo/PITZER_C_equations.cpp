@@ -78,46 +78,47 @@ void ionic_strength(General& g) {
   g.sum_m = sum_m;
 }
 
-// Debye-Hueckel function F with its B' and E-theta' terms.
-double debye_hueckel_f(General& g) {
-  const double b = PzData::BDH;
-  double F = -g.aphi * (g.sqrt_i / (1.0 + b * g.sqrt_i) + (2.0 / b) * std::log(1.0 + b * g.sqrt_i));
+// Adds m_c m_a term() of each cation-anion pair (c, a) present to sum, in the
+// order of the slots, the pair set in the record before each term.
+template <class Term>
+void add_cation_anion_terms(General& g, double& sum, Term term) {
   for (int c = 1; c <= g.ncat; ++c) {
     if (!g.present(c)) continue;
     for (int a = kFirstAnionSlot; a <= g.nanlast; ++a) {
       if (!g.present(a)) continue;
       set_pair(g.pz, c, a);
-      F += g.m(c) * g.m(a) * BPRIME_MX();
+      sum += g.m(c) * g.m(a) * term();
     }
   }
-  for (int c = 1; c <= g.ncat - 1; ++c) {
-    for (int c2 = c + 1; c2 <= g.ncat; ++c2) {
-      if (!g.present(c) || !g.present(c2)) continue;
-      set_pair(g.pz, c, c2);
-      F += g.m(c) * g.m(c2) * ETHETA_PRIME();
+}
+
+// Adds m_i m_j term() of each pair i < j of slots first..last present to sum,
+// in the order of the slots, the pair set in the record before each term.
+template <class Term>
+void add_like_sign_terms(General& g, int first, int last, double& sum, Term term) {
+  for (int i = first; i <= last - 1; ++i) {
+    for (int j = i + 1; j <= last; ++j) {
+      if (!g.present(i) || !g.present(j)) continue;
+      set_pair(g.pz, i, j);
+      sum += g.m(i) * g.m(j) * term();
     }
   }
-  for (int a = kFirstAnionSlot; a <= g.nanlast - 1; ++a) {
-    for (int a2 = a + 1; a2 <= g.nanlast; ++a2) {
-      if (!g.present(a) || !g.present(a2)) continue;
-      set_pair(g.pz, a, a2);
-      F += g.m(a) * g.m(a2) * ETHETA_PRIME();
-    }
-  }
+}
+
+// Debye-Hueckel function F with its B' and E-theta' terms.
+double debye_hueckel_f(General& g) {
+  const double b = PzData::BDH;
+  double F = -g.aphi * (g.sqrt_i / (1.0 + b * g.sqrt_i) + (2.0 / b) * std::log(1.0 + b * g.sqrt_i));
+  add_cation_anion_terms(g, F, BPRIME_MX);
+  add_like_sign_terms(g, 1, g.ncat, F, ETHETA_PRIME);
+  add_like_sign_terms(g, kFirstAnionSlot, g.nanlast, F, ETHETA_PRIME);
   return F;
 }
 
 // The sum of m_c m_a C_ca over the cation-anion pairs present.
 double cmx_sum(General& g) {
   double CS = 0.0;
-  for (int c = 1; c <= g.ncat; ++c) {
-    if (!g.present(c)) continue;
-    for (int a = kFirstAnionSlot; a <= g.nanlast; ++a) {
-      if (!g.present(a)) continue;
-      set_pair(g.pz, c, a);
-      CS += g.m(c) * g.m(a) * CMX();
-    }
-  }
+  add_cation_anion_terms(g, CS, CMX);
   return CS;
 }
 
@@ -212,14 +213,7 @@ double osmotic_sum(General& g) {
   PzData& pz = g.pz;
   const double b = PzData::BDH;
   double S = -g.aphi * std::pow(g.I, 1.5) / (1.0 + b * g.sqrt_i);
-  for (int c = 1; c <= g.ncat; ++c) {
-    if (!g.present(c)) continue;
-    for (int a = kFirstAnionSlot; a <= g.nanlast; ++a) {
-      if (!g.present(a)) continue;
-      set_pair(pz, c, a);
-      S += g.m(c) * g.m(a) * (BMXPHI() + g.zs * CMX());
-    }
-  }
+  add_cation_anion_terms(g, S, [&g] { return BMXPHI() + g.zs * CMX(); });
   for (int c = 1; c <= g.ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= g.ncat; ++c2) {
       if (!g.present(c) || !g.present(c2)) continue;
