@@ -111,7 +111,9 @@ TEST(PitzerPairs, ThirdVirialCoefficient) {
   EXPECT_DOUBLE_EQ(CMX(), 0.0052 / (2.0 * std::sqrt(2.0)));
 }
 
-TEST(PitzerJ, PublishedValues) {
+// Values of the series computed here and kept, to the digits kept; the
+// defining integral below checks the series itself.
+TEST(PitzerJ, KeptValues) {
   struct Case {
     double x, J, tol;
   };
@@ -125,6 +127,64 @@ TEST(PitzerJ, PublishedValues) {
   }
   EXPECT_NEAR(JAY_PRIME(1.0), 0.1605270, 5e-8);
   EXPECT_NEAR(JAY_PRIME(10.0), 2.342068, 5e-7);
+}
+
+// The electrostatic mixing integral by its definition,
+//   J(x) = (1/x) int_0^inf [1 + q + q^2/2 - exp(q)] y^2 dy, q = -(x/y) exp(-y),
+// by Simpson's rule in ln y (the integrand tends to x^2/2 as y tends to 0;
+// below y = 1e-12 it is left out), settled to well below 1e-10. The series of
+// both ranges keeps to it within 1e-9 (7e-10 at most here) over six decades
+// of x.
+TEST(PitzerJ, SeriesFollowsTheDefiningIntegral) {
+  const auto integral = [](double x) {
+    constexpr int n = 2000;
+    const double u0 = std::log(1e-12);
+    const double h = (std::log(60.0) - u0) / n;
+    const auto f = [x](double u) {
+      const double y = std::exp(u);
+      const double q = -(x / y) * std::exp(-y);
+      return (1.0 + q + q * q / 2.0 - std::exp(q)) * y * y * y;  // dy = y du
+    };
+    double sum = f(u0) + f(u0 + n * h);
+    for (int i = 1; i < n; ++i) sum += (i % 2 == 1 ? 4.0 : 2.0) * f(u0 + i * h);
+    return sum * h / 3.0 / x;
+  };
+  for (double x : {0.001, 0.1, 0.5, 1.0, 2.0, 10.0, 100.0, 300.0}) {
+    SCOPED_TRACE(testing::Message() << "x=" << x);
+    EXPECT_NEAR(JAY(x), integral(x), 1e-9);
+  }
+}
+
+// BDK leaves the Clenshaw sums of the series at x in CHEB_B and CHEB_D, every
+// entry written (21 and 22 zero). With z = 2t and t = cos(theta) they are the
+// Chebyshev sum, (b0 - b2)/2 = a0/2 + sum a_k T_k(t), and its derivative in
+// z, (d0 - d2)/2 = sum k a_k sin(k theta)/sin(theta)/2.
+TEST(PitzerJ, BdkLeavesTheClenshawSums) {
+  for (double x : {0.01, 0.3, 0.9, 1.5, 10.0, 100.0}) {
+    SCOPED_TRACE(testing::Message() << "x=" << x);
+    PZDATA.CHEB_B.fill(7.0);
+    PZDATA.CHEB_D.fill(-7.0);
+    BDK(x);
+    const auto& b = PZDATA.CHEB_B;
+    const auto& d = PZDATA.CHEB_D;
+    for (int k : {kChebSums - 2, kChebSums - 1}) {
+      EXPECT_EQ(b[k], 0.0) << k;
+      EXPECT_EQ(d[k], 0.0) << k;
+    }
+    const int L = x <= 1.0 ? 1 : 2;
+    const double z =
+        L == 1 ? 4.0 * std::pow(x, 0.2) - 2.0 : 40.0 * std::pow(x, -0.1) / 9.0 - 22.0 / 9.0;
+    const double theta = std::acos(z / 2.0);
+    double series = PzData::CHEB_A[cheb_a_index(0, L)] / 2.0;
+    double derivative = 0.0;
+    for (int k = 1; k < kChebTerms; ++k) {
+      const double a = PzData::CHEB_A[cheb_a_index(k, L)];
+      series += a * std::cos(k * theta);
+      derivative += k * a * std::sin(k * theta) / std::sin(theta) / 2.0;
+    }
+    EXPECT_NEAR((b[0] - b[2]) / 2.0, series, 1e-14);
+    EXPECT_NEAR((d[0] - d[2]) / 2.0, derivative, 1e-13);
+  }
 }
 
 TEST(PitzerJ, SeriesAgreeAtTheirSeam) {
@@ -223,7 +283,9 @@ class PitzerNaCl : public testing::Test {
   double aw = 0.0;
 };
 
-TEST_F(PitzerNaCl, PublishedActivityAndOsmoticCoefficients) {
+// Values of these equations with the NaCl parameters, computed here and kept
+// to the digits kept.
+TEST_F(PitzerNaCl, KeptActivityAndOsmoticCoefficients) {
   struct Case {
     double m, lng, phi;
   };
@@ -239,6 +301,27 @@ TEST_F(PitzerNaCl, PublishedActivityAndOsmoticCoefficients) {
   }
   run(1.0);
   EXPECT_NEAR(aw, 0.966826, 5e-7);
+}
+
+// The mean activity coefficient of NaCl(aq) at 25 C from the table of Hamer
+// and Wu (1972, J. Phys. Chem. Ref. Data 1, 1047-1099), three decimals, and
+// the osmotic coefficient from their fitted equation. The model keeps to both
+// within 0.002 from 0.001 to 6 mol/kg.
+TEST_F(PitzerNaCl, MeanActivityAndOsmoticCoefficientsOfHamerAndWu) {
+  struct Case {
+    double m, gamma_pm, phi;
+  };
+  constexpr Case cases[] = {
+      {0.001, 0.965, 0.9884}, {0.01, 0.903, 0.9683}, {0.1, 0.779, 0.9328}, {0.5, 0.681, 0.9212},
+      {1.0, 0.657, 0.9356},   {2.0, 0.668, 0.9837},  {3.0, 0.714, 1.0452}, {4.0, 0.783, 1.1156},
+      {5.0, 0.874, 1.1915},   {6.0, 0.986, 1.27},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "m=" << k.m);
+    run(k.m);
+    EXPECT_NEAR(std::exp(lngion[kIonNa - 1]), k.gamma_pm, 0.002);
+    EXPECT_NEAR(PZDATA.OSMCOEF, k.phi, 0.002);
+  }
 }
 
 TEST_F(PitzerNaCl, PresenceThresholdIsStrict) {
@@ -284,6 +367,37 @@ TEST_F(PitzerNaCl, NeutralsEnterTheSumOfMolalities) {
   run(1.0);
   EXPECT_NEAR(lngneut[kNeutCO2 - 1], 2.0 * 0.5 * 0.01 + 2.0 * 1.0 * 0.1, 1e-15);
   EXPECT_EQ(lngneut[kNeutCaCO3 - 1], 0.0);
+}
+
+// The parameter set-up, run for the same brine.
+class PitzerSetup : public PitzerNaCl {};
+
+// The set-up's constants written as single-precision literals are the widened
+// floats, by their bits: one whose f is dropped becomes the double nearest its
+// decimal and fails here. Those inside the calcium-CO2 lambdas are pinned by
+// the two entries, values computed here and kept to the last bit.
+TEST_F(PitzerSetup, SinglePrecisionConstantsKeepTheirBits) {
+  TP_STATE = {373.15, 100.0};
+  mion[kIonNa - 1] = 1.0;
+  mion[kIonCl - 1] = 1.0;
+  PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
+  struct Entry {
+    const char* name;
+    double actual, expected;
+  };
+  const Entry entries[] = {
+      {"theta OH-CO3 0.1f", theta(kIonOH, kIonCO3), 0x1.99999ap-4},
+      {"theta Cl-HCO3 0.0359f", theta(kIonCl, kIonHCO3), 0x1.2617c2p-5},
+      {"theta Cl-CO3 -0.053f", theta(kIonCl, kIonCO3), -0x1.b22d0ep-5},
+      {"theta HCO3-CO3 -0.04f", theta(kIonHCO3, kIonCO3), -0x1.47ae14p-5},
+      {"psi OH-CO3-Na -0.017f", psi(kIonOH, kIonCO3, kIonNa), -0x1.16872cp-6},
+      {"psi Cl-HCO3-Na -0.0143f", psi(kIonCl, kIonHCO3, kIonNa), -0x1.d49518p-7},
+      {"psi Cl-CO3-Na 0.016f", psi(kIonCl, kIonCO3, kIonNa), 0x1.0624dep-6},
+      {"psi HCO3-CO3-Na 0.002f", psi(kIonHCO3, kIonCO3, kIonNa), 0x1.0624dep-9},
+      {"lambda Ca-CO2 (6.8137317f, 6.716511f)", lamda_ion(kIonCa, kNeutCO2), 0x1.f8910715c1a3bp-1},
+      {"lambda CaHCO3-CO2 (1.3230021f)", lamda_ion(kIonCaHCO3, kNeutCO2), 0x1.150f2d7584df7p-3},
+  };
+  for (const Entry& e : entries) EXPECT_EQ(e.actual, e.expected) << e.name;
 }
 
 // Brine with every ion and neutral of the model present, parameters from the

@@ -1,7 +1,10 @@
 // Pitzer ion-interaction model: the shared record of parameters and working
 // values, the pair functions of the ionic strength (B, B', B^phi, C, E-theta,
 // E-theta', Phi, Phi^phi and the J integral), the Pitzer equations and their
-// parameter set-up. Molalities in mol/kg H2O throughout.
+// parameter set-up. Molalities in mol/kg H2O throughout. The record and the
+// pair functions are in PITZER_C.cpp, PITZER and the general form of the
+// equations in PITZER_C_equations.cpp, their laid-out form for the model's slot
+// counts in PITZER_C_model.cpp, PHRQPITZ in PITZER_C_setup.cpp.
 #pragma once
 
 #include <array>
