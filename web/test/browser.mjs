@@ -54,11 +54,11 @@ const STATES = [
   // Vapour-like water above the critical temperature: ok only from a library
   // that does not yet know it.
   { what: 'vapour-like, 0.0017 g/cm3', model: 'empirical', T_K: 650, P_bar: 5, mNaCl: 1, mCO2: 0,
-    expect: ['out_of_range/vapour_density', 'ok'] },
+    expect: ['out_of_range/vapour_density'] },
   { what: 'vapour-like, 0.038 g/cm3', model: 'empirical', T_K: 673.15, P_bar: 100, mNaCl: 1, mCO2: 0,
-    expect: ['out_of_range/vapour_density', 'ok'] },
+    expect: ['out_of_range/vapour_density'] },
   { what: 'vapour-like, CO2', model: 'empirical', T_K: 700, P_bar: 200, mNaCl: 1, mCO2: 0.5, extrapolate: true,
-    expect: ['out_of_range/vapour_density', 'ok'] },
+    expect: ['out_of_range/vapour_density'] },
 ];
 
 // What the status says for a status (and detail) whatever the state.
