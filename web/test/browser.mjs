@@ -51,8 +51,7 @@ const STATES = [
   { what: 'steam', model: 'empirical', T_K: 473.15, P_bar: 5, mNaCl: 1, mCO2: 0, expect: ['pressure_below_saturation'] },
   { what: 'steam, CO2', model: 'empirical', T_K: 373.15, P_bar: 0.5, mNaCl: 1, mCO2: 1, expect: ['pressure_below_saturation'] },
   { what: 'too cold', model: 'empirical', T_K: 298.15, P_bar: 100, mNaCl: 1, mCO2: 0, expect: ['out_of_range'] },
-  // Vapour-like water above the critical temperature: ok only from a library
-  // that does not yet know it.
+  // Vapour-like water above the critical temperature: never computed.
   { what: 'vapour-like, 0.0017 g/cm3', model: 'empirical', T_K: 650, P_bar: 5, mNaCl: 1, mCO2: 0,
     expect: ['out_of_range/vapour_density'] },
   { what: 'vapour-like, 0.038 g/cm3', model: 'empirical', T_K: 673.15, P_bar: 100, mNaCl: 1, mCO2: 0,
