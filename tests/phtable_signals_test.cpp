@@ -1,7 +1,8 @@
 // phtable stopped by SIGINT or SIGTERM while it writes to a pipe: the first
 // signal ends the run with the rows done in order, every row whole, and exit
 // status 128 + the signal's number; a second one ends it at once, even while
-// a write to a pipe whose reader has stopped reading holds it.
+// a write to a pipe whose reader has stopped reading holds it. And a pipe
+// that the run finds full and non-blocking is waited for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -41,16 +42,23 @@ const std::vector<std::string> kEndlessGrid = {"--model",  "empirical",
                                                "--grid",   "T=373.15:973.15:0.001",
                                                "P=1:4000:1", "mNaCl=0"};
 
-// A phtable run with its standard output on a pipe that the test reads, and
-// SIGINT, SIGTERM and SIGPIPE at their default actions. A run still going
-// when the test ends is killed.
+std::vector<std::string> endless_grid(unsigned threads) {
+  std::vector<std::string> args = {"--threads", std::to_string(threads)};
+  args.insert(args.end(), kEndlessGrid.begin(), kEndlessGrid.end());
+  return args;
+}
+
+// A phtable run with `args`, its standard output on a pipe that the test
+// reads (non-blocking where asked), and SIGINT, SIGTERM and SIGPIPE at their
+// default actions. A run still going when the test ends is killed.
 class PipedRun {
  public:
-  explicit PipedRun(unsigned threads) {
+  explicit PipedRun(const std::vector<std::string>& phtable_args, bool nonblocking = false) {
     err_path_ = testing::TempDir() + "phtable_signals_err_" + std::to_string(getpid());
     int fds[2] = {-1, -1};
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     out_ = fds[0];
+    if (nonblocking) fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -67,8 +75,8 @@ class PipedRun {
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> args = {BRINE_PHTABLE_PATH, "--threads", std::to_string(threads)};
-    args.insert(args.end(), kEndlessGrid.begin(), kEndlessGrid.end());
+    std::vector<std::string> args = {BRINE_PHTABLE_PATH};
+    args.insert(args.end(), phtable_args.begin(), phtable_args.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -117,11 +125,16 @@ class PipedRun {
 
   // Waits, reading nothing, until the pipe is full: the run's writer is
   // held in a write. The pipe's write end, kept until then, is writable while
-  // the pipe has room.
+  // the pipe has room. False if the run ends first.
   bool wait_until_pipe_full() {
-    const bool full = wait_for([&] {
+    bool full = false;
+    wait_for([&] {
       pollfd p = {in_, POLLOUT, 0};
-      return poll(&p, 1, 0) == 0;
+      full = poll(&p, 1, 0) == 0;
+      siginfo_t info = {};
+      return full || (waitid(P_PID, static_cast<id_t>(pid_), &info,
+                             WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                      info.si_pid == pid_);
     });
     close(in_);
     in_ = -1;
@@ -202,7 +215,7 @@ TEST(PhtableSignals, FirstSignalEndsTheRunWithTheRowsDoneInOrder) {
   };
   for (const Case c : {Case{SIGINT, 1}, Case{SIGTERM, 3}, Case{SIGINT, 8}}) {
     SCOPED_TRACE(::testing::Message() << strsignal(c.signal) << ", " << c.threads << " threads");
-    PipedRun run(c.threads);
+    PipedRun run(endless_grid(c.threads));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.read_first_row());
     ASSERT_TRUE(run.wait_until_pipe_full());
@@ -215,7 +228,7 @@ TEST(PhtableSignals, FirstSignalEndsTheRunWithTheRowsDoneInOrder) {
     const std::string& out = run.output();
     EXPECT_TRUE(rows_whole(out)) << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));
 
-    PipedRun reference(4);
+    PipedRun reference(endless_grid(4));
     ASSERT_TRUE(reference.started());
     ASSERT_TRUE(reference.read_until([&] { return reference.output().size() >= out.size(); }));
     EXPECT_TRUE(reference.output().compare(0, out.size(), out) == 0)
@@ -226,10 +239,10 @@ TEST(PhtableSignals, FirstSignalEndsTheRunWithTheRowsDoneInOrder) {
 // A second signal, the reader having stopped reading: the run ends at once,
 // by that signal.
 TEST(PhtableSignals, SecondSignalEndsTheRunAtOnce) {
-  for (const auto [first, second] : {std::pair{SIGINT, SIGINT}, std::pair{SIGTERM, SIGINT},
+  for (const auto& [first, second] : {std::pair{SIGINT, SIGINT}, std::pair{SIGTERM, SIGINT},
                                      std::pair{SIGINT, SIGTERM}}) {
     SCOPED_TRACE(::testing::Message() << strsignal(first) << ", then " << strsignal(second));
-    PipedRun run(3);
+    PipedRun run(endless_grid(3));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.read_first_row());
     ASSERT_TRUE(run.wait_until_pipe_full());
@@ -240,6 +253,29 @@ TEST(PhtableSignals, SecondSignalEndsTheRunAtOnce) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), second);
   }
+}
+
+// The whole table on a non-blocking pipe that fills: each write that finds
+// it full waits for room.
+TEST(PhtableSignals, NonBlockingPipeIsWaitedFor) {
+  const std::vector<std::string> grid = {"--model", "empirical", "--grid", "T=373.15:973.15:1",
+                                         "P=1:4000:200", "mNaCl=0"};
+  PipedRun run(grid, true);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.read_first_row());
+  ASSERT_TRUE(run.wait_until_pipe_full());
+  ASSERT_TRUE(run.read_to_end());
+  const int status = run.wait_status();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.err(), "");
+  PipedRun reference(grid);
+  ASSERT_TRUE(reference.started());
+  ASSERT_TRUE(reference.wait_until_pipe_full());
+  ASSERT_TRUE(reference.read_to_end());
+  EXPECT_EQ(reference.wait_status(), 0);
+  EXPECT_EQ(run.output(), reference.output());
+  EXPECT_EQ(std::count(run.output().begin(), run.output().end(), '\n'), 601 * 20 + 1);
 }
 
 }  // namespace
