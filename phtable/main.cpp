@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,7 +23,9 @@
 #include "console/output.h"
 #include "phtable/evaluate.h"
 #include "phtable/parallel.h"
+#include "phtable/row_writer.h"
 #include "phtable/states.h"
+#include "phtable/stop.h"
 #include "phtable/table.h"
 
 namespace {
@@ -93,8 +96,10 @@ Options:
         Show the version.
 
 Rows are written in input order as soon as they and every row before them
-are done. On a terminal, runs longer than a second show their progress on
-standard error.
+are done, always whole. On a terminal, runs longer than a second show their
+progress on standard error. SIGINT (Ctrl-C) or SIGTERM stops a run: the rows
+done in order are written and phtable exits with status 130 or 143; a second
+signal ends it at once.
 
 Output columns: T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail,
 then the further results with their units (rho_g_cm3, logKw, mH_mol_kg,
@@ -261,18 +266,26 @@ struct Source {
 // written and drawn again on the next tick.
 class Terminal {
  public:
-  explicit Terminal(bool progress) : progress_(progress), table_too_(isatty(STDOUT_FILENO)) {}
+  explicit Terminal(bool progress)
+      : progress_(progress), table_too_(isatty(STDOUT_FILENO)), table_(STDOUT_FILENO) {}
   bool progress() const { return progress_; }
 
-  void write_table(std::string_view text) {
+  // Writes rows of the table, each ending at its offset in `ends`; ends the
+  // run if the output fails, a file cut back to its last whole row.
+  void write_table(std::string_view text, std::span<const std::size_t> ends) {
     std::unique_lock lock(mutex_, std::defer_lock);
     if (progress_ && table_too_) {
       lock.lock();
       clear_line();
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      const std::string report = brine::write_failure_report("phtable", errno);
+    const WriteOutcome outcome = table_.write(text, ends);
+    if (outcome.error != 0) {
+      std::string report = brine::write_failure_report("phtable", outcome.error);
+      if (outcome.cut_error != 0) {
+        report += "phtable: cannot cut standard output back to its last whole row: ";
+        report += std::strerror(outcome.cut_error);
+        report += '\n';
+      }
       clear_line();
       std::fputs(report.c_str(), stderr);
       std::_Exit(1);
@@ -301,6 +314,7 @@ class Terminal {
 
   bool progress_;
   bool table_too_;
+  RowWriter table_;
   bool shown_ = false;
   std::mutex mutex_;
 };
@@ -406,7 +420,10 @@ int run(int argc, char** argv) {
       opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
 
   Terminal terminal(isatty(STDERR_FILENO) && rows > 0);
-  terminal.write_table(std::string(source.carried_header()) + csv_header(opt.columns));
+  catch_stop_signals();
+  const std::string header = std::string(source.carried_header()) + csv_header(opt.columns);
+  const std::size_t header_end[] = {header.size()};
+  terminal.write_table(header, header_end);
   brineph::Options model_options;
   model_options.extrapolate = opt.extrapolate;
   model_options.fast = opt.fast;
@@ -430,9 +447,14 @@ int run(int argc, char** argv) {
           quit("out of memory");
         }
       },
-      [&](std::string_view text) { terminal.write_table(text); }, done);
+      [&](std::string_view text, std::span<const std::size_t> ends) {
+        terminal.write_table(text, ends);
+      },
+      [] { return stop_signal() != 0; }, done);
   progress.reset();
-  return 0;
+  // Stopped by a signal: the rows done in order are written, and the status
+  // says the table is cut short.
+  return stop_signal() != 0 ? 128 + stop_signal() : 0;
 }
 
 }  // namespace
