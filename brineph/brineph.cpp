@@ -73,6 +73,8 @@ void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
       {brine::kCapCO2Search, "co2_search"},
       {brine::kCapNewtonSteps, "newton_steps"},
       {brine::kCapActivityPasses, "activity_passes"},
+      {brine::kCapWorkLimit, "work_limit"},
+      {brine::kCapCancelled, "cancelled"},
   };
   for (const auto& [bit, name] : kCaps) {
     if ((caps & bit) != 0) append_detail(detail, name);
@@ -233,15 +235,21 @@ Speciation speciate(const State& state, const Options& options) {
                                                        : Status::out_of_range;
     return r;
   }
+  static_assert(kDefaultWorkLimit == brine::kDefaultWorkLimit);
+  const brine::WorkLimit limit{options.work_limit, options.stop, options.stop_context};
   const brine::SpeciationResult s =
-      options.fast ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl)
-                   : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl);
+      options.fast
+          ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl, nullptr,
+                                         limit)
+          : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl, limit);
   if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) {
     r.status = defined ? Status::pressure_below_saturation : Status::undefined;
     return r;
   }
   r.status = speciation_status(s.status);
-  if (s.status == brine::SpeciationStatus::kNotConverged) {
+  // A state ended by its work limit or stop hook names that, whatever its status.
+  const bool ended = (s.caps & (brine::kCapWorkLimit | brine::kCapCancelled)) != 0;
+  if (s.status == brine::SpeciationStatus::kNotConverged && !ended) {
     append_detail(r.status_detail, s.failed_balance);
   } else {
     set_cap_detail(r.status_detail, s.caps);

@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brineph::Options options;
   options.extrapolate = data[sizeof values] & 2u;
   options.fast = data[sizeof values] & 4u;
+  options.work_limit = 20'000;  // about a second a state at the sanitizers' pace
   brineph::State state{values[0], values[1], values[2], values[3]};
   if (speciation) {
     if (options.extrapolate) {
