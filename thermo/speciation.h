@@ -24,8 +24,9 @@ enum class SpeciationStatus {
 
 // Solver iterations one request may take unless told otherwise. No state of
 // 273.15-523.15 K, from the saturation pressure to 1000 bar, with up to
-// 12 mol/kg of NaCl and 10 mol/kg of CO2 comes near it; far outside that
-// range a request would otherwise run for minutes.
+// 12 mol/kg of NaCl and 10 mol/kg of CO2 comes near it (the most seen is
+// some 242,000); far outside that range a request would otherwise run for
+// minutes, and at the limit it takes well under a second.
 inline constexpr long long kDefaultWorkLimit = 800'000;
 
 // Bounds on the work of one request, counted in solver iterations, never in
@@ -91,10 +92,11 @@ struct SpeciationResult {
   // Activity coefficients and activity of water of the last solve.
   std::array<double, kNumSpeciesSlots> gamma;
   double AW;
-  // Dissolved NaCl, the final Na+ molality (mol/kg H2O).
+  // Dissolved NaCl, the final Na+ molality (mol/kg H2O); in a result never
+  // more than was added.
   double mNaCl_dissolved;
   // Split of the added CO2 (mol/kg H2O): what the CO2 search left in solution
-  // and the CO2 gas amount.
+  // (in a result never more than was added) and the CO2 gas amount.
   double mCO2_dissolved;
   double mCO2_gas;
   // Mole fraction of water in the gas phase (FRACTION_H2O at the final AW);
@@ -120,8 +122,9 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
 // converged to tol_percent instead of 0.1f: a reference for the accuracy of
 // the driver and of its fast path; at 0.1f it gives the driver's results
 // where the driver needs no redo; a final point that is no solution gives
-// kNotConverged and its failed_balance. It has no work limit. non_solutions, if given, receives the
-// number of its solves that ended on a point that fails EQBRMA_CHECK.
+// kNotConverged and its failed_balance. It has no work limit. non_solutions,
+// if given, receives the number of its solves that ended on a point that
+// fails EQBRMA_CHECK.
 SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
                                             double tol_percent, int* non_solutions = nullptr);
 
