@@ -89,6 +89,8 @@ void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
       {brine::kCapCO2Search, "co2_search"},
       {brine::kCapNewtonSteps, "newton_steps"},
       {brine::kCapActivityPasses, "activity_passes"},
+      {brine::kCapWorkLimit, "work_limit"},
+      {brine::kCapCancelled, "cancelled"},
   };
   for (const auto& [bit, name] : kCaps) {
     if ((caps & bit) != 0) append_detail(detail, name);
@@ -260,12 +262,18 @@ Speciation speciation_result(const State& state, const Options& options) {
     return out_of_range(r, kVapourDensity);
   }
   if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
+  static_assert(kDefaultWorkLimit == brine::kDefaultWorkLimit);
+  const brine::WorkLimit limit{options.work_limit, options.stop, options.stop_context};
   const brine::SpeciationResult s =
-      options.fast ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl)
-                   : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl);
+      options.fast
+          ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl, nullptr,
+                                         limit)
+          : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl, limit);
   r.status = speciation_status(s.status);
   if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) return r;
-  if (s.status == brine::SpeciationStatus::kNotConverged) {
+  // A state ended by its work limit or stop hook names that, whatever its status.
+  const bool ended = (s.caps & (brine::kCapWorkLimit | brine::kCapCancelled)) != 0;
+  if (s.status == brine::SpeciationStatus::kNotConverged && !ended) {
     append_detail(r.status_detail, s.failed_balance);
   } else {
     set_cap_detail(r.status_detail, s.caps);

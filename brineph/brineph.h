@@ -63,10 +63,15 @@ enum class Status {
 // The status's name as phtable prints it: "ok", "out_of_range", ...
 const char* to_string(Status status) noexcept;
 
+// Solver iterations one speciation state may take unless Options says
+// otherwise; see Options::work_limit.
+inline constexpr long long kDefaultWorkLimit = 800'000;
+
 struct Options {
   // Compute states outside the model's advertised range too (their in_range
   // is false), inside the water domain and where water is neither steam nor
-  // vapour-like. Far outside the range a speciation state can take minutes.
+  // vapour-like. Far outside the range a speciation state can end at
+  // work_limit.
   bool extrapolate = false;
   // Speciation model only: reach the same equilibrium with far fewer solves
   // (many times faster where CO2 forms a gas phase). Against the default:
@@ -78,6 +83,25 @@ struct Options {
   // Speciation model only: a not_converged state keeps the values of the
   // point that fails a balance, for diagnosis (they are no result).
   bool diagnose = false;
+  // Speciation model only: the most solver iterations one state may take,
+  // the activity passes and Newton steps of its equilibrium solver
+  // (activity_passes + newton_steps of the result), the fast mode's own and
+  // those of a state it hands on counted alike. Work is counted in
+  // iterations, never in time, so that a result does not depend on the
+  // machine or its load. No state of 273.15-523.15 K, from the saturation
+  // pressure to 1000 bar, with up to 12 mol/kg of NaCl and 10 mol/kg of CO2
+  // comes near the default; a larger load or an extrapolated state may end
+  // at it, within a second. There the searches end at once and the point
+  // reached is checked as a final point is, with no second run:
+  // iteration_cap with status_detail "work_limit" where it passes,
+  // not_converged with "work_limit" where it does not.
+  long long work_limit = kDefaultWorkLimit;
+  // Cancellation: where set, the speciation model calls stop(stop_context)
+  // before every iteration of its solvers, on the calling thread; once it
+  // returns true the state ends at once, not_converged with status_detail
+  // "cancelled".
+  bool (*stop)(void* context) = nullptr;
+  void* stop_context = nullptr;
 };
 
 // Room for a status detail such as "halite_search+co2_search+newton_steps".

@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.extrapolate = data[sizeof values] & 2u;
   options.fast = data[sizeof values] & 4u;
   options.diagnose = data[sizeof values] & 8u;
+  options.work_limit = 20'000;  // about a second a state at the sanitizers' pace
   brineph::State state{values[0], values[1], values[2], values[3]};
   if (speciation) {
     if (options.extrapolate) {

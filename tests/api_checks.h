@@ -3,8 +3,8 @@
 // domain and extrapolate; a pH that is finite or NaN; no numbers in a state
 // that is no result (but the empirical density of steam and vapour-like
 // water); flags and counts that are whole numbers; the speciation counters
-// within the iteration caps. Shared by the extreme-states test and the API
-// fuzz target.
+// within the iteration caps and the work limit. Shared by the extreme-states
+// test and the API fuzz target.
 #pragma once
 
 #include <cmath>
@@ -147,6 +147,9 @@ inline std::string check(const brineph::Speciation& r, const brineph::State& s,
   if (r.solver_calls > kMaxSolverCalls || r.activity_passes > r.solver_calls * kMaxActivityPasses ||
       r.newton_steps > r.activity_passes * kMaxNewtonSteps) {
     return "counters beyond the iteration caps";
+  }
+  if (r.activity_passes + r.newton_steps > static_cast<double>(options.work_limit)) {
+    return "solver iterations beyond the work limit";
   }
   return {};
 }

@@ -89,7 +89,7 @@ constexpr Box kWide = {0, 2000, 1e5, 100};
 // Where the speciation model extrapolates in milliseconds: 10 K and 10 %
 // past its range, at most 10 mol/kg; below 273.15 K, outside the water
 // domain, nothing is computed. A little further (560 K at 3500 bar) one state
-// takes seconds to tens of seconds.
+// can run to its work limit, most of a second.
 constexpr Box kSpeciationBand = {263.15, 533.15, 1100, 10};
 
 std::string describe(const State& s) {

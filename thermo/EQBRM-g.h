@@ -23,6 +23,37 @@ enum class EqbrmEnd {
   kConverged,  // molalities and activity coefficients settled
   kStepCap,    // the 100th Newton step of a pass was reached
   kPassCap,    // the 1000th activity pass was reached
+  kWorkLimit,  // the work budget refused an activity pass or a Newton step
+};
+
+// Work allowed to every solve of one request, shared by them: the solver
+// iterations (Newton steps and activity passes) still to be taken, and a
+// hook asked before every one. Once it has refused an iteration it refuses
+// every later one.
+struct EqbrmBudget {
+  long long left;
+  bool (*stop)(void* context) = nullptr;  // true: take no further iteration
+  void* stop_context = nullptr;
+  bool reached = false;  // an iteration was refused: the budget is spent or stop said so
+  bool stopped = false;  // stop said so
+
+  // Whether n more iterations may be taken; asks the hook.
+  bool allows(long long n) {
+    if (reached) return false;
+    if (stop != nullptr && stop(stop_context)) {
+      stopped = reached = true;
+    } else if (left < n) {
+      reached = true;
+    }
+    return !reached;
+  }
+  void spend(long long n) { left -= n; }
+  // Takes one iteration where it is allowed.
+  bool take() {
+    if (!allows(1)) return false;
+    spend(1);
+    return true;
+  }
 };
 
 // Statistics of the last EQBRMA call of this thread.
@@ -45,11 +76,13 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
             double& AW);
 
 // EQBRMA with the convergence limit tol_percent (percent change of every
-// molality and activity coefficient) in place of 0.1f.
+// molality and activity coefficient) in place of 0.1f and, where budget is
+// given, every activity pass and Newton step taken from it: one it refuses
+// ends the solve at once (kWorkLimit).
 template <class Activity>
 void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, const int* STOICH,
                 const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
-                double* CONC, double* GAMMA, double& AW);
+                double* CONC, double* GAMMA, double& AW, EqbrmBudget* budget = nullptr);
 
 // EQBRMA with ACTCF as the activity routine.
 void EQBRMA(int NSPEC, int NREAC, const int* STOICH, const double* TOTAL, const int* MBAL,
@@ -74,12 +107,14 @@ EqbrmResiduals EQBRMA_RESIDUALS(const double* TOTAL, const double* LOGK, const d
 // The first balance a point fails, in the order of the enumeration.
 enum class EqbrmBalance {
   kNone,
-  kCarbon,      // beyond 1e-6 of the carbon total or 1e-9 mol/kg, whichever is larger
-  kCalcium,     // beyond 1e-6 of the calcium total or 1e-9 mol/kg, whichever is larger
-  kCharge,      // beyond 1e-6 of sum |z| m or 1e-12 mol/kg, whichever is larger
-  kMassAction,  // beyond 1e-6 in log10
-  kPhase,       // beyond 1e-6 in log10
-  kActivity,    // (speciation driver) activity coefficients not those of the molalities
+  kCarbon,         // beyond 1e-6 of the carbon total or 1e-9 mol/kg, whichever is larger
+  kCalcium,        // beyond 1e-6 of the calcium total or 1e-9 mol/kg, whichever is larger
+  kCharge,         // beyond 1e-6 of sum |z| m or 1e-12 mol/kg, whichever is larger
+  kMassAction,     // beyond 1e-6 in log10
+  kPhase,          // beyond 1e-6 in log10
+  kActivity,       // (speciation driver) activity coefficients not those of the molalities
+  kNaClDissolved,  // (speciation driver) more NaCl dissolved than was added
+  kCO2Dissolved,   // (speciation driver) more CO2 dissolved than was added
 };
 // Whether a point is a solution; NaN residuals fail.
 EqbrmBalance EQBRMA_CHECK(const double* TOTAL, const double* LOGK, const double* CONC,
@@ -140,7 +175,7 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
 template <class Activity>
 void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, const int* STOICH,
                 const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
-                double* CONC, double* GAMMA, double& AW) {
+                double* CONC, double* GAMMA, double& AW, EqbrmBudget* budget) {
   using namespace eqbrm_detail;
   constexpr int cal = kSlotCalcite;
   constexpr int gas = kSlotCO2gas;
@@ -196,6 +231,7 @@ void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, c
 
   for (;;) {
     // Activity pass.
+    if (budget != nullptr && !budget->take()) return finish(EqbrmEnd::kWorkLimit);
     for (int s = 0; s < NSPEC; ++s) gamma_prev[s] = GAMMA[s];
     activity(MAXDIM, static_cast<const double*>(CONC), CHARGE, NSPEC, GAMMA, AW);
     ++pass;
@@ -209,6 +245,7 @@ void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, c
       // Newton step.
       ++step;
       if (step == kStepCap) return finish(EqbrmEnd::kStepCap);
+      if (budget != nullptr && !budget->take()) return finish(EqbrmEnd::kWorkLimit);
 
       // Reaction rows of J: d log10 CONC / d CONC, coefficients held fixed.
       // Zero coefficients are divided as well: at a zero or NaN molality they

@@ -59,8 +59,9 @@ constexpr double kProbeFar = 0.1;
 constexpr int kSpeciateCap = 49;
 
 // Molalities at fixed GAMMA and AW: the charge balance solved for ln H+ by
-// a Newton iteration kept inside a bracket. Returns the iterations.
-int speciate_at_fixed_gamma(Work& w, double t) {
+// a Newton iteration kept inside a bracket, of at most `cap` steps. Returns
+// the iterations.
+int speciate_at_fixed_gamma(Work& w, double t, int cap) {
   auto& c = w.conc;
   const auto& g = w.gamma;
   const auto& logk = w.logk;
@@ -91,7 +92,7 @@ int speciate_at_fixed_gamma(Work& w, double t) {
   // at most twice per activity pass, within the solver's 99 steps a pass
   // (bisection alone narrows the bracket to 1e-13 in ln H by then).
   int it = 0;
-  for (; it < kSpeciateCap; ++it) {
+  for (; it < cap; ++it) {
     double dfdx;
     const double fx = f(std::exp(x), dfdx);
     if (fx == 0) break;
@@ -122,11 +123,28 @@ int speciate_at_fixed_gamma(Work& w, double t) {
   return it + 1;
 }
 
+// One speciation at fixed GAMMA and AW, its iterations taken from the
+// request's budget; false where the budget ends it. Its Newton iteration
+// stops where the budget has no room for another, so that a budget the
+// speciation fits changes none of it.
+bool speciate(Work& w, double t) {
+  if (!w.budget->allows(1)) return false;
+  const long long room = w.budget->left;
+  const int iterations =
+      speciate_at_fixed_gamma(w, t, static_cast<int>(std::min<long long>(kSpeciateCap, room)));
+  const bool fits = iterations <= room;
+  w.newton_steps += fits ? iterations : room;
+  w.budget->spend(fits ? iterations : room);
+  if (!fits) w.budget->reached = true;
+  return fits;
+}
+
 // Fast solve at carbon total t and Na+ = Cl- = m, starting from the
 // activity coefficients and H+ of the previous solve (1 and the start value
 // before the first). On convergence the molalities are taken once more at
 // the latest coefficients. Returns kNone, kSolveCap where the passes reach
-// their cap, or kSolverGas where the CO2 gas phase of the solver would form.
+// their cap, kSolverGas where the CO2 gas phase of the solver would form, or
+// kWorkLimit where the budget ends it.
 FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
   w.total[kBalCarbon] = t;
   w.conc[kSlotNa] = m;
@@ -136,7 +154,7 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
   std::array<double, MAXDIM> gamma_new = w.gamma;
   double aw_new = 1;
   for (int pass = 1; pass <= kFastPassCap; ++pass) {
-    w.newton_steps += speciate_at_fixed_gamma(w, t);
+    if (!speciate(w, t) || !w.budget->take()) return FastFallback::kWorkLimit;
     ACTCF(MAXDIM, w.conc.data(), CHARGE.data(), NSPEC, gamma_new.data(), aw_new);
     ++w.activity_passes;
     bool changed = std::abs(aw_new - w.AW) > gamma_tol * w.AW;
@@ -146,7 +164,7 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
     w.gamma = gamma_new;
     w.AW = aw_new;
     if (!changed) {
-      w.newton_steps += speciate_at_fixed_gamma(w, t);
+      if (!speciate(w, t)) return FastFallback::kWorkLimit;
       // The gas phase stays out while CO2(aq) is below its constant.
       const bool no_gas =
           w.logk[kReacCO2gas] - std::log10(w.conc[kSlotCO2aq] * w.gamma[kSlotCO2aq]) >= 0;
@@ -292,7 +310,8 @@ class Fast {
   // pass puts the coefficients of Na+ and Cl- within some 3e-4 in log10 of
   // their converged values where the brine comes near saturation; a second
   // pass there must confirm it. A gas phase would only lower the dissolved
-  // CO2 and with it the ion activity product.
+  // CO2 and with it the ion activity product. Where the budget ends it,
+  // false with the reason kWorkLimit.
   bool probe(double t) {
     w_.total[kBalCarbon] = t;
     w_.conc[kSlotNa] = mNaCl_;
@@ -300,7 +319,7 @@ class Fast {
     const double limit = w_.logk[kLogKHalite] - kProbeMargin;
     double previous = kNaN;
     for (int pass = 1; pass <= 2; ++pass) {
-      w_.newton_steps += speciate_at_fixed_gamma(w_, t);
+      if (!speciate(w_, t) || !w_.budget->take()) return fail(FastFallback::kWorkLimit);
       ACTCF(MAXDIM, w_.conc.data(), CHARGE.data(), NSPEC, w_.gamma.data(), w_.AW);
       ++w_.activity_passes;
       const double IAP = log_IAP_halite(w_);
@@ -350,6 +369,9 @@ class Fast {
         return fail(FastFallback::kHaliteUndecided);
       if (step < 0) rec.rejected_below = std::max(rec.rejected_below, mid);
       if (step > 0) rec.rejected_above = std::min(rec.rejected_above, mid);
+      // The driver's own rule decides a search that ends above the NaCl
+      // added.
+      if (step == 0 && mid > mNaCl_) return fail(FastFallback::kAboveLoad);
       if (step == 0) {
         na = mid;
         iterations = counter;
@@ -424,8 +446,10 @@ struct FastEnd {
 bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& end,
               FastFallback& reason) {
   Fast fast(w, mNaCl);
+  int counter = 0;
   const auto give_up = [&](FastFallback r) {
     reason = r;
+    end = FastEnd{kNaN, counter, 0, false};
     return false;
   };
 
@@ -458,7 +482,6 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
   Interval solved_s{};
   int solved_it = 0;
 
-  int counter = 0;
   double d = 0;  // dissolved CO2 of the current trial (0 in the first)
   double t = mCO2;
   double lower = kCO2Lower;
@@ -474,6 +497,7 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
       // there if that is easy, else here.
       const double t_probe = std::max(t, upper);
       if (!fast.probe(t_probe) && t_probe != t) fast.probe(t);
+      if (fast.reason() == FastFallback::kWorkLimit) return give_up(fast.reason());
       solved_t = kNaN;
       o = outcome_now();
     }
@@ -496,6 +520,8 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
         const Outcome again = co2_outcome(counter, mCO2, d, d_next, sol.range(na, na));
         if (again != o) return give_up(FastFallback::kPredictionFailed);
       }
+      // The driver's own rule decides a search that ends above the CO2 added.
+      if (o == Outcome::kStop && d > mCO2) return give_up(FastFallback::kAboveLoad);
       // All CO2 dissolves in the first trial; otherwise the search ends on
       // its tolerance and sets the gas amount.
       end = o == Outcome::kAllDissolved ? FastEnd{mCO2, counter, it, false}
@@ -525,24 +551,42 @@ bool is_solution(const Work& w) {
 }  // namespace
 
 SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
-                                       FastReport* report) {
+                                       FastReport* report, const WorkLimit& limit) {
   FastReport local{};
   FastReport& rep = report ? *report : local;
   rep = {FastFallback::kNone, 0};
+  EqbrmBudget budget = budget_of(limit);
   const bool inputs_defined = defined_inputs(T, P, mCO2, mNaCl);
   if (!inputs_defined || !(CPSAT(T) <= P)) {
     rep.fallback = FastFallback::kInput;
-    return solve_speciation(T, P, mCO2, mNaCl);
+    return speciation_detail::solve_speciation(T, P, mCO2, mNaCl, budget);
   }
 
   TP_STATE.T = T;
   TP_STATE.P = P;
   Work w;
   set_up(w, T, P, mCO2);
+  w.budget = &budget;
   FastEnd end{};
   FastFallback reason = FastFallback::kNone;
   bool ok = run_fast(w, T, P, mCO2, mNaCl, end, reason);
-  if (ok && !is_solution(w)) {
+  rep.solves = static_cast<int>(w.eqbrma_calls);
+  SpeciationResult result{};
+  result.failed_balance = "";
+  if (!ok && reason == FastFallback::kWorkLimit) {
+    // The point reached, at the carbon total of its solve, is final: no
+    // fall-back.
+    rep.fallback = reason;
+    const System last = w;
+    end.dissolved = w.total[kBalCarbon];
+    w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
+    fill_result(w, T, P, end.dissolved, end.co2_iterations, 0, false, result);
+    const EqbrmBalance balance = with_loads(final_check(last), result, mCO2, mNaCl);
+    result.failed_balance = balance_name(balance);
+    result.status = result_status(result, inputs_defined, balance);
+    return result;
+  }
+  if (ok && !(is_solution(w) && end.dissolved <= mCO2 && w.conc[kSlotNa] <= mNaCl)) {
     ok = false;
     reason = FastFallback::kCheckFailed;
   }
@@ -552,18 +596,15 @@ SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double m
     ok = false;
     reason = FastFallback::kDilute;
   }
-  rep.solves = static_cast<int>(w.eqbrma_calls);
   if (!ok) {
     rep.fallback = reason;
-    SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
+    SpeciationResult r = speciation_detail::solve_speciation(T, P, mCO2, mNaCl, budget);
     r.eqbrma_calls += w.eqbrma_calls;
     r.activity_passes += w.activity_passes;
     r.newton_steps += w.newton_steps;
     return r;
   }
   if (end.gas_set) w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
-  SpeciationResult result{};
-  result.failed_balance = "";
   fill_result(w, T, P, end.dissolved, end.co2_iterations, end.halite_iterations, false, result);
   result.status = result_status(result, inputs_defined, EqbrmBalance::kNone);
   return result;

@@ -3,6 +3,8 @@
 import math
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -205,3 +207,37 @@ def test_ctrl_c_stops_a_long_call():
     # 200000 states on two threads take minutes; the call stops within a
     # chunk of states after the signal.
     assert time.monotonic() - start < 30
+
+
+# A call of one thread over extrapolated states that each run to the work
+# limit (some 0.7 s apiece): Ctrl-C ends the state being computed, not only
+# the call between states.
+_LONG_CALL = """
+import signal, sys
+import brineph
+signal.signal(signal.SIGINT, signal.default_int_handler)
+print("computing", flush=True)
+r = brineph.speciate([523.15] * 40, 4000.0, 1.0, 1.0, extrapolate=True, fast=FAST, threads=1)
+print("finished", flush=True)
+"""
+
+
+@pytest.mark.parametrize("fast", [False, True])
+def test_ctrl_c_ends_a_state_that_runs_long(fast):
+    child = subprocess.Popen(
+        [sys.executable, "-c", _LONG_CALL.replace("FAST", str(fast))],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        assert child.stdout.readline() == "computing\n"
+        time.sleep(1.0)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+        child.wait()
+    assert "finished" not in out
+    assert child.returncode != 0
+    assert err.rstrip().endswith("KeyboardInterrupt"), err
