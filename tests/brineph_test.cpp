@@ -132,7 +132,9 @@ TEST(Brineph, WaterDomainAndVapour) {
   const Expected refused = {S::out_of_range, ""};
   const Expected steam = {S::pressure_below_saturation, ""};
   const Expected ok = {S::ok, ""};
-  const Expected capped = {S::iteration_cap, "halite_search"};
+  // Halite saturates below the halite search's 5 mol/kg floor there, above
+  // the 1 mol/kg added: no solution that dissolves only what was added.
+  const Expected above_load = {S::not_converged, "nacl_dissolved"};
   const Case cases[] = {
       // T <= 0 is no temperature.
       {{-0.0, 100, 1, 0}, {undefined, undefined}, {undefined, undefined}},
@@ -149,7 +151,7 @@ TEST(Brineph, WaterDomainAndVapour) {
       {{1273.16, 0.5, 1, 0}, {outside, outside}, {outside, outside}},
       // The domain's edges are inside it.
       {{273.15, 10000, 1, 0}, {refused, ok}, {refused, ok}},
-      {{373.15, 10000, 1, 0}, {refused, ok}, {refused, capped}},
+      {{373.15, 10000, 1, 0}, {refused, ok}, {refused, above_load}},
       // Vapour-like water above Tc, also inside the advertised range (pH 37.5
       // and 21.3 before), and at Tc itself; dense water just above Tc is
       // computed. For the speciation model steam wins where P < CPSAT(T).

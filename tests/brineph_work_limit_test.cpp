@@ -45,6 +45,7 @@ TEST(BrinephWorkLimit, StatesEndedByTheirLimitSaySo) {
       Options options;
       options.extrapolate = c.extrapolate;
       options.fast = fast;
+      options.diagnose = true;  // the counts of a not_converged state
       options.work_limit = c.work_limit > 0
                                ? c.work_limit
                                : static_cast<long long>(iterations(speciate(c.state, options))) - 3;
