@@ -140,8 +140,8 @@ TEST(Brineph, WaterDomainAndVapour) {
       {{-0.0, 100, 1, 0}, {undefined, undefined}, {undefined, undefined}},
       {{+0.0, 100, 1, 0}, {undefined, undefined}, {undefined, undefined}},
       {{-0.0, 0.5, 1, 1}, {undefined, undefined}, {undefined, undefined}},
-      // Outside the water domain: extrapolated nowhere (250 K used to give
-      // pH 8.15 with extrapolate, 100 K -0.07).
+      // Outside the water domain: extrapolated nowhere (the formulas would
+      // give pH 8.15 at 250 K, -0.07 at 100 K).
       {{250, 100, 1, 0}, {outside, outside}, {outside, outside}},
       {{100, 100, 1, 1}, {outside, outside}, {outside, outside}},
       {{273.15 - 1e-13, 100, 1, 0}, {outside, outside}, {outside, outside}},

@@ -212,13 +212,13 @@ constexpr double kPhaseOut = 1e30;
 constexpr std::pair<int, int> kPhases[] = {{kSlotCalcite, kReacCalcite},
                                            {kSlotCO2gas, kReacCO2gas}};
 
-// A solve of the mended solver stands where it ends on a solution by the
-// solver's own convergence rule.
+// A checked solve stands where it ends on a solution by the solver's own
+// convergence rule.
 bool stands(const System& sys) {
   return sys.last_solve == kCapNone && final_check(sys) == EqbrmBalance::kNone;
 }
 
-// One solve. Where the mended solver finds that a solve did not end on a
+// One solve. Where every solve is checked and this one did not end on a
 // solution, it solves again. The usual cause is a phase on the floor that its
 // saturation test keeps in the system while every Newton step drives its
 // amount below zero: the floor then holds the phase reaction and breaks the
@@ -230,7 +230,7 @@ bool stands(const System& sys) {
 // last.
 void solve(System& sys) {
   run_eqbrma(sys, sys.logk.data());
-  if (!sys.mended || cut(sys) || stands(sys)) return;
+  if (!sys.check_each_solve || cut(sys) || stands(sys)) return;
 
   std::array<double, MAXDIM> logk_out = sys.logk;
   bool any_out = false;
@@ -467,7 +467,7 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
   const bool inputs_defined = defined_inputs(T, P, mCO2, mNaCl);
 
   // The request as the reference solver runs it; only where its final point
-  // is not a solution, the whole request again with the mended solver. The
+  // is not a solution, the whole request again with every solve checked. The
   // counts of work add up over both runs. A point reached at the work limit
   // is final.
   System sys = start;
@@ -475,13 +475,13 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
   if (balance != EqbrmBalance::kNone && inputs_defined && !budget.reached) {
     const SpeciationResult first = result;
     System redo = start;
-    redo.mended = true;
+    redo.check_each_solve = true;
     balance = run_searches(redo, T, P, mCO2, mNaCl, result);
     result.eqbrma_calls += first.eqbrma_calls;
     result.activity_passes += first.activity_passes;
     result.newton_steps += first.newton_steps;
     result.caps_seen |= first.caps_seen;
-    result.mended = true;
+    result.resolved_after_check = true;
   }
   result.failed_balance = balance_name(balance);
   result.status = result_status(result, inputs_defined, balance);
