@@ -266,7 +266,7 @@ TEST(Brineph, NonResultsCarryNoNumbers) {
   EXPECT_EQ(kept.status, S::not_converged);
   EXPECT_STREQ(kept.status_detail, "carbon_balance");
   EXPECT_EQ(kept.pH, core.pH);
-  EXPECT_EQ(kept.mH_mol_kg, core.conc[brine::kSlotH]);
+  EXPECT_EQ(kept.mH_mol_kg, at(core.conc, brine::kSlotH));
   EXPECT_EQ(kept.CO2_dissolved_mol_kg, core.mCO2_dissolved);
   EXPECT_EQ(kept.solver_calls, static_cast<double>(core.eqbrma_calls));
   // diagnose covers not_converged only, and changes no result.
@@ -327,7 +327,7 @@ TEST(Brineph, EmpiricalMembersAreTheModelValues) {
 
 TEST(Brineph, SpeciationMembersAreTheModelValues) {
   struct Member {
-    int slot;
+    brine::SpeciesSlot slot;
     double Speciation::*conc;
     double Speciation::*gamma;
   };
@@ -352,11 +352,11 @@ TEST(Brineph, SpeciationMembersAreTheModelValues) {
     const brine::SpeciationResult s = brine::solve_speciation(st.T_K, st.P_bar, st.mCO2, st.mNaCl);
     EXPECT_EQ(r.status, S::ok);
     EXPECT_EQ(r.pH, s.pH);
-    EXPECT_EQ(r.pH_activity, -std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
+    EXPECT_EQ(r.pH_activity, -std::log10(at(s.conc, brine::kSlotH) * at(s.gamma, brine::kSlotH)));
     for (const Member& m : members) {
-      EXPECT_EQ(r.*m.conc, s.conc[m.slot]) << m.slot;
+      EXPECT_EQ(r.*m.conc, at(s.conc, m.slot)) << m.slot.number;
       if (m.gamma) {
-        EXPECT_EQ(r.*m.gamma, s.gamma[m.slot]) << m.slot;
+        EXPECT_EQ(r.*m.gamma, at(s.gamma, m.slot)) << m.slot.number;
       }
     }
     EXPECT_EQ(r.aw, s.AW);

@@ -87,7 +87,7 @@ Outcome outcome_of(const SpeciationResult& r) {
   o.caps = r.caps;
   o.caps_seen = r.caps_seen;
   o.pH = r.pH;
-  o.pH_activity = -std::log10(r.conc[kSlotH] * r.gamma[kSlotH]);
+  o.pH_activity = -std::log10(at(r.conc, kSlotH) * at(r.gamma, kSlotH));
   o.AW = r.AW;
   o.mNaCl_dissolved = r.mNaCl_dissolved;
   o.mCO2_dissolved = r.mCO2_dissolved;
@@ -105,9 +105,10 @@ Outcome outcome_of(const SpeciationResult& r) {
 bool balances(const SpeciationResult& r) {
   if (r.status == SpeciationStatus::kPressureBelowSaturation) return true;
   const auto& c = r.conc;
-  const double carbon = c[kSlotHCO3] + c[kSlotCO3] + c[kSlotCO2aq] + c[kSlotCaHCO3] +
-                        c[kSlotCaCO3aq] + c[kSlotCalcite];
-  const double calcium = c[kSlotCa] + c[kSlotCaHCO3] + c[kSlotCaCO3aq] + c[kSlotCalcite];
+  const double carbon = at(c, kSlotHCO3) + at(c, kSlotCO3) + at(c, kSlotCO2aq) +
+                        at(c, kSlotCaHCO3) + at(c, kSlotCaCO3aq) + at(c, kSlotCalcite);
+  const double calcium =
+      at(c, kSlotCa) + at(c, kSlotCaHCO3) + at(c, kSlotCaCO3aq) + at(c, kSlotCalcite);
   const double dissolved = r.mCO2_dissolved;
   const bool all_gas = dissolved == 0 && r.mCO2_gas > 0;
   const double tol = all_gas ? 1e-6 : std::max(1e-6 * dissolved, 1e-7);

@@ -26,8 +26,8 @@ namespace {
 
 constexpr double kSentinel = -12345.0;
 
-double conc(const SpeciationResult& r, int slot) {
-  return r.conc[slot];
+double conc(const SpeciationResult& r, SpeciesSlot slot) {
+  return at(r.conc, slot);
 }
 
 TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
@@ -69,11 +69,11 @@ TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
     SCOPED_TRACE(T);
     const double Psat = CPSAT(T);
 
-    const SpeciationResult at = solve_speciation(T, Psat, 0, 0);
+    const SpeciationResult on_curve = solve_speciation(T, Psat, 0, 0);
     const SpeciationResult above = solve_speciation(T, Psat * (1 + 1e-6), 0, 0);
-    ASSERT_TRUE(std::isfinite(at.pH));
-    EXPECT_NEAR(at.pH, above.pH, 0.01);
-    EXPECT_EQ(at.mCO2_gas, 0);
+    ASSERT_TRUE(std::isfinite(on_curve.pH));
+    EXPECT_NEAR(on_curve.pH, above.pH, 0.01);
+    EXPECT_EQ(on_curve.mCO2_gas, 0);
 
     const double mCO2 = 0.1;
     const SpeciationResult carb = solve_speciation(T, Psat, mCO2, 0);
@@ -93,7 +93,8 @@ TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
       const double half_ulp_ksco2 = CKSCO2(T, one_ulp_above) / 2;
       ++half_ulp_states;
       EXPECT_EQ(carb.eqbrma_calls, 1);
-      EXPECT_NEAR(conc(carb, kSlotCO2aq) * carb.gamma[kSlotCO2aq] / (10 * half_ulp_ksco2), 1, 1e-6);
+      EXPECT_NEAR(conc(carb, kSlotCO2aq) * at(carb.gamma, kSlotCO2aq) / (10 * half_ulp_ksco2), 1,
+                  1e-6);
     }
   }
   EXPECT_GT(half_ulp_states, 0);
@@ -202,7 +203,7 @@ TEST(SpeciationWrapper, FormsAgreeWithTheResultRecord) {
     SPECIES_10(c.T, c.P, c.mCO2, c.mNaCl, pH, mH, gammaH);
     EXPECT_EQ(pH, r.pH);
     EXPECT_EQ(mH, conc(r, kSlotH));
-    EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+    EXPECT_EQ(gammaH, at(r.gamma, kSlotH));
     EXPECT_EQ(pH, -std::log10(mH));
     EXPECT_NE(gammaH, 1.0);
     if (c.mCO2 == 0) {
@@ -299,7 +300,7 @@ TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
   EXPECT_EQ(SPECIES_10(600, 535, 5, 0, pH, mH, gammaH), SpeciationStatus::kNotConverged);
   EXPECT_EQ(pH, r.pH);
   EXPECT_EQ(mH, conc(r, kSlotH));
-  EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+  EXPECT_EQ(gammaH, at(r.gamma, kSlotH));
 }
 
 // Every record the chain keeps between calls is per thread: concurrent calls
@@ -397,8 +398,8 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnStaleActivityCoefficients) {
     double aw = 0;
     ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
     EXPECT_NEAR(aw, r.AW, 1e-4 * r.AW);
-    for (const int s : {kSlotH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
-      EXPECT_NEAR(gamma[s], r.gamma[s], 1e-3 * r.gamma[s]) << "slot " << s;
+    for (const SpeciesSlot s : {kSlotH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
+      EXPECT_NEAR(at(gamma, s), at(r.gamma, s), 1e-3 * at(r.gamma, s)) << "slot " << s.number;
     }
   }
 }

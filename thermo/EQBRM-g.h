@@ -139,11 +139,12 @@ inline constexpr int kPassCap = 1000;
 
 // The phase handling works on the last two unknowns: the calcite and CO2-gas
 // amounts, whose reactions (the last two) fill the last two equation rows.
-inline constexpr int kSizeFull = kSlotCO2gas + 1;   // both phases in the system
-inline constexpr int kSizeNoGas = kSlotCO2gas;      // CO2 gas removed
-inline constexpr int kSizeNoPhases = kSlotCalcite;  // both phases removed
-static_assert(kSizeFull == NSPEC && kSlotCalcite == kSlotCO2gas - 1);
-static_assert(NBAL + kReacCalcite == kSlotCalcite && NBAL + kReacCO2gas == kSlotCO2gas);
+inline constexpr int kSizeFull = kSlotCO2gas.number;           // both phases in the system
+inline constexpr int kSizeNoGas = kSlotCO2gas.number - 1;      // CO2 gas removed
+inline constexpr int kSizeNoPhases = kSlotCalcite.number - 1;  // both phases removed
+static_assert(kSizeFull == NSPEC && kSlotCalcite.number == kSlotCO2gas.number - 1);
+static_assert(NBAL + kReacCalcite.number == kSlotCalcite.number &&
+              NBAL + kReacCO2gas.number == kSlotCO2gas.number);
 
 // log10 by species slot, remembered for the last argument's bit pattern.
 struct Log10Memo {
@@ -247,7 +248,7 @@ inline void residuals(NewtonWork& w, int NSPEC, int NREAC, int NB, const double*
     sum = 0.0;
     for (int s = 0; s < NSPEC; ++s) sum += w.stoich[colmajor(r, s)] * w.log_activity[s];
     w.F[NB + r] = LOGK[r] - sum;
-    if (r == kReacHCO3 || r == kReacWater) w.F[NB + r] += log_aw;
+    if (consumes_water(r)) w.F[NB + r] += log_aw;
   }
 }
 
@@ -256,18 +257,19 @@ inline void residuals(NewtonWork& w, int NSPEC, int NREAC, int NB, const double*
 // out and its step is 0.
 inline void newton_step(NewtonWork& w, int NSPEC, const double* LOGK, const double* CONC,
                         const double* GAMMA) {
-  constexpr int cal = kSlotCalcite;
-  constexpr int gas = kSlotCO2gas;
+  constexpr int cal = kSlotCalcite.index();
+  constexpr int gas = kSlotCO2gas.index();
   for (int j = 0; j < NSPEC; ++j)
     for (int i = 0; i < NSPEC; ++i) w.A[colmajor(i, j)] = w.J[colmajor(i, j)];
 
   const bool calcite_absent =
-      CONC[cal] == kFloor && LOGK[kReacCalcite] - std::log10(CONC[kSlotCO3] * GAMMA[kSlotCO3] *
-                                                             CONC[kSlotCa] * GAMMA[kSlotCa]) >=
-                                 0.0;
+      CONC[cal] == kFloor &&
+      at(LOGK, kReacCalcite) - std::log10(at(CONC, kSlotCO3) * at(GAMMA, kSlotCO3) *
+                                          at(CONC, kSlotCa) * at(GAMMA, kSlotCa)) >=
+          0.0;
   const bool gas_absent =
       CONC[gas] == kFloor &&
-      LOGK[kReacCO2gas] - std::log10(CONC[kSlotCO2aq] * GAMMA[kSlotCO2aq]) >= 0.0;
+      at(LOGK, kReacCO2gas) - std::log10(at(CONC, kSlotCO2aq) * at(GAMMA, kSlotCO2aq)) >= 0.0;
 
   double* A = w.A;
   double* F = w.F;

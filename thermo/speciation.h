@@ -59,9 +59,9 @@ enum IterationCap : unsigned {
   kCapCancelled = 1u << 5,       // the request's stop hook ended every search at once
 };
 
-// Everything one speciation call produces. conc and gamma are indexed by the
-// species slots of the chemical system (kSlotH ... kSlotCl). Where status is
-// kPressureBelowSaturation every number is NaN and every count 0.
+// Everything one speciation call produces. conc and gamma hold the species
+// slots of the chemical system (at(conc, kSlotH) ... at(conc, kSlotCl)). Where
+// status is kPressureBelowSaturation every number is NaN and every count 0.
 struct SpeciationResult {
   SpeciationStatus status;
   // The balance the final point fails ("carbon_balance", "calcium_balance",
