@@ -22,9 +22,10 @@ inline constexpr std::string_view kSecondModelNote =
     "  1000 bar; speciation model, Pitzer activities and HKF carbonate species";
 
 // A model of the menu: computes pH from the values read at the input prompt,
-// in the order of the prompt. A model that cannot give a result leaves pH as it
+// in the order of the prompt, and writes to `out` what the run has to say
+// before the results table. A model that cannot give a result leaves pH as it
 // was.
-using Model = void (*)(const double* inputs, double& pH);
+using Model = void (*)(const double* inputs, double& pH, std::ostream& out);
 
 // What a menu number other than 1, 2 and 3 does (3 always ends the run).
 enum class OtherChoices { kShowLastResults, kStop };
