@@ -1,7 +1,9 @@
 #include "console/programs.h"
 
+#include <array>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "brineph/brineph.h"
 #include "console/messages.h"
@@ -49,14 +51,24 @@ void carbph_speciation(const double* in, double& pH, std::ostream& out) {
       out, SPECIES_10(in[kCarbphT], in[kCarbphP], in[kCarbphCO2], in[kCarbphNaCl], pH, mH, gammaH));
 }
 
+// The banner text between its rules: the system of the program and the range
+// line of the first model differ, the rest is the same in both programs.
+constexpr std::array<std::string_view, kBannerTextLines> banner(std::string_view system,
+                                                                std::string_view first_range) {
+  return {system,
+          first_range,
+          "  bar; closed-form model, equilibrium constants from T and water density",
+          "  Ormeta' model:T-P range: 273.15-523.15 K and pressure to",
+          "  1000 bar; speciation model, Pitzer activities and HKF carbonate species",
+          "  If you want to use Varga's model,please input 1.",
+          "  If you want to use Ormeta's model,please input 2."};
+}
+
 constexpr Dialogue kBrinph = {
     .program = "brinph",
     .banner_rule = 67,
-    .banner_text = {"  There are two programs to calculate the pH of H2O_NaCl system",
-                    "  Varga's model:T-P range: 373.15-973.15 K and pressure to 4000",
-                    kFirstModelNote, "  Ormeta' model:T-P range: 273.15-523.15 K and pressure to",
-                    kSecondModelNote, "  If you want to use Varga's model,please input 1.",
-                    "  If you want to use Ormeta's model,please input 2."},
+    .banner_text = banner("  There are two programs to calculate the pH of H2O_NaCl system",
+                          "  Varga's model:T-P range: 373.15-973.15 K and pressure to 4000"),
     .input_prompt = "Please input T(K) P(bar) mNaCl(mol/kg): ",
     .input_count = kBrinphInputs,
     .input_names = {"the temperature", "the pressure", "the NaCl molality"},
@@ -71,11 +83,8 @@ constexpr Dialogue kBrinph = {
 constexpr Dialogue kCarbph = {
     .program = "carbph",
     .banner_rule = 69,
-    .banner_text = {"  There are two programs to calculate the pH of H2O_NaCl_CO2 system",
-                    "  Varga's model:T-P range: 373.15-973.15 K and pressure to 4000 ",
-                    kFirstModelNote, "  Ormeta' model:T-P range: 273.15-523.15 K and pressure to",
-                    kSecondModelNote, "  If you want to use Varga's model,please input 1.",
-                    "  If you want to use Ormeta's model,please input 2."},
+    .banner_text = banner("  There are two programs to calculate the pH of H2O_NaCl_CO2 system",
+                          "  Varga's model:T-P range: 373.15-973.15 K and pressure to 4000 "),
     .input_prompt = "Please input T(K) P(bar) mCO2(mol/kg) mNaCl(mol/kg): ",
     .input_count = kCarbphInputs,
     .input_names = {"the temperature", "the pressure", "the CO2 molality", "the NaCl molality"},
