@@ -19,6 +19,7 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/PITZER_C_params.h"
 #include "thermo/chemical_system.h"
+#include "tests/pitzer_record.h"
 
 namespace brine {
 namespace {
@@ -139,12 +140,7 @@ TEST_F(ActcfTest, SymmetricEntriesAndSinglePrecisionConstants) {
 TEST_F(ActcfTest, ParametersFillTheirSlotsAndNoOthers) {
   constexpr double T = 373.15;
   constexpr double P = 100.0;
-  PZDATA.CAPAR.fill(0.0);
-  PZDATA.THETA_TAB.fill(0.0);
-  PZDATA.PSI_TAB.fill(0.0);
-  PZDATA.LAMDA_ION.fill(0.0);
-  PZDATA.LAMDA_NN.fill(0.0);
-  PZDATA.ZETA_TAB.fill(0.0);
+  clear_parameter_tables();
   call(T, P, mixed_brine());
   struct Entry {
     const char* name;
@@ -440,15 +436,6 @@ void expect_same_bits(const Update& actual, const Update& expected) {
   EXPECT_EQ(actual.pz.IONPRES, expected.pz.IONPRES);
 }
 
-void clear_tables() {
-  PZDATA.CAPAR.fill(0.0);
-  PZDATA.THETA_TAB.fill(0.0);
-  PZDATA.PSI_TAB.fill(0.0);
-  PZDATA.LAMDA_ION.fill(0.0);
-  PZDATA.LAMDA_NN.fill(0.0);
-  PZDATA.ZETA_TAB.fill(0.0);
-}
-
 // Values that depend on T and P only are kept from one update to the next
 // while the state stays the same. Whatever this thread computed before, an
 // update leaves every double bit for bit as the same update on a new thread.
@@ -481,9 +468,9 @@ TEST(ActcfStateMemo, UpdatesMatchAFreshThreadBitForBit) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    clear_tables();
+    clear_parameter_tables();
     for (const TpState& s : k.before) update_at(s, X);
-    if (k.clear_before_target) clear_tables();
+    if (k.clear_before_target) clear_parameter_tables();
     const std::unique_ptr<Update> actual = update_at(k.target, Y);
     const std::unique_ptr<Update> expected = fresh_update_at(k.target, Y);
     expect_same_bits(*actual, *expected);

@@ -10,6 +10,7 @@
 
 #include "thermo/ACTCF.h"
 #include "thermo/PITZER_C_params.h"
+#include "tests/pitzer_record.h"
 
 namespace brine {
 namespace {
@@ -17,12 +18,7 @@ namespace {
 // Empties every parameter table and sets the slot counts of the speciation
 // model, so that a test fills only the entries it needs.
 void clear_record() {
-  PZDATA.CAPAR.fill(0.0);
-  PZDATA.THETA_TAB.fill(0.0);
-  PZDATA.PSI_TAB.fill(0.0);
-  PZDATA.LAMDA_ION.fill(0.0);
-  PZDATA.LAMDA_NN.fill(0.0);
-  PZDATA.ZETA_TAB.fill(0.0);
+  clear_parameter_tables();
   PZDATA.NCAT = kModelNcat;
   PZDATA.NANLAST = kModelNanlast;
   PZDATA.NNEUT = kModelNneut;
