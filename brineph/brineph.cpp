@@ -85,12 +85,9 @@ void append_detail(char (&detail)[kDetailSize], std::string_view text) {
 // Which searches or counters ended at their limits.
 void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
   constexpr std::pair<unsigned, std::string_view> kCaps[] = {
-      {brine::kCapHaliteSearch, "halite_search"},
-      {brine::kCapCO2Search, "co2_search"},
-      {brine::kCapNewtonSteps, "newton_steps"},
-      {brine::kCapActivityPasses, "activity_passes"},
-      {brine::kCapWorkLimit, "work_limit"},
-      {brine::kCapCancelled, "cancelled"},
+      {brine::kCapHaliteSearch, "halite_search"}, {brine::kCapCO2Search, "co2_search"},
+      {brine::kCapNewtonSteps, "newton_steps"},   {brine::kCapActivityPasses, "activity_passes"},
+      {brine::kCapWorkLimit, "work_limit"},       {brine::kCapCancelled, "cancelled"},
   };
   for (const auto& [bit, name] : kCaps) {
     if ((caps & bit) != 0) append_detail(detail, name);
@@ -184,7 +181,7 @@ void empirical_values(Empirical& r, const State& s, const brine::QuickphWater& w
 
 // Molality and activity-coefficient members of the twelve species slots.
 struct SlotMembers {
-  int slot;
+  brine::SpeciesSlot slot;
   double Speciation::*conc;
   double Speciation::*gamma;  // null for the two phases
 };
@@ -279,10 +276,10 @@ Speciation speciation_result(const State& state, const Options& options) {
     set_cap_detail(r.status_detail, s.caps);
   }
   r.pH = pH_or_nan(s.pH);
-  r.pH_activity = pH_or_nan(-std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
+  r.pH_activity = pH_or_nan(-std::log10(at(s.conc, brine::kSlotH) * at(s.gamma, brine::kSlotH)));
   for (const SlotMembers& m : kSlotMembers) {
-    r.*m.conc = s.conc[m.slot];
-    if (m.gamma != nullptr) r.*m.gamma = s.gamma[m.slot];
+    r.*m.conc = at(s.conc, m.slot);
+    if (m.gamma != nullptr) r.*m.gamma = at(s.gamma, m.slot);
   }
   r.aw = s.AW;
   r.NaCl_dissolved_mol_kg = s.mNaCl_dissolved;

@@ -91,7 +91,7 @@ int run_dialogue(const Dialogue& dialogue, std::istream& in, std::ostream& out, 
         return report_failure(dialogue, read, dialogue.input_names[read.index], out, err);
       }
       const Model model = choice == kFirstModel ? dialogue.first_model : dialogue.second_model;
-      model(inputs, pH);
+      model(inputs, pH, out);
     } else if (choice == kStop || dialogue.other_choices == OtherChoices::kStop) {
       return flush_output(out, dialogue.program, err) ? 0 : 1;
     }

@@ -1,4 +1,4 @@
-#include "phtable/evaluate.h"
+#include "evaluate.h"
 
 #include <algorithm>
 #include <array>

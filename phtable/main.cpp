@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "console/output.h"
-#include "phtable/evaluate.h"
-#include "phtable/parallel.h"
-#include "phtable/row_writer.h"
-#include "phtable/states.h"
-#include "phtable/stop.h"
-#include "phtable/table.h"
+#include "evaluate.h"
+#include "parallel.h"
+#include "row_writer.h"
+#include "states.h"
+#include "stop.h"
+#include "table.h"
 
 namespace {
 

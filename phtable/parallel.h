@@ -1,8 +1,9 @@
-// Runs a calculation over many states on several threads. Each state is
-// calculated by exactly one thread and its result kept at the state's own
-// index, so the results come back in input order whatever the thread count;
-// the library keeps its working state thread_local, so the threads share
-// nothing but the index counter.
+// Runs phtable's table over many states on several threads, its rows written
+// in input order while the run goes on. Each state is calculated by exactly
+// one thread; the library keeps its working state thread_local, so the
+// threads share nothing but the index counter and the window of rows not yet
+// written. (Sweeps whose results are kept whole take the faces' chunked
+// runner, runner/runner.h.)
 #pragma once
 
 #include <algorithm>
@@ -19,37 +20,6 @@
 #include <vector>
 
 namespace brine::phtable {
-
-// Calls fn(i, out[i]) for every i < out.size() on `threads` threads (at least
-// one). `done` counts finished states for a progress display.
-template <class Result, class Fn>
-void parallel_for_each_index(std::vector<Result>& out, unsigned threads, Fn fn,
-                             std::atomic<std::size_t>& done) {
-  constexpr std::size_t kChunk = 8;  // states taken at a time by one thread
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (;;) {
-      const std::size_t begin = next.fetch_add(kChunk);
-      if (begin >= out.size()) return;
-      const std::size_t end = std::min(begin + kChunk, out.size());
-      for (std::size_t i = begin; i < end; ++i) fn(i, out[i]);
-      done.fetch_add(end - begin, std::memory_order_relaxed);
-    }
-  };
-  const unsigned n = std::max(1u, threads);
-  std::vector<std::thread> pool;
-  pool.reserve(n - 1);
-  for (unsigned t = 1; t < n; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
-}
-
-// The same without a count of finished states.
-template <class Result, class Fn>
-void parallel_for_each_index(std::vector<Result>& out, unsigned threads, Fn fn) {
-  std::atomic<std::size_t> done{0};
-  parallel_for_each_index(out, threads, fn, done);
-}
 
 // Items computed but not yet written, at most: the memory of a run does not
 // grow with its length, and one slow item holds back at most this many.
@@ -83,11 +53,11 @@ bool run_in_order(std::uint64_t count, unsigned threads, Compute compute, Write 
   constexpr auto kGather = std::chrono::milliseconds(1);     // see below
   window = std::max<std::size_t>(window, 1);
   std::vector<Slot> slots(window);
-  std::atomic<std::uint64_t> next{0};            // next item to take
-  std::atomic<std::uint64_t> written{0};         // items handed to write
-  std::atomic<std::uint64_t> awaited{kNobody};   // the item the writer sleeps on
-  std::atomic<unsigned> blocked{0};              // workers waiting for a free slot
-  std::atomic<bool> stopping{false};             // stop() seen by the writer
+  std::atomic<std::uint64_t> next{0};           // next item to take
+  std::atomic<std::uint64_t> written{0};        // items handed to write
+  std::atomic<std::uint64_t> awaited{kNobody};  // the item the writer sleeps on
+  std::atomic<unsigned> blocked{0};             // workers waiting for a free slot
+  std::atomic<bool> stopping{false};            // stop() seen by the writer
   std::mutex mutex;
   std::condition_variable item_ready, slot_free;
 
@@ -179,7 +149,8 @@ bool run_in_order(std::uint64_t count, unsigned threads, Compute compute, Write 
 template <class Compute, class Write>
 void run_in_order(std::uint64_t count, unsigned threads, Compute compute, Write write,
                   std::atomic<std::uint64_t>& done, std::size_t window = kOrderedWindow) {
-  run_in_order(count, threads, compute, write, [] { return false; }, done, window);
+  run_in_order(
+      count, threads, compute, write, [] { return false; }, done, window);
 }
 
 }  // namespace brine::phtable

@@ -1,4 +1,4 @@
-#include "phtable/row_writer.h"
+#include "row_writer.h"
 
 #include <poll.h>
 #include <sys/stat.h>

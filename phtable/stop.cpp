@@ -1,4 +1,4 @@
-#include "phtable/stop.h"
+#include "stop.h"
 
 #include <signal.h>
 

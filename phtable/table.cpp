@@ -1,11 +1,11 @@
-#include "phtable/table.h"
+#include "table.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "brineph/brineph.h"
-#include <cmath>
 
 namespace brine::phtable {
 
@@ -122,7 +122,8 @@ std::string parse_columns(std::string_view list, Columns& out) {
       std::string message = "--columns: unknown column '" + std::string(name) + "'";
       for (std::size_t k = 0; k < kResultColumnCount; ++k) {
         const std::string_view c = result_column_name(k);
-        if (equal_ignoring_case(c, name)) return message + ": did you mean '" + std::string(c) + "'?";
+        if (equal_ignoring_case(c, name))
+          return message + ": did you mean '" + std::string(c) + "'?";
       }
       return message + " (phtable --help-columns lists them)";
     }

@@ -12,10 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "brineph/brineph.h"
+#include "runner/runner.h"
 
 namespace py = pybind11;
 
@@ -103,82 +102,23 @@ class Interrupt {
   std::chrono::steady_clock::time_point last_check_ = std::chrono::steady_clock::now();
 };
 
-// Calls fn(begin, end) over [0, n) in chunks on `threads` threads, the
-// calling thread one of them (so that a one-thread call starts no thread and
-// keeps the library's per-thread records warm from call to call), with the
-// GIL released throughout; `interrupt` sees to Python's signals.
+// Calls fn(begin, end) over [0, n) in chunks on `threads` threads (the
+// faces' runner: the calling thread is one of them, so that a one-thread call
+// starts no thread and keeps the library's per-thread records warm from call
+// to call), with the GIL released throughout; `interrupt` sees to Python's
+// signals.
 template <class Fn>
 void run_parallel(std::size_t n, unsigned threads, Interrupt& interrupt, Fn fn) {
-  constexpr std::size_t kChunk = 8;  // states taken at a time by one thread
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool>& stop = interrupt.stop;
-  std::mutex mutex;
-  std::condition_variable finished;
-  unsigned running = 0;        // started threads still working, under the mutex
-  std::exception_ptr failure;  // the first exception of any thread, under the mutex
-
-  const auto fail = [&] {
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!failure) failure = std::current_exception();
-    stop = true;
-  };
-  const auto work_once = [&] {
-    if (stop.load(std::memory_order_relaxed)) return false;
-    const std::size_t begin = next.fetch_add(kChunk);
-    if (begin >= n) return false;
-    fn(begin, std::min(begin + kChunk, n));
-    return true;
-  };
-  const auto worker = [&] {
-    try {
-      while (work_once()) {
-      }
-    } catch (...) {
-      fail();
-    }
-    const std::lock_guard<std::mutex> lock(mutex);
-    --running;
-    finished.notify_one();
-  };
-
-  {
+  try {
     const py::gil_scoped_release release;
-    const auto count =
-        static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
-    std::vector<std::thread> pool;
-    try {
-      pool.reserve(count > 0 ? count - 1 : 0);
-      for (unsigned t = 1; t < count; ++t) {
-        {
-          const std::lock_guard<std::mutex> lock(mutex);
-          ++running;
-        }
-        try {
-          pool.emplace_back(worker);
-        } catch (...) {
-          const std::lock_guard<std::mutex> lock(mutex);
-          --running;
-          throw;
-        }
-      }
-      while (work_once()) {
-        if (interrupt.due()) interrupt.check_signals();
-      }
-    } catch (...) {
-      fail();
-    }
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!finished.wait_for(lock, Interrupt::kSignalInterval, [&] { return running == 0; })) {
-      if (interrupt.interrupted) continue;
-      lock.unlock();
-      interrupt.check_signals();
-      lock.lock();
-    }
-    lock.unlock();
-    for (std::thread& t : pool) t.join();
+    brine::runner::run_chunks(n, threads, interrupt.stop, fn, [&] {
+      if (interrupt.due()) interrupt.check_signals();
+    });
+  } catch (...) {
+    if (interrupt.interrupted) throw py::error_already_set();
+    throw;
   }
   if (interrupt.interrupted) throw py::error_already_set();
-  if (failure) std::rethrow_exception(failure);
 }
 
 // One model over the elements of four arrays of one length.

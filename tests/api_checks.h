@@ -35,9 +35,9 @@ inline bool whole_or_nan(double x) {
   return std::isnan(x) || (std::isfinite(x) && x >= 0 && x == std::floor(x));
 }
 
-// A request runs the searches once, and once more with the mended solver
+// A request runs the searches once, and once more with every solve checked
 // where its final point is no solution: at most 101 CO2 iterations of up to
-// 102 solves each time, a solve of the mended solver up to three solver calls.
+// 102 solves each time, a checked solve up to three solver calls.
 // Each call is at most 999 activity passes of at most 99 Newton steps.
 inline constexpr double kMaxSolverCalls = 101.0 * 102 * (1 + 3);
 inline constexpr double kMaxActivityPasses = 999;

@@ -140,8 +140,8 @@ TEST(Brineph, WaterDomainAndVapour) {
       {{-0.0, 100, 1, 0}, {undefined, undefined}, {undefined, undefined}},
       {{+0.0, 100, 1, 0}, {undefined, undefined}, {undefined, undefined}},
       {{-0.0, 0.5, 1, 1}, {undefined, undefined}, {undefined, undefined}},
-      // Outside the water domain: extrapolated nowhere (250 K used to give
-      // pH 8.15 with extrapolate, 100 K -0.07).
+      // Outside the water domain: extrapolated nowhere (the formulas would
+      // give pH 8.15 at 250 K, -0.07 at 100 K).
       {{250, 100, 1, 0}, {outside, outside}, {outside, outside}},
       {{100, 100, 1, 1}, {outside, outside}, {outside, outside}},
       {{273.15 - 1e-13, 100, 1, 0}, {outside, outside}, {outside, outside}},
@@ -266,7 +266,7 @@ TEST(Brineph, NonResultsCarryNoNumbers) {
   EXPECT_EQ(kept.status, S::not_converged);
   EXPECT_STREQ(kept.status_detail, "carbon_balance");
   EXPECT_EQ(kept.pH, core.pH);
-  EXPECT_EQ(kept.mH_mol_kg, core.conc[brine::kSlotH]);
+  EXPECT_EQ(kept.mH_mol_kg, at(core.conc, brine::kSlotH));
   EXPECT_EQ(kept.CO2_dissolved_mol_kg, core.mCO2_dissolved);
   EXPECT_EQ(kept.solver_calls, static_cast<double>(core.eqbrma_calls));
   // diagnose covers not_converged only, and changes no result.
@@ -327,7 +327,7 @@ TEST(Brineph, EmpiricalMembersAreTheModelValues) {
 
 TEST(Brineph, SpeciationMembersAreTheModelValues) {
   struct Member {
-    int slot;
+    brine::SpeciesSlot slot;
     double Speciation::*conc;
     double Speciation::*gamma;
   };
@@ -352,11 +352,11 @@ TEST(Brineph, SpeciationMembersAreTheModelValues) {
     const brine::SpeciationResult s = brine::solve_speciation(st.T_K, st.P_bar, st.mCO2, st.mNaCl);
     EXPECT_EQ(r.status, S::ok);
     EXPECT_EQ(r.pH, s.pH);
-    EXPECT_EQ(r.pH_activity, -std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
+    EXPECT_EQ(r.pH_activity, -std::log10(at(s.conc, brine::kSlotH) * at(s.gamma, brine::kSlotH)));
     for (const Member& m : members) {
-      EXPECT_EQ(r.*m.conc, s.conc[m.slot]) << m.slot;
+      EXPECT_EQ(r.*m.conc, at(s.conc, m.slot)) << m.slot.number;
       if (m.gamma) {
-        EXPECT_EQ(r.*m.gamma, s.gamma[m.slot]) << m.slot;
+        EXPECT_EQ(r.*m.gamma, at(s.gamma, m.slot)) << m.slot.number;
       }
     }
     EXPECT_EQ(r.aw, s.AW);

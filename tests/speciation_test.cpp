@@ -26,8 +26,8 @@ namespace {
 
 constexpr double kSentinel = -12345.0;
 
-double conc(const SpeciationResult& r, int slot) {
-  return r.conc[slot];
+double conc(const SpeciationResult& r, SpeciesSlot slot) {
+  return at(r.conc, slot);
 }
 
 TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
@@ -63,17 +63,17 @@ TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
 // numerator of either sign or exactly 0; the pH must stay finite and continuous
 // with a pressure just above, and CO2 cannot dissolve.
 TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
-  int mended = 0;
+  int half_ulp_states = 0;
   for (int k = 0; k <= 50; ++k) {
     const double T = 273.15 + 5.0 * k;
     SCOPED_TRACE(T);
     const double Psat = CPSAT(T);
 
-    const SpeciationResult at = solve_speciation(T, Psat, 0, 0);
+    const SpeciationResult on_curve = solve_speciation(T, Psat, 0, 0);
     const SpeciationResult above = solve_speciation(T, Psat * (1 + 1e-6), 0, 0);
-    ASSERT_TRUE(std::isfinite(at.pH));
-    EXPECT_NEAR(at.pH, above.pH, 0.01);
-    EXPECT_EQ(at.mCO2_gas, 0);
+    ASSERT_TRUE(std::isfinite(on_curve.pH));
+    EXPECT_NEAR(on_curve.pH, above.pH, 0.01);
+    EXPECT_EQ(on_curve.mCO2_gas, 0);
 
     const double mCO2 = 0.1;
     const SpeciationResult carb = solve_speciation(T, Psat, mCO2, 0);
@@ -91,12 +91,13 @@ TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
       const float Psat_f = static_cast<float>(Psat);
       const double one_ulp_above = std::nextafter(Psat_f, std::numeric_limits<float>::infinity());
       const double half_ulp_ksco2 = CKSCO2(T, one_ulp_above) / 2;
-      ++mended;
+      ++half_ulp_states;
       EXPECT_EQ(carb.eqbrma_calls, 1);
-      EXPECT_NEAR(conc(carb, kSlotCO2aq) * carb.gamma[kSlotCO2aq] / (10 * half_ulp_ksco2), 1, 1e-6);
+      EXPECT_NEAR(conc(carb, kSlotCO2aq) * at(carb.gamma, kSlotCO2aq) / (10 * half_ulp_ksco2), 1,
+                  1e-6);
     }
   }
-  EXPECT_GT(mended, 0);
+  EXPECT_GT(half_ulp_states, 0);
 }
 
 TEST(SpeciationSalt, PureWaterIsNeutralAndSolvedOnce) {
@@ -202,7 +203,7 @@ TEST(SpeciationWrapper, FormsAgreeWithTheResultRecord) {
     SPECIES_10(c.T, c.P, c.mCO2, c.mNaCl, pH, mH, gammaH);
     EXPECT_EQ(pH, r.pH);
     EXPECT_EQ(mH, conc(r, kSlotH));
-    EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+    EXPECT_EQ(gammaH, at(r.gamma, kSlotH));
     EXPECT_EQ(pH, -std::log10(mH));
     EXPECT_NE(gammaH, 1.0);
     if (c.mCO2 == 0) {
@@ -284,14 +285,14 @@ TEST(SpeciationStatusTest, IterationCaps) {
 }
 
 // Far outside the range (600 K) the activity passes never settle and the
-// mended solver finds no solution either: not_converged, which takes
+// checked redo finds no solution either: not_converged, which takes
 // precedence over the cap. The console form returns that status with the
 // result.
 TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
   const SpeciationResult r = solve_speciation(600, 535, 5, 0);
   EXPECT_EQ(r.status, SpeciationStatus::kNotConverged);
   EXPECT_STREQ(r.failed_balance, "carbon_balance");
-  EXPECT_TRUE(r.mended);
+  EXPECT_TRUE(r.resolved_after_check);
   EXPECT_NE(r.caps & kCapActivityPasses, 0u);
   EXPECT_TRUE(std::isfinite(r.pH));
 
@@ -299,7 +300,7 @@ TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
   EXPECT_EQ(SPECIES_10(600, 535, 5, 0, pH, mH, gammaH), SpeciationStatus::kNotConverged);
   EXPECT_EQ(pH, r.pH);
   EXPECT_EQ(mH, conc(r, kSlotH));
-  EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+  EXPECT_EQ(gammaH, at(r.gamma, kSlotH));
 }
 
 // Every record the chain keeps between calls is per thread: concurrent calls
@@ -360,7 +361,7 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnNoSolution) {
                  << c.T << " K, " << c.P << " bar, " << c.mNaCl << " NaCl, " << c.mCO2 << " CO2");
     const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
     EXPECT_EQ(r.status, SpeciationStatus::kOk);
-    EXPECT_TRUE(r.mended);
+    EXPECT_TRUE(r.resolved_after_check);
     EXPECT_STREQ(r.failed_balance, "");
     EXPECT_EQ(unbalanced(r, c.T, c.P), "");
     const SpeciationResult n = solve_speciation(c.T_n, c.P_n, c.mCO2_n, c.mNaCl);
@@ -389,7 +390,7 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnStaleActivityCoefficients) {
     SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar");
     const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
     EXPECT_EQ(r.status, SpeciationStatus::kOk);
-    EXPECT_TRUE(r.mended);
+    EXPECT_TRUE(r.resolved_after_check);
     EXPECT_EQ(unbalanced(r, c.T, c.P), "");
     EXPECT_NEAR(r.pH, c.pH, 1e-5);
     std::array<double, MAXDIM> conc{}, gamma{};
@@ -397,8 +398,8 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnStaleActivityCoefficients) {
     double aw = 0;
     ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
     EXPECT_NEAR(aw, r.AW, 1e-4 * r.AW);
-    for (const int s : {kSlotH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
-      EXPECT_NEAR(gamma[s], r.gamma[s], 1e-3 * r.gamma[s]) << "slot " << s;
+    for (const SpeciesSlot s : {kSlotH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
+      EXPECT_NEAR(at(gamma, s), at(r.gamma, s), 1e-3 * at(r.gamma, s)) << "slot " << s.number;
     }
   }
 }
@@ -552,7 +553,8 @@ std::string difference(const SpeciationResult& a, const SpeciationResult& b) {
     return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
   };
   if (a.status != b.status || a.caps != b.caps || a.caps_seen != b.caps_seen ||
-      a.mended != b.mended || std::string(a.failed_balance) != b.failed_balance)
+      a.resolved_after_check != b.resolved_after_check ||
+      std::string(a.failed_balance) != b.failed_balance)
     return "status, caps or failed balance";
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
     if (!same(a.conc[s], b.conc[s]) || !same(a.gamma[s], b.gamma[s]))
@@ -580,7 +582,7 @@ TEST(SpeciationWorkLimit, ExactLimitChangesNothingOneFewerEndsTheRequest) {
   const Case cases[] = {
       {373.15, 100, 1, 1},     // a CO2 search that leaves a gas phase
       {298.15, 1, 0, 8},       // a halite search
-      {381.4833, 10, 2, 0},    // the mended redo
+      {381.4833, 10, 2, 0},    // the checked redo
       {523.15, 1000, 0.5, 2},  // the fast path's own solves
   };
   for (const Case& c : cases) {
@@ -628,7 +630,7 @@ TEST(SpeciationWorkLimit, ThePointReachedIsCheckedAsAFinalPoint) {
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.caps, kCapWorkLimit);
       EXPECT_EQ(iterations(r), limit);
-      EXPECT_FALSE(r.mended);
+      EXPECT_FALSE(r.resolved_after_check);
       if (c.status == SpeciationStatus::kIterationCap) {
         EXPECT_EQ(unbalanced(r, c.T, c.P), "");
         EXPECT_NEAR(r.pH, full.pH, 1e-9);

@@ -51,26 +51,26 @@ void record(Table table, int position, double value) {
 }
 
 // Records a like-sign entry and its mirror.
-void set_theta(int i, int j, double value) {
+void set_theta(IonSlot i, IonSlot j, double value) {
   record(Table::kTheta, theta_index(i, j), value);
   record(Table::kTheta, theta_index(j, i), value);
 }
 
 // Records a triple entry for both orders of its first two slots.
-void set_psi(int i, int j, int k, double value) {
+void set_psi(IonSlot i, IonSlot j, IonSlot k, double value) {
   record(Table::kPsi, psi_index(i, j, k), value);
   record(Table::kPsi, psi_index(j, i, k), value);
 }
 
-void set_capar(int k, int c, int a, double value) {
+void set_capar(PairSlot k, IonSlot c, IonSlot a, double value) {
   record(Table::kCapar, capar_index(k, c, a), value);
 }
 
-void set_lamda_ion(int i, int n, double value) {
+void set_lamda_ion(IonSlot i, NeutralSlot n, double value) {
   record(Table::kLamdaIon, lamda_ion_index(i, n), value);
 }
 
-void set_lamda_nn(int n, int n2, double value) {
+void set_lamda_nn(NeutralSlot n, NeutralSlot n2, double value) {
   record(Table::kLamdaNn, lamda_nn_index(n, n2), value);
 }
 

@@ -66,19 +66,19 @@ void set_up(System& sys, double T, double P, double carbon_total) {
   sys.gamma.fill(1);
 
   auto& logk = sys.logk;
-  logk[kReacHCO3] = CLOGK1(T, P);
-  logk[kReacCO3] = CLOGK2(T, P);
-  logk[kReacWater] = CLOGKW(T, P);
+  at(logk, kReacHCO3) = CLOGK1(T, P);
+  at(logk, kReacCO3) = CLOGK2(T, P);
+  at(logk, kReacWater) = CLOGKW(T, P);
   double K1, K2, K3, K4;
   DISS_CARBONATE(T, P, K1, K2, K3, K4);
-  logk[kReacCaHCO3] = -std::log10(K1);
-  logk[kReacCaCO3aq] = -std::log10(K2);
-  logk[kReacCalcite] = -std::log10(K3);
-  logk[kReacCO2gas] = logK_CO2_gas(T, P);
-  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
+  at(logk, kReacCaHCO3) = -std::log10(K1);
+  at(logk, kReacCaCO3aq) = -std::log10(K2);
+  at(logk, kReacCalcite) = -std::log10(K3);
+  at(logk, kReacCO2gas) = logK_CO2_gas(T, P);
+  at(logk, kLogKHalite) = std::log10(CKSNACL(T, P));
 
-  sys.total[kBalCarbon] = carbon_total;
-  sys.total[kBalCalcium] = 0;
+  at(sys.total, kBalCarbon) = carbon_total;
+  at(sys.total, kBalCalcium) = 0;
 }
 
 bool defined_inputs(double T, double P, double mCO2, double mNaCl) {
@@ -92,16 +92,16 @@ void fill_result(System& sys, double T, double P, double dissolved, int co2_iter
     if (sys.conc[s] < kZero) sys.conc[s] = 0;
   }
 
-  const double mH = sys.conc[kSlotH];
+  const double mH = at(sys.conc, kSlotH);
   result.pH = mH > 0 ? -std::log10(mH) : kNaN;
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
     result.conc[s] = sys.conc[s];
     result.gamma[s] = sys.gamma[s];
   }
   result.AW = sys.AW;
-  result.mNaCl_dissolved = sys.conc[kSlotNa];
+  result.mNaCl_dissolved = at(sys.conc, kSlotNa);
   result.mCO2_dissolved = dissolved;
-  result.mCO2_gas = sys.conc[kSlotCO2gas];
+  result.mCO2_gas = at(sys.conc, kSlotCO2gas);
   result.y_H2O = kNaN;
   if (result.mCO2_gas > 0) FRACTION_H2O(T, P, sys.AW, result.y_H2O);
   result.eqbrma_calls = sys.eqbrma_calls;
@@ -177,7 +177,7 @@ EqbrmBalance final_check(const System& sys) {
   };
   if (apart(aw, sys.AW)) return EqbrmBalance::kActivity;
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    if (s == kSlotCalcite || s == kSlotCO2gas || !(sys.conc[s] > 1e-12)) continue;
+    if (s == kSlotCalcite.index() || s == kSlotCO2gas.index() || !(sys.conc[s] > 1e-12)) continue;
     if (apart(gamma[s], sys.gamma[s])) return EqbrmBalance::kActivity;
   }
   return EqbrmBalance::kNone;
@@ -209,16 +209,16 @@ void restore(System& sys, const Saved& saved) {
 constexpr double kPhaseOut = 1e30;
 
 // The two phases: species slot and reaction slot.
-constexpr std::pair<int, int> kPhases[] = {{kSlotCalcite, kReacCalcite},
-                                           {kSlotCO2gas, kReacCO2gas}};
+constexpr std::pair<SpeciesSlot, ReactionSlot> kPhases[] = {{kSlotCalcite, kReacCalcite},
+                                                            {kSlotCO2gas, kReacCO2gas}};
 
-// A solve of the mended solver stands where it ends on a solution by the
-// solver's own convergence rule.
+// A checked solve stands where it ends on a solution by the solver's own
+// convergence rule.
 bool stands(const System& sys) {
   return sys.last_solve == kCapNone && final_check(sys) == EqbrmBalance::kNone;
 }
 
-// One solve. Where the mended solver finds that a solve did not end on a
+// One solve. Where every solve is checked and this one did not end on a
 // solution, it solves again. The usual cause is a phase on the floor that its
 // saturation test keeps in the system while every Newton step drives its
 // amount below zero: the floor then holds the phase reaction and breaks the
@@ -230,13 +230,13 @@ bool stands(const System& sys) {
 // last.
 void solve(System& sys) {
   run_eqbrma(sys, sys.logk.data());
-  if (!sys.mended || cut(sys) || stands(sys)) return;
+  if (!sys.check_each_solve || cut(sys) || stands(sys)) return;
 
   std::array<double, MAXDIM> logk_out = sys.logk;
   bool any_out = false;
   for (const auto& [slot, reac] : kPhases) {
-    if (sys.conc[slot] != eqbrm_detail::kFloor) continue;
-    logk_out[reac] = kPhaseOut;
+    if (at(sys.conc, slot) != eqbrm_detail::kFloor) continue;
+    at(logk_out, reac) = kPhaseOut;
     any_out = true;
   }
   std::optional<Saved> solution;
@@ -247,7 +247,7 @@ void solve(System& sys) {
     for (int s = 0; s < NSPEC; ++s) sys.conc[s] = kConcStart[s];
     if (out) {
       for (const auto& [slot, reac] : kPhases)
-        if (logk_out[reac] == kPhaseOut) sys.conc[slot] = eqbrm_detail::kFloor;
+        if (at(logk_out, reac) == kPhaseOut) at(sys.conc, slot) = eqbrm_detail::kFloor;
     }
     run_eqbrma(sys, out ? logk_out.data() : sys.logk.data());
     if (cut(sys) || stands(sys)) return;
@@ -259,14 +259,14 @@ void solve(System& sys) {
 // Set the Na+ and Cl- molality to m and solve; returns log10 of the ion
 // activity product of halite.
 double solve_with_salt(System& sys, double m) {
-  sys.conc[kSlotNa] = m;
-  sys.conc[kSlotCl] = m;
+  at(sys.conc, kSlotNa) = m;
+  at(sys.conc, kSlotCl) = m;
   solve(sys);
   if (sys.count_non_solutions && EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(),
                                               sys.gamma.data(), sys.AW) != EqbrmBalance::kNone)
     ++sys.non_solutions;
-  return std::log10(sys.conc[kSlotNa] * sys.gamma[kSlotNa] * sys.conc[kSlotCl] *
-                    sys.gamma[kSlotCl]);
+  return std::log10(at(sys.conc, kSlotNa) * at(sys.gamma, kSlotNa) * at(sys.conc, kSlotCl) *
+                    at(sys.gamma, kSlotCl));
 }
 
 // Halite stage: a direct solve with all of mNaCl dissolved and, where the
@@ -278,7 +278,7 @@ double solve_with_salt(System& sys, double m) {
 // the NaCl dissolves.
 int halite_stage(System& sys, double mNaCl) {
   sys.halite_capped = false;
-  const double logK_halite = sys.logk[kLogKHalite];
+  const double logK_halite = at(sys.logk, kLogKHalite);
   const auto saturated = [&](double IAP) {
     return std::abs(logK_halite - IAP) / logK_halite <= kRelTol;
   };
@@ -292,7 +292,7 @@ int halite_stage(System& sys, double mNaCl) {
   }
   int counter = 0;
   const auto end = [&] {
-    if (direct && sys.conc[kSlotNa] > mNaCl) {
+    if (direct && at(sys.conc, kSlotNa) > mNaCl) {
       restore(sys, *direct);
       sys.halite_capped = false;
     }
@@ -376,20 +376,21 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
   std::optional<First> first;
   while (true) {
     halite_iterations = halite_stage(sys, mNaCl);
-    solved_gas = sys.conc[kSlotCO2gas];
-    solved_carbon = sys.total[kBalCarbon];
+    solved_gas = at(sys.conc, kSlotCO2gas);
+    solved_carbon = at(sys.total, kBalCarbon);
     if (cut(sys)) {
       // The point reached stands: that of this iteration's carbon total.
       if (counter == 0) {
         dissolved = mCO2;
       } else {
-        sys.conc[kSlotCO2gas] = mCO2 - dissolved;
+        at(sys.conc, kSlotCO2gas) = mCO2 - dissolved;
       }
       break;
     }
-    const double mCa = sys.conc[kSlotCa] + sys.conc[kSlotCaHCO3] + sys.conc[kSlotCaCO3aq];
+    const double mCa =
+        at(sys.conc, kSlotCa) + at(sys.conc, kSlotCaHCO3) + at(sys.conc, kSlotCaCO3aq);
     double S;
-    SOLU_CO2(T, P, sys.conc[kSlotNa], mCa, S);
+    SOLU_CO2(T, P, at(sys.conc, kSlotNa), mCa, S);
     // At the saturation pressure S can come out 0 or slightly negative: then
     // no CO2 dissolves.
     if (S <= 0) S = 0;
@@ -399,11 +400,11 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
     }
     if (counter == 0) first = First{save(sys), sys.halite_capped, halite_iterations, S};
     if (S == 0 || std::abs(dissolved - S) / S <= kRelTol) {
-      sys.conc[kSlotCO2gas] = mCO2 - dissolved;
+      at(sys.conc, kSlotCO2gas) = mCO2 - dissolved;
       break;
     }
     dissolved = (lower + upper) / 2;
-    sys.total[kBalCarbon] = mCaCO3 + dissolved;
+    at(sys.total, kBalCarbon) = mCaCO3 + dissolved;
     if (dissolved - S < 0) {
       lower = (dissolved + lower) / 2;
     } else {
@@ -411,7 +412,7 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
     }
     ++counter;
     if (counter > kSearchCap) {
-      sys.conc[kSlotCO2gas] = mCO2 - dissolved;
+      at(sys.conc, kSlotCO2gas) = mCO2 - dissolved;
       co2_capped = true;
       sys.caps_seen |= kCapCO2Search;
       break;
@@ -424,18 +425,18 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
   if (!cut(sys) && first && dissolved > mCO2 && std::abs(mCO2 - first->S) / first->S <= kRelTol) {
     restore(sys, first->point);
     sys.halite_capped = first->halite_capped;
-    sys.total[kBalCarbon] = mCaCO3 + mCO2;
+    at(sys.total, kBalCarbon) = mCaCO3 + mCO2;
     halite_iterations = first->halite_iterations;
-    solved_gas = sys.conc[kSlotCO2gas];
-    solved_carbon = sys.total[kBalCarbon];
+    solved_gas = at(sys.conc, kSlotCO2gas);
+    solved_carbon = at(sys.total, kBalCarbon);
     dissolved = mCO2;
     co2_capped = false;
   }
 
   // The final point as the last solve left it.
   System last = sys;
-  last.conc[kSlotCO2gas] = solved_gas;
-  last.total[kBalCarbon] = solved_carbon;
+  at(last.conc, kSlotCO2gas) = solved_gas;
+  at(last.total, kBalCarbon) = solved_carbon;
   const EqbrmBalance balance = final_check(last);
 
   fill_result(sys, T, P, dissolved, counter, halite_iterations, co2_capped, result);
@@ -467,7 +468,7 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
   const bool inputs_defined = defined_inputs(T, P, mCO2, mNaCl);
 
   // The request as the reference solver runs it; only where its final point
-  // is not a solution, the whole request again with the mended solver. The
+  // is not a solution, the whole request again with every solve checked. The
   // counts of work add up over both runs. A point reached at the work limit
   // is final.
   System sys = start;
@@ -475,13 +476,13 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
   if (balance != EqbrmBalance::kNone && inputs_defined && !budget.reached) {
     const SpeciationResult first = result;
     System redo = start;
-    redo.mended = true;
+    redo.check_each_solve = true;
     balance = run_searches(redo, T, P, mCO2, mNaCl, result);
     result.eqbrma_calls += first.eqbrma_calls;
     result.activity_passes += first.activity_passes;
     result.newton_steps += first.newton_steps;
     result.caps_seen |= first.caps_seen;
-    result.mended = true;
+    result.resolved_after_check = true;
   }
   result.failed_balance = balance_name(balance);
   result.status = result_status(result, inputs_defined, balance);
@@ -520,8 +521,8 @@ SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, doubl
   const SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
   if (r.status == SpeciationStatus::kPressureBelowSaturation) return r.status;
   pH = r.pH;
-  mH = r.conc[kSlotH];
-  gammaH = r.gamma[kSlotH];
+  mH = at(r.conc, kSlotH);
+  gammaH = at(r.gamma, kSlotH);
   return r.status;
 }
 

@@ -17,7 +17,7 @@ enum class SpeciationStatus {
   kOk,
   kPressureBelowSaturation,  // P < CPSAT(T): nothing computed
   kIterationCap,             // finite result, but it comes from a search or solve ended by a limit
-  kNotConverged,             // the final point fails a balance, also after the mended redo;
+  kNotConverged,             // the final point fails a balance, also after the checked redo;
                              // or the request was stopped by its hook
   kUndefined,                // a non-finite or negative input, or a result that is not finite
 };
@@ -32,7 +32,7 @@ inline constexpr long long kDefaultWorkLimit = 800'000;
 // Bounds on the work of one request, counted in solver iterations, never in
 // time, so that a result does not depend on the machine: the activity passes
 // and Newton steps (SpeciationResult::activity_passes + newton_steps) of
-// every solve of the request, its mended redo and, in the fast path, its own
+// every solve of the request, its checked redo and, in the fast path, its own
 // passes and iterations and a fall-back to the driver included. Where the
 // limit refuses an iteration, every search ends at once and the point
 // reached is checked as a final point, with no redo: kIterationCap where it
@@ -59,9 +59,9 @@ enum IterationCap : unsigned {
   kCapCancelled = 1u << 5,       // the request's stop hook ended every search at once
 };
 
-// Everything one speciation call produces. conc and gamma are indexed by the
-// species slots of the chemical system (kSlotH ... kSlotCl). Where status is
-// kPressureBelowSaturation every number is NaN and every count 0.
+// Everything one speciation call produces. conc and gamma hold the species
+// slots of the chemical system (at(conc, kSlotH) ... at(conc, kSlotCl)). Where
+// status is kPressureBelowSaturation every number is NaN and every count 0.
 struct SpeciationResult {
   SpeciationStatus status;
   // The balance the final point fails ("carbon_balance", "calcium_balance",
@@ -69,13 +69,15 @@ struct SpeciationResult {
   // "activity_coefficients" where its activity coefficients or water activity
   // are not those of its molalities), "" at a solution.
   // Where the request as first run ends on a point that is not a solution,
-  // it is run once more with the mended solver, and the result, counts of
-  // work aside, is that of the second run. A final point holding more NaCl
-  // or CO2 in solution than was added fails "nacl_dissolved" or
-  // "co2_dissolved".
+  // it is run once more with every solve checked (and solved again from the
+  // start values where it ends on a point that is not a solution), and the
+  // result, counts of work aside, is that of the second run. A final point
+  // holding more NaCl or CO2 in solution than was added fails
+  // "nacl_dissolved" or "co2_dissolved".
   const char* failed_balance;
-  // The result comes from the mended redo.
-  bool mended;
+  // The final point of the first run failed its check and the result comes
+  // from the checked redo.
+  bool resolved_after_check;
   // IterationCap bits. caps: the limits behind the final result (the CO2
   // search, the halite search of the last CO2 iteration, the last EQBRMA
   // call); they make the status kIterationCap. caps_seen: every limit reached
@@ -118,7 +120,7 @@ struct SpeciationResult {
 SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
                                   const WorkLimit& limit = {});
 
-// The driver's algorithm, without its mended redo, with every solve
+// The driver's algorithm, without its checked redo, with every solve
 // converged to tol_percent instead of 0.1f: a reference for the accuracy of
 // the driver and of its fast path; at 0.1f it gives the driver's results
 // where the driver needs no redo; a final point that is no solution gives

@@ -66,13 +66,14 @@ int speciate_at_fixed_gamma(Work& w, double t, int cap) {
   const auto& g = w.gamma;
   const auto& logk = w.logk;
   const double log_aw = std::log10(w.AW);
-  const double lg_H = std::log10(g[kSlotH]);
+  const double lg_H = std::log10(at(g, kSlotH));
   // H+ HCO3- / CO2(aq) = A1, H+ CO3-- / HCO3- = A2, H+ OH- = Aw in molalities.
-  const double A1 = std::pow(
-      10.0, logk[kReacHCO3] + log_aw + std::log10(g[kSlotCO2aq]) - lg_H - std::log10(g[kSlotHCO3]));
-  const double A2 =
-      std::pow(10.0, logk[kReacCO3] + std::log10(g[kSlotHCO3]) - lg_H - std::log10(g[kSlotCO3]));
-  const double Aw = std::pow(10.0, logk[kReacWater] + log_aw - lg_H - std::log10(g[kSlotOH]));
+  const double A1 = std::pow(10.0, at(logk, kReacHCO3) + log_aw + std::log10(at(g, kSlotCO2aq)) -
+                                       lg_H - std::log10(at(g, kSlotHCO3)));
+  const double A2 = std::pow(
+      10.0, at(logk, kReacCO3) + std::log10(at(g, kSlotHCO3)) - lg_H - std::log10(at(g, kSlotCO3)));
+  const double Aw =
+      std::pow(10.0, at(logk, kReacWater) + log_aw - lg_H - std::log10(at(g, kSlotOH)));
   const double A12 = A1 * A2;
   // Charge balance f(H) = H - OH - HCO3 - 2 CO3 and its derivative in ln H.
   const auto f = [&](double H, double& dfdx) {
@@ -85,7 +86,7 @@ int speciate_at_fixed_gamma(Work& w, double t, int cap) {
   const double root_w = std::sqrt(Aw);
   double x_lo = std::log(0.5 * root_w);        // f < 0 there
   double x_hi = std::log(2 * t + 2 * root_w);  // f > 0 there
-  double H = c[kSlotH];
+  double H = at(c, kSlotH);
   double x =
       (H > 0 && std::log(H) > x_lo && std::log(H) < x_hi) ? std::log(H) : 0.5 * (x_lo + x_hi);
   // Newton converges in a few iterations; the cap keeps a speciation, done
@@ -113,13 +114,13 @@ int speciate_at_fixed_gamma(Work& w, double t, int cap) {
   const double u = A1 / H;
   const double v = A12 / (H * H);
   const double D = 1 + u + v;
-  c[kSlotH] = H;
-  c[kSlotOH] = Aw / H;
-  c[kSlotCO2aq] = t / D;
-  c[kSlotHCO3] = t * u / D;
-  c[kSlotCO3] = t * v / D;
-  c[kSlotCa] = c[kSlotCaHCO3] = c[kSlotCaCO3aq] = 0;
-  c[kSlotCalcite] = c[kSlotCO2gas] = 0;
+  at(c, kSlotH) = H;
+  at(c, kSlotOH) = Aw / H;
+  at(c, kSlotCO2aq) = t / D;
+  at(c, kSlotHCO3) = t * u / D;
+  at(c, kSlotCO3) = t * v / D;
+  at(c, kSlotCa) = at(c, kSlotCaHCO3) = at(c, kSlotCaCO3aq) = 0;
+  at(c, kSlotCalcite) = at(c, kSlotCO2gas) = 0;
   return it + 1;
 }
 
@@ -146,9 +147,9 @@ bool speciate(Work& w, double t) {
 // their cap, kSolverGas where the CO2 gas phase of the solver would form, or
 // kWorkLimit where the budget ends it.
 FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
-  w.total[kBalCarbon] = t;
-  w.conc[kSlotNa] = m;
-  w.conc[kSlotCl] = m;
+  at(w.total, kBalCarbon) = t;
+  at(w.conc, kSlotNa) = m;
+  at(w.conc, kSlotCl) = m;
   ++w.eqbrma_calls;
   // ACTCF leaves the slots of the two phases as they are: 1.
   std::array<double, MAXDIM> gamma_new = w.gamma;
@@ -158,8 +159,8 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
     ACTCF(MAXDIM, w.conc.data(), CHARGE.data(), NSPEC, gamma_new.data(), aw_new);
     ++w.activity_passes;
     bool changed = std::abs(aw_new - w.AW) > gamma_tol * w.AW;
-    for (int s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
-      if (std::abs(gamma_new[s] - w.gamma[s]) > gamma_tol * w.gamma[s]) changed = true;
+    for (SpeciesSlot s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
+      if (std::abs(at(gamma_new, s) - at(w.gamma, s)) > gamma_tol * at(w.gamma, s)) changed = true;
     }
     w.gamma = gamma_new;
     w.AW = aw_new;
@@ -167,7 +168,8 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
       if (!speciate(w, t)) return FastFallback::kWorkLimit;
       // The gas phase stays out while CO2(aq) is below its constant.
       const bool no_gas =
-          w.logk[kReacCO2gas] - std::log10(w.conc[kSlotCO2aq] * w.gamma[kSlotCO2aq]) >= 0;
+          at(w.logk, kReacCO2gas) - std::log10(at(w.conc, kSlotCO2aq) * at(w.gamma, kSlotCO2aq)) >=
+          0;
       return no_gas ? FastFallback::kNone : FastFallback::kSolverGas;
     }
   }
@@ -175,7 +177,8 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
 }
 
 double log_IAP_halite(const Work& w) {
-  return std::log10(w.conc[kSlotNa] * w.gamma[kSlotNa] * w.conc[kSlotCl] * w.gamma[kSlotCl]);
+  return std::log10(at(w.conc, kSlotNa) * at(w.gamma, kSlotNa) * at(w.conc, kSlotCl) *
+                    at(w.gamma, kSlotCl));
 }
 
 // ---------------------------------------------------------------------------
@@ -313,10 +316,10 @@ class Fast {
   // CO2 and with it the ion activity product. Where the budget ends it,
   // false with the reason kWorkLimit.
   bool probe(double t) {
-    w_.total[kBalCarbon] = t;
-    w_.conc[kSlotNa] = mNaCl_;
-    w_.conc[kSlotCl] = mNaCl_;
-    const double limit = w_.logk[kLogKHalite] - kProbeMargin;
+    at(w_.total, kBalCarbon) = t;
+    at(w_.conc, kSlotNa) = mNaCl_;
+    at(w_.conc, kSlotCl) = mNaCl_;
+    const double limit = at(w_.logk, kLogKHalite) - kProbeMargin;
     double previous = kNaN;
     for (int pass = 1; pass <= 2; ++pass) {
       if (!speciate(w_, t) || !w_.budget->take()) return fail(FastFallback::kWorkLimit);
@@ -335,7 +338,7 @@ class Fast {
 
   // Direct solve at the input NaCl and carbon total t: decides saturation.
   bool direct(double t) {
-    const double logK = w_.logk[kLogKHalite];
+    const double logK = at(w_.logk, kLogKHalite);
     const FastFallback solved = fast_solve(w_, t, mNaCl_, kFastGammaTol);
     if (solved != FastFallback::kNone) return fail(solved);
     if (mNaCl_ < kMinNaCl) return true;
@@ -352,7 +355,7 @@ class Fast {
   // Halite search at carbon total t (saturated); leaves the last solve in w_
   // and its NaCl in na.
   bool search(double t, double& na, int& iterations) {
-    const double logK = w_.logk[kLogKHalite];
+    const double logK = at(w_.logk, kLogKHalite);
     int counter = 0;
     double lower = kHaliteLower;
     double upper = kHaliteUpper;
@@ -578,21 +581,21 @@ SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double m
     // fall-back.
     rep.fallback = reason;
     const System last = w;
-    end.dissolved = w.total[kBalCarbon];
-    w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
+    end.dissolved = at(w.total, kBalCarbon);
+    at(w.conc, kSlotCO2gas) = mCO2 - end.dissolved;
     fill_result(w, T, P, end.dissolved, end.co2_iterations, 0, false, result);
     const EqbrmBalance balance = with_loads(final_check(last), result, mCO2, mNaCl);
     result.failed_balance = balance_name(balance);
     result.status = result_status(result, inputs_defined, balance);
     return result;
   }
-  if (ok && !(is_solution(w) && end.dissolved <= mCO2 && w.conc[kSlotNa] <= mNaCl)) {
+  if (ok && !(is_solution(w) && end.dissolved <= mCO2 && at(w.conc, kSlotNa) <= mNaCl)) {
     ok = false;
     reason = FastFallback::kCheckFailed;
   }
   // Where H+ is scarce, the molalities the driver's solver leaves at its floor
   // for the absent calcium species weigh in its charge balance.
-  if (ok && !(w.conc[kSlotH] >= kFastMinH)) {
+  if (ok && !(at(w.conc, kSlotH) >= kFastMinH)) {
     ok = false;
     reason = FastFallback::kDilute;
   }
@@ -604,7 +607,7 @@ SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double m
     r.newton_steps += w.newton_steps;
     return r;
   }
-  if (end.gas_set) w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
+  if (end.gas_set) at(w.conc, kSlotCO2gas) = mCO2 - end.dissolved;
   fill_result(w, T, P, end.dissolved, end.co2_iterations, end.halite_iterations, false, result);
   result.status = result_status(result, inputs_defined, EqbrmBalance::kNone);
   return result;

@@ -34,9 +34,9 @@ struct System {
   unsigned caps_seen = kCapNone;   // every limit reached during the call
   unsigned last_solve = kCapNone;  // limit that ended the latest EQBRMA call
   bool halite_capped = false;      // the latest halite search reached its limit
-  // Mended solver: every solve is checked and, where it ends on a point that
-  // is not a solution, solved again from the start values.
-  bool mended = false;
+  // Every solve is checked and, where it ends on a point that is not a
+  // solution, solved again from the start values.
+  bool check_each_solve = false;
   // Convergence limit of every solve (percent), EQBRMA's by default.
   double tol_percent = eqbrm_detail::kTolPercent;
   // Count in non_solutions the solves that end on a point failing EQBRMA_CHECK.
@@ -63,7 +63,7 @@ void set_up(System& sys, double T, double P, double carbon_total);
 bool defined_inputs(double T, double P, double mCO2, double mNaCl);
 
 // Sets the molalities of sys below the reported zero to 0 and fills the
-// result from it, status, failed_balance and mended aside. Where the budget
+// result from it, status, failed_balance and resolved_after_check aside. Where the budget
 // ended the request, caps is kCapWorkLimit or kCapCancelled alone.
 void fill_result(System& sys, double T, double P, double dissolved, int co2_iterations,
                  int halite_iterations, bool co2_capped, SpeciationResult& result);
