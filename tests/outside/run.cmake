@@ -104,18 +104,24 @@ function(pkg_config package)
   set(cflags "${cflags}" PARENT_SCOPE)
   set(libs "${libs}" PARENT_SCOPE)
 endfunction()
-set(build ${WORK}/cmake-build)
-set(configure ${CMAKE_COMMAND} -S ${SOURCE} -B ${build} -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} -DCMAKE_PREFIX_PATH=${prefix}
-    "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_C_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+# The outside project in one language: configured and built in
+# WORK/<language>.
+function(outside_build language)
+  set(build ${WORK}/${language})
+  run(${CMAKE_COMMAND} -S ${SOURCE} -B ${build} -G ${GENERATOR} -DLANGUAGES=${language}
+      -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} -DCMAKE_Fortran_COMPILER=${FORTRAN}
+      -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_C_FLAGS=${FLAGS}"
+      "-DCMAKE_Fortran_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}" ${ARGN})
+  run(${CMAKE_COMMAND} --build ${build})
+endfunction()
 
 if(NOT FORTRAN)
   readme_program(cpp ${WORK}/app.cpp)
   readme_program(c ${WORK}/app.c)
-  run(${configure} -DAPP_SOURCE=${WORK}/app.cpp -DAPP_C_SOURCE=${WORK}/app.c)
-  run(${CMAKE_COMMAND} --build ${build})
-  expect(${build}/app)
-  expect(${build}/app_c)
+  outside_build(CXX -DAPP_SOURCE=${WORK}/app.cpp)
+  expect(${WORK}/CXX/app)
+  outside_build(C -DAPP_C_SOURCE=${WORK}/app.c)
+  expect(${WORK}/C/app)
   pkg_config(brineph)
   run(${CXX} -std=c++17 ${flags} ${cflags} ${WORK}/app.cpp -o ${WORK}/app-pc ${libs})
   expect(${WORK}/app-pc)
@@ -128,9 +134,9 @@ endif()
 # Fortran: the README's program with the module compiled in the outside build
 # (brineph::fortran) and with the installed one (pkg-config).
 readme_program(fortran ${WORK}/app.f90)
-run(${configure} -DFORTRAN=ON -DCMAKE_Fortran_COMPILER=${FORTRAN} "-DCMAKE_Fortran_FLAGS=${FLAGS}"
-    -DAPP_FORTRAN_SOURCE=${WORK}/app.f90 -DCOMPARE_SOURCE=${SOURCE}/compare_phtable.f90)
-run(${CMAKE_COMMAND} --build ${build})
+outside_build(Fortran -DAPP_FORTRAN_SOURCE=${WORK}/app.f90
+              -DCOMPARE_SOURCE=${SOURCE}/compare_phtable.f90)
+set(build ${WORK}/Fortran)
 expect(${build}/app)
 pkg_config(brineph-fortran)
 run(${FORTRAN} -std=f2008 -Wall -Wextra -Wpedantic -Werror ${flags} ${cflags} ${WORK}/app.f90
