@@ -72,6 +72,7 @@ program compare_phtable
     end do
   end do
   close(unit)
+  deallocate(states, speciation, empirical, statuses)  ! main program variables live on
   if (mismatches > 0) then
     print '(a, i0, a)', 'compare_phtable: ', mismatches, ' cells differ'
     error stop 1
