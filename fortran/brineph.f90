@@ -2,7 +2,8 @@
 !
 ! The Fortran 2008 module over the library's C interface, brineph/brineph_c.h:
 ! its structs as interoperable derived types, member for member, its statuses
-! and its calls, and nothing of its own. The same models, statuses and numbers
+! and its calls, with array forms of the calls and Fortran strings for the
+! C ones, and nothing else of its own. The same models, statuses and numbers
 ! bit for bit as the C and C++ interfaces; brineph/brineph.h says what the
 ! models compute, their ranges and what each status means. No call prints,
 ! stops the program or keeps anything between calls; any number of threads may
