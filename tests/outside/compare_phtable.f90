@@ -16,7 +16,7 @@ program compare_phtable
   type(brineph_speciation_result), allocatable :: speciation(:)
   type(brineph_empirical_result), allocatable :: empirical(:)
   integer, allocatable :: statuses(:)
-  integer :: columns, rows, row, i, k, unit, ios, mismatches
+  integer :: columns, rows, row, i, k, unit, ios, mismatches, short(2)
 
   call get_command_argument(1, model)
   call get_command_argument(2, table)
@@ -59,6 +59,18 @@ program compare_phtable
     statuses = brineph_speciate(states, options, speciation)
   else
     statuses = brineph_empirical(states, options, empirical)
+  end if
+
+  ! A state without a result element is undefined, the others as before.
+  if (rows >= 2) then
+    if (model == 'speciation') then
+      short = brineph_speciate(states(1:2), options, speciation(1:1))
+    else
+      short = brineph_empirical(states(1:2), options, empirical(1:1))
+    end if
+    if (short(1) /= statuses(1) .or. short(2) /= BRINEPH_UNDEFINED) then
+      error stop 'compare_phtable: a state without a result element'
+    end if
   end if
 
   mismatches = 0
