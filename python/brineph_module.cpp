@@ -203,6 +203,7 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "version", [] { return brineph::version(); }, "The library's version.");
   m.def("status_names", &status_names, "Status names by the codes the models return.");
+  m.attr("default_work_limit") = brineph::kDefaultWorkLimit;
   m.def(
       "empirical_columns", [] { return column_table(brineph::kEmpiricalColumns); },
       "(name, unit, meaning) of the empirical model's columns after pH, in table order.");
@@ -226,17 +227,18 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "speciate",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, bool fast, bool diagnose, unsigned threads) {
+         bool extrapolate, bool fast, bool diagnose, long long work_limit, unsigned threads) {
         brineph::Options options;
         options.extrapolate = extrapolate;
         options.fast = fast;
         options.diagnose = diagnose;
+        options.work_limit = work_limit;
         return evaluate(&brineph::speciate, brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2,
                         options, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"), py::arg("diagnose"),
-      py::arg("threads"),
+      py::arg("work_limit"), py::arg("threads"),
       "The speciation model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
 }

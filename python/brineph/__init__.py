@@ -51,6 +51,7 @@ STATUSES = tuple(_core.status_names())
 
 _STATUS_NAMES = np.array(STATUSES, dtype=object)
 _MAX_THREADS = 4096
+_MAX_WORK_LIMIT = 2**63 - 1
 _INPUTS = ("T_K", "P_bar", "mNaCl", "mCO2")
 _INPUT_UNITS = {
     "T_K": ("K", "temperature"),
@@ -121,12 +122,28 @@ def _thread_count(threads):
     return count
 
 
-def _run(model, T_K, P_bar, mNaCl, mCO2, threads, **flags):
+def _work_limit(work_limit):
+    if work_limit is None:
+        return _core.default_work_limit
+    if isinstance(work_limit, (bool, np.bool_)):
+        raise TypeError("work_limit must be a whole number or None, not a bool")
+    try:
+        limit = operator.index(work_limit)
+    except TypeError:
+        raise TypeError(
+            f"work_limit must be a whole number or None, not {type(work_limit).__name__}"
+        ) from None
+    if not 1 <= limit <= _MAX_WORK_LIMIT:
+        raise ValueError(f"work_limit must be from 1 to {_MAX_WORK_LIMIT}, not {limit}")
+    return limit
+
+
+def _run(model, T_K, P_bar, mNaCl, mCO2, threads, limits=(), **flags):
     compute, table = _MODELS[model]
     for name, flag in flags.items():
         if not isinstance(flag, (bool, np.bool_)):
             raise TypeError(f"{name} must be True or False, not {type(flag).__name__}")
-    options = tuple(bool(flag) for flag in flags.values())
+    options = tuple(bool(flag) for flag in flags.values()) + tuple(limits)
     count = _thread_count(threads)
     arrays = [_as_real_array(n, v) for n, v in zip(_INPUTS, (T_K, P_bar, mNaCl, mCO2))]
     try:
@@ -202,10 +219,11 @@ def _column_doc(model):
 
 
 def speciate(
-    T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, fast=False, diagnose=False, threads=None
+    T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, fast=False, diagnose=False,
+    work_limit=None, threads=None,
 ):
     return _run(
-        "speciation", T_K, P_bar, mNaCl, mCO2, threads,
+        "speciation", T_K, P_bar, mNaCl, mCO2, threads, (_work_limit(work_limit),),
         extrapolate=extrapolate, fast=fast, diagnose=diagnose,
     )
 
@@ -215,7 +233,7 @@ def empirical(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, threads=None):
 
 
 speciate.__doc__ = (
-    """The speciation model over broadcast arrays of states.
+    f"""The speciation model over broadcast arrays of states.
 
     Advertised for 273.15-523.15 K and from the saturation pressure of water
     at T up to 1000 bar; below the saturation pressure the status is
@@ -229,6 +247,15 @@ speciate.__doc__ = (
     ``diagnose=True`` (default False) keeps the values of the point that
     fails a balance in a ``not_converged`` state, whose numbers are otherwise
     NaN: for diagnosis, they are no result.
+
+    ``work_limit`` (a whole number from 1, default None: the library's
+    default of {_core.default_work_limit}) is the most solver iterations one state may take,
+    its activity passes and Newton steps (``activity_passes +
+    newton_steps``), counted, never timed. No state of the advertised range
+    with up to 12 mol/kg NaCl and 10 mol/kg CO2 comes near the default. A
+    state that reaches the limit ends at once with ``status_detail``
+    ``work_limit``: ``iteration_cap`` where the point reached passes the
+    checks of a final point, ``not_converged`` where it does not.
 """
     + _ARGUMENTS
     + _column_doc("speciation")

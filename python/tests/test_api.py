@@ -127,6 +127,28 @@ def test_fast_mode():
         brineph.empirical(373.15, 100.0, 1.0, fast=True)
 
 
+def test_work_limit():
+    args = (373.15, 100.0, 1.0, 1.0)
+    limited = brineph.speciate(*args, work_limit=10, diagnose=True)
+    assert limited["status"] == "not_converged" and limited["status_detail"] == "work_limit"
+    assert limited["activity_passes"] + limited["newton_steps"] <= 10
+    default = brineph.speciate(*args)
+    assert default["status"] == "ok" and default["status_detail"] == ""
+    for same in (None, 800000, np.int64(800000)):  # None: the library's default
+        assert brineph.speciate(*args, work_limit=same)["pH"] == default["pH"]
+    for bad, error, message in [
+        (0, ValueError, "work_limit must be from 1 to"),
+        (-1, ValueError, "work_limit must be from 1 to"),
+        (2**63, ValueError, "work_limit must be from 1 to"),
+        (10.0, TypeError, "work_limit must be a whole number or None, not float"),
+        (True, TypeError, "work_limit must be a whole number or None, not a bool"),
+    ]:
+        with pytest.raises(error, match=message):
+            brineph.speciate(*args, work_limit=bad)
+    with pytest.raises(TypeError):
+        brineph.empirical(*args, work_limit=10)
+
+
 @pytest.mark.parametrize(
     "kwargs, error, message",
     [
