@@ -13,18 +13,18 @@ namespace {
 // it: the calcium species sit at the solver's floor and count as present.
 std::array<double, MAXDIM> co2_brine() {
   std::array<double, MAXDIM> conc{};
-  conc[kSlotH] = 6e-4;
-  conc[kSlotOH] = 1e-9;
-  conc[kSlotHCO3] = 6e-4;
-  conc[kSlotCO3] = 1e-10;
-  conc[kSlotCO2aq] = 0.6;
-  conc[kSlotCa] = 1e-14;
-  conc[kSlotCaHCO3] = 1e-14;
-  conc[kSlotCaCO3aq] = 1e-14;
-  conc[kSlotCalcite] = 1e-14;
-  conc[kSlotCO2gas] = 0.4;
-  conc[kSlotNa] = 1.0;
-  conc[kSlotCl] = 1.0;
+  at(conc, kSlotH) = 6e-4;
+  at(conc, kSlotOH) = 1e-9;
+  at(conc, kSlotHCO3) = 6e-4;
+  at(conc, kSlotCO3) = 1e-10;
+  at(conc, kSlotCO2aq) = 0.6;
+  at(conc, kSlotCa) = 1e-14;
+  at(conc, kSlotCaHCO3) = 1e-14;
+  at(conc, kSlotCaCO3aq) = 1e-14;
+  at(conc, kSlotCalcite) = 1e-14;
+  at(conc, kSlotCO2gas) = 0.4;
+  at(conc, kSlotNa) = 1.0;
+  at(conc, kSlotCl) = 1.0;
   return conc;
 }
 

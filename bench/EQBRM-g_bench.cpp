@@ -10,9 +10,9 @@ namespace {
 
 // Activity model fixed at GAMMA = 1 and AW = 1.
 void UnitActivity(int, const double*, const int*, int, double* GAMMA, double& AW) {
-  for (int s = kSlotH; s <= kSlotCaCO3aq; ++s) GAMMA[s] = 1.0;
-  GAMMA[kSlotNa] = 1.0;
-  GAMMA[kSlotCl] = 1.0;
+  for (int s = kSlotH.index(); s <= kSlotCaCO3aq.index(); ++s) GAMMA[s] = 1.0;
+  at(GAMMA, kSlotNa) = 1.0;
+  at(GAMMA, kSlotCl) = 1.0;
   AW = 1.0;
 }
 

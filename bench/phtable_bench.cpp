@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "phtable/evaluate.h"
-#include "phtable/parallel.h"
 #include "phtable/states.h"
+#include "runner/runner.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void BM_Grid(benchmark::State& st) {
   std::vector<Row> rows(states.size());
   for (auto _ : st) {
     std::atomic<std::size_t> done{0};
-    parallel_for_each_index(
+    brine::runner::for_each_index(
         rows, threads, [&](std::size_t i, Row& row) { row = evaluate(states[i], {}); }, done);
     benchmark::DoNotOptimize(rows.data());
   }

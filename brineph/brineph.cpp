@@ -12,6 +12,7 @@
 #include "thermo/QUICKPH.h"
 #include "thermo/QUICKPHC.h"
 #include "thermo/chemical_system.h"
+#include "thermo/iapws95.h"
 #include "thermo/speciation.h"
 #include "thermo/speciation_fast.h"
 
@@ -33,17 +34,32 @@ constexpr double kSpeciationTMin = 273.15;
 constexpr double kSpeciationTMax = 523.15;
 constexpr double kSpeciationPMax = 1000;
 
+// The domain of IAPWS-95 on which both models rest: outside it nothing is
+// computed, whatever the options.
+constexpr double kWaterTMin = 273.15;
+constexpr double kWaterTMax = 1273.15;
+constexpr double kWaterPMax = 10000;
+
+// Why a state is out_of_range where it is more than outside the advertised range.
+constexpr std::string_view kOutsideWaterDomain = "outside_water_domain";
+constexpr std::string_view kVapourDensity = "vapour_density";
+
 // A pH is a finite number or NaN: the logarithm of a molality that is 0 or
 // infinite gives no pH.
 double pH_or_nan(double pH) {
   return std::isfinite(pH) ? pH : kNaN;
 }
 
+// Finite, not negative, and a temperature above 0 K (-0 is no temperature).
 bool inputs_defined(const State& s) {
   for (const double x : {s.T_K, s.P_bar, s.mNaCl, s.mCO2}) {
     if (!std::isfinite(x) || x < 0) return false;
   }
-  return true;
+  return s.T_K > 0;
+}
+
+bool inside_water_domain(const State& s) {
+  return s.T_K >= kWaterTMin && s.T_K <= kWaterTMax && s.P_bar <= kWaterPMax;
 }
 
 bool empirical_in_range(const State& s) {
@@ -69,10 +85,9 @@ void append_detail(char (&detail)[kDetailSize], std::string_view text) {
 // Which searches or counters ended at their limits.
 void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
   constexpr std::pair<unsigned, std::string_view> kCaps[] = {
-      {brine::kCapHaliteSearch, "halite_search"},
-      {brine::kCapCO2Search, "co2_search"},
-      {brine::kCapNewtonSteps, "newton_steps"},
-      {brine::kCapActivityPasses, "activity_passes"},
+      {brine::kCapHaliteSearch, "halite_search"}, {brine::kCapCO2Search, "co2_search"},
+      {brine::kCapNewtonSteps, "newton_steps"},   {brine::kCapActivityPasses, "activity_passes"},
+      {brine::kCapWorkLimit, "work_limit"},       {brine::kCapCancelled, "cancelled"},
   };
   for (const auto& [bit, name] : kCaps) {
     if ((caps & bit) != 0) append_detail(detail, name);
@@ -88,6 +103,38 @@ Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
   r.status_detail[0] = '\0';
   for (const Column<Result>& c : columns) r.*c.value = kNaN;
   r.pH = kNaN;
+  return r;
+}
+
+bool is_result(Status status) {
+  return status == Status::ok || status == Status::iteration_cap;
+}
+
+// What a state without a result carries: every number NaN, but the IAPWS-95
+// density of steam and of vapour-like water where the empirical model solved
+// it (rho_g_cm3 and its density_fallback), and with Options::diagnose the
+// failing point of a not_converged state.
+template <class Result, std::size_t N>
+Result without_numbers_unless_result(Result r, const Column<Result> (&columns)[N],
+                                     const Options& options) {
+  if (is_result(r.status) || (r.status == Status::not_converged && options.diagnose)) return r;
+  const bool water_only =
+      r.status == Status::pressure_below_saturation ||
+      (r.status == Status::out_of_range && std::string_view(r.status_detail) == kVapourDensity);
+  r.pH = kNaN;
+  for (const Column<Result>& c : columns) {
+    const std::string_view name = c.name;
+    if (!(water_only && (name == "rho_g_cm3" || name == "density_fallback"))) r.*c.value = kNaN;
+  }
+  return r;
+}
+
+// An out_of_range result with its reason.
+template <class Result>
+Result out_of_range(Result r, std::string_view detail) {
+  r.status = Status::out_of_range;
+  r.in_range = false;
+  append_detail(r.status_detail, detail);
   return r;
 }
 
@@ -134,7 +181,7 @@ void empirical_values(Empirical& r, const State& s, const brine::QuickphWater& w
 
 // Molality and activity-coefficient members of the twelve species slots.
 struct SlotMembers {
-  int slot;
+  brine::SpeciesSlot slot;
   double Speciation::*conc;
   double Speciation::*gamma;  // null for the two phases
 };
@@ -172,6 +219,79 @@ Status speciation_status(brine::SpeciationStatus s) {
   return Status::undefined;
 }
 
+// The empirical model's state as computed, before the rule for what a state
+// without a result carries.
+Empirical empirical_result(const State& state, const Options& options) {
+  Empirical r = blank_empirical(state);
+  if (!inputs_defined(state)) return r;  // undefined: not computed
+  if (!inside_water_domain(state)) return out_of_range(r, kOutsideWaterDomain);
+  const brine::QuickphWater water = brine::quickph_water(state.T_K, state.P_bar);
+  // The model's constants are fitted to liquid and dense supercritical
+  // water: for steam and vapour-like water only the density is given.
+  if (water.vapour || water.vapour_like) {
+    set_water(r, water);
+    if (water.vapour_like) return out_of_range(r, kVapourDensity);
+    r.status = Status::pressure_below_saturation;
+    return r;
+  }
+  if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
+  empirical_values(r, state, water);
+  r.status = std::isfinite(r.pH) ? Status::ok : Status::undefined;
+  return r;
+}
+
+// The speciation model's state as computed, before the rule for what a state
+// without a result carries.
+Speciation speciation_result(const State& state, const Options& options) {
+  Speciation r = blank_speciation(state);
+  if (!inputs_defined(state)) return r;  // undefined: not computed
+  if (!inside_water_domain(state)) return out_of_range(r, kOutsideWaterDomain);
+  // The driver's own steam check, P < CPSAT(T) (CPSAT taken beyond Tc too),
+  // then vapour-like water above Tc, both made here so that a refused state
+  // costs nothing (far outside the range the searches can take minutes). A
+  // state in range is at or above CPSAT(T).
+  if (!r.in_range && brine::CPSAT(state.T_K) > state.P_bar) {
+    r.status = Status::pressure_below_saturation;
+    return r;
+  }
+  if (state.T_K >= brine::kCriticalTemperature &&
+      brine::quickph_water(state.T_K, state.P_bar).vapour_like) {
+    return out_of_range(r, kVapourDensity);
+  }
+  if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
+  static_assert(kDefaultWorkLimit == brine::kDefaultWorkLimit);
+  const brine::WorkLimit limit{options.work_limit, options.stop, options.stop_context};
+  const brine::SpeciationResult s =
+      options.fast
+          ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl, nullptr,
+                                         limit)
+          : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl, limit);
+  r.status = speciation_status(s.status);
+  if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) return r;
+  // A state ended by its work limit or stop hook names that, whatever its status.
+  const bool ended = (s.caps & (brine::kCapWorkLimit | brine::kCapCancelled)) != 0;
+  if (s.status == brine::SpeciationStatus::kNotConverged && !ended) {
+    append_detail(r.status_detail, s.failed_balance);
+  } else {
+    set_cap_detail(r.status_detail, s.caps);
+  }
+  r.pH = pH_or_nan(s.pH);
+  r.pH_activity = pH_or_nan(-std::log10(at(s.conc, brine::kSlotH) * at(s.gamma, brine::kSlotH)));
+  for (const SlotMembers& m : kSlotMembers) {
+    r.*m.conc = at(s.conc, m.slot);
+    if (m.gamma != nullptr) r.*m.gamma = at(s.gamma, m.slot);
+  }
+  r.aw = s.AW;
+  r.NaCl_dissolved_mol_kg = s.mNaCl_dissolved;
+  r.CO2_dissolved_mol_kg = s.mCO2_dissolved;
+  r.CO2_gas_mol_kg = s.mCO2_gas;
+  r.yH2O_gas = s.y_H2O;
+  r.solver_calls = static_cast<double>(s.eqbrma_calls);
+  r.activity_passes = static_cast<double>(s.activity_passes);
+  r.newton_steps = static_cast<double>(s.newton_steps);
+  return r;
+}
+
 }  // namespace
 
 const char* to_string(Status status) noexcept {
@@ -197,70 +317,13 @@ const char* version() noexcept {
 }
 
 Empirical empirical(const State& state, const Options& options) {
-  Empirical r = blank_empirical(state);
-  const bool defined = inputs_defined(state);
-  const bool compute = r.in_range || options.extrapolate;
-  if (!defined) {
-    // Computed as ever where it is computed at all, but never a result.
-    if (compute) empirical_values(r, state, brine::quickph_water(state.T_K, state.P_bar));
-    r.status = Status::undefined;
-    return r;
-  }
-  const brine::QuickphWater water = brine::quickph_water(state.T_K, state.P_bar);
-  if (water.vapour) {
-    // Below Tc and the saturation pressure the density is steam's, and the
-    // model's constants, fitted to the liquid, mean nothing there.
-    set_water(r, water);
-    r.status = Status::pressure_below_saturation;
-    return r;
-  }
-  if (!compute) {
-    r.status = Status::out_of_range;
-    return r;
-  }
-  empirical_values(r, state, water);
-  r.status = std::isfinite(r.pH) ? Status::ok : Status::undefined;
-  return r;
+  return without_numbers_unless_result(empirical_result(state, options), kEmpiricalColumns,
+                                       options);
 }
 
 Speciation speciate(const State& state, const Options& options) {
-  Speciation r = blank_speciation(state);
-  const bool defined = inputs_defined(state);
-  if (!r.in_range && !options.extrapolate) {
-    // Not computed: far outside its range the searches can take minutes.
-    r.status = !defined                                ? Status::undefined
-               : brine::CPSAT(state.T_K) > state.P_bar ? Status::pressure_below_saturation
-                                                       : Status::out_of_range;
-    return r;
-  }
-  const brine::SpeciationResult s =
-      options.fast ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl)
-                   : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl);
-  if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) {
-    r.status = defined ? Status::pressure_below_saturation : Status::undefined;
-    return r;
-  }
-  r.status = speciation_status(s.status);
-  if (s.status == brine::SpeciationStatus::kNotConverged) {
-    append_detail(r.status_detail, s.failed_balance);
-  } else {
-    set_cap_detail(r.status_detail, s.caps);
-  }
-  r.pH = pH_or_nan(s.pH);
-  r.pH_activity = pH_or_nan(-std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
-  for (const SlotMembers& m : kSlotMembers) {
-    r.*m.conc = s.conc[m.slot];
-    if (m.gamma != nullptr) r.*m.gamma = s.gamma[m.slot];
-  }
-  r.aw = s.AW;
-  r.NaCl_dissolved_mol_kg = s.mNaCl_dissolved;
-  r.CO2_dissolved_mol_kg = s.mCO2_dissolved;
-  r.CO2_gas_mol_kg = s.mCO2_gas;
-  r.yH2O_gas = s.y_H2O;
-  r.solver_calls = static_cast<double>(s.eqbrma_calls);
-  r.activity_passes = static_cast<double>(s.activity_passes);
-  r.newton_steps = static_cast<double>(s.newton_steps);
-  return r;
+  return without_numbers_unless_result(speciation_result(state, options), kSpeciationColumns,
+                                       options);
 }
 
 }  // namespace brineph

@@ -8,13 +8,16 @@
 // Two models:
 //  - empirical(): a closed-form model from equilibrium constants in T and the
 //    IAPWS-95 density of pure water; advertised for 373.15-973.15 K and
-//    0 < P <= 4000 bar.
+//    0 < P <= 4000 bar where water is a liquid or a dense fluid (at or above
+//    the critical temperature, 647.096 K, a density of at least 0.322 g/cm3).
 //  - speciate(): a speciation model of twelve species (mass action, mass and
 //    charge balance, Pitzer activity coefficients, halite saturation, CO2
 //    solubility against a CO2 gas phase); advertised for 273.15-523.15 K and
 //    from the saturation pressure of water at T up to 1000 bar.
 // With mCO2 = 0 each model runs its H2O-NaCl form, otherwise its
-// H2O-NaCl-CO2 form.
+// H2O-NaCl-CO2 form. Both rest on the water of IAPWS-95, and nothing is
+// computed outside its domain, 273.15-1273.15 K and P <= 10000 bar, nor for
+// steam or vapour-like water, whatever the options.
 #pragma once
 
 #include <cstddef>
@@ -31,26 +34,44 @@ struct State {
 };
 
 // What became of a state. Where several apply, the first of undefined,
-// pressure_below_saturation, out_of_range, not_converged, iteration_cap wins.
+// out_of_range outside the water domain, pressure_below_saturation,
+// out_of_range, not_converged, iteration_cap wins.
 enum class Status {
   ok,                         // a result
   out_of_range,               // outside the model's advertised range: not computed
-  pressure_below_saturation,  // P below the saturation pressure of water at T
+  pressure_below_saturation,  // P below the saturation pressure of water at T (steam)
   iteration_cap,              // a finite result from a search or solve ended by its limit
   not_converged,              // the speciation ended on a point that fails a balance
-  undefined,                  // a non-finite or negative input, or no finite result
+  undefined,                  // T <= 0, a non-finite or negative input, or no finite result
 };
-// Only ok and iteration_cap give a result. The values of a not_converged
-// state are those of its failing point, and those of an undefined one what
-// the model made of its inputs, where it computed them: for diagnosis only,
-// so select results by status, not by NaN.
+// Only ok and iteration_cap are results, and only they carry numbers: every
+// other state has pH and every result NaN, with one exception. For steam
+// (pressure_below_saturation) and vapour-like water (out_of_range with
+// status_detail "vapour_density") the empirical model gives the IAPWS-95
+// density of water, rho_g_cm3 and density_fallback, and nothing else.
+// Options::diagnose keeps the values of a not_converged state's failing
+// point, which are no result either.
+//
+// status_detail, where not empty: for iteration_cap the searches or counters
+// that ended on their limits ("halite_search+co2_search"); for not_converged
+// the balance the final point fails ("carbon_balance"); for out_of_range
+// "outside_water_domain" (T outside 273.15-1273.15 K or P above 10000 bar:
+// never computed) or "vapour_density" (at or above 647.096 K with an IAPWS-95
+// density below 0.322 g/cm3: never computed; in_range is false); empty where
+// the state is only outside the model's advertised range.
 
 // The status's name as phtable prints it: "ok", "out_of_range", ...
 const char* to_string(Status status) noexcept;
 
+// Solver iterations one speciation state may take unless Options says
+// otherwise; see Options::work_limit.
+inline constexpr long long kDefaultWorkLimit = 800'000;
+
 struct Options {
   // Compute states outside the model's advertised range too (their in_range
-  // is false). Far outside it a speciation state can take minutes.
+  // is false), inside the water domain and where water is neither steam nor
+  // vapour-like. Far outside the range a speciation state can end at
+  // work_limit.
   bool extrapolate = false;
   // Speciation model only: reach the same equilibrium with far fewer solves
   // (many times faster where CO2 forms a gas phase). Against the default:
@@ -59,17 +80,40 @@ struct Options {
   // "Fast mode". Every fast result is checked, and a state the fast path
   // cannot settle is computed the default way.
   bool fast = false;
+  // Speciation model only: a not_converged state keeps the values of the
+  // point that fails a balance, for diagnosis (they are no result).
+  bool diagnose = false;
+  // Speciation model only: the most solver iterations one state may take,
+  // the activity passes and Newton steps of its equilibrium solver
+  // (activity_passes + newton_steps of the result), the fast mode's own and
+  // those of a state it hands on counted alike. Work is counted in
+  // iterations, never in time, so that a result does not depend on the
+  // machine or its load. No state of 273.15-523.15 K, from the saturation
+  // pressure to 1000 bar, with up to 12 mol/kg of NaCl and 10 mol/kg of CO2
+  // comes near the default; a larger load or an extrapolated state may end
+  // at it, within a second. There the searches end at once and the point
+  // reached is checked as a final point is, with no second run:
+  // iteration_cap with status_detail "work_limit" where it passes,
+  // not_converged with "work_limit" where it does not.
+  long long work_limit = kDefaultWorkLimit;
+  // Cancellation: where set, the speciation model calls stop(stop_context)
+  // before every iteration of its solvers, on the calling thread; once it
+  // returns true the state ends at once, not_converged with status_detail
+  // "cancelled".
+  bool (*stop)(void* context) = nullptr;
+  void* stop_context = nullptr;
 };
 
 // Room for a status detail such as "halite_search+co2_search+newton_steps".
 inline constexpr std::size_t kDetailSize = 64;
 
-// Every number is NaN where it was not computed; flags are 1 or 0, counts are
-// whole numbers, both held as doubles for that reason.
+// Every number is NaN where it was not computed or the state has no result
+// (see Status); flags are 1 or 0, counts are whole numbers, both held as
+// doubles for that reason.
 struct Empirical {
   Status status;
-  bool in_range;                     // inside 373.15-973.15 K, 0 < P <= 4000 bar
-  char status_detail[kDetailSize];   // empty for this model
+  bool in_range;                     // inside 373.15-973.15 K, 0 < P <= 4000 bar, not vapour-like
+  char status_detail[kDetailSize];   // "outside_water_domain" or "vapour_density" for out_of_range
   double pH;                         // -log10 of the H+ molality
   double rho_g_cm3;                  // IAPWS-95 density of pure water (g/cm3)
   double density_fallback;           // 1 where the density came from the bracketed solve
@@ -87,7 +131,8 @@ struct Empirical {
 struct Speciation {
   Status status;
   bool in_range;                    // inside 273.15-523.15 K, CPSAT(T) <= P <= 1000 bar
-  char status_detail[kDetailSize];  // the limits hit ("halite_search", ...) or the failing balance
+  char status_detail[kDetailSize];  // the limits hit ("halite_search", ...), the failing balance,
+                                    // or why out_of_range ("outside_water_domain", ...)
   double pH;                        // -log10 of the H+ molality
   double pH_activity;               // -log10(mH * gammaH)
   // Final molalities (mol/kg H2O; those below 1e-12 are 0). calcite and

@@ -25,9 +25,11 @@ int report_failure(const Dialogue& dialogue, const ReadResult& result, std::stri
   if (!flush_output(out, dialogue.program, err)) return 1;
   err << dialogue.program << ": ";
   if (result.status == ReadStatus::kNotANumber) {
-    err << '\'' << result.token << "' is not a number";
+    err << '\'' << shown_token(result.token) << "' is not a number";
   } else if (result.status == ReadStatus::kOutOfRange) {
-    err << '\'' << result.token << "' is out of range";
+    err << '\'' << shown_token(result.token) << "' is out of range";
+  } else if (result.status == ReadStatus::kLineTooLong) {
+    err << "line longer than " << kMaxLineBytes << " bytes";
   } else {
     err << "input ended while reading " << what;
   }
@@ -89,7 +91,7 @@ int run_dialogue(const Dialogue& dialogue, std::istream& in, std::ostream& out, 
         return report_failure(dialogue, read, dialogue.input_names[read.index], out, err);
       }
       const Model model = choice == kFirstModel ? dialogue.first_model : dialogue.second_model;
-      model(inputs, pH);
+      model(inputs, pH, out);
     } else if (choice == kStop || dialogue.other_choices == OtherChoices::kStop) {
       return flush_output(out, dialogue.program, err) ? 0 : 1;
     }

@@ -14,17 +14,11 @@ inline constexpr int kMaxInputs = 4;
 // Lines of the banner between its two rules of asterisks.
 inline constexpr int kBannerTextLines = 7;
 
-// Continuation lines of the banner that describe the two models, the same in
-// both programs.
-inline constexpr std::string_view kFirstModelNote =
-    "  bar; closed-form model, equilibrium constants from T and water density";
-inline constexpr std::string_view kSecondModelNote =
-    "  1000 bar; speciation model, Pitzer activities and HKF carbonate species";
-
 // A model of the menu: computes pH from the values read at the input prompt,
-// in the order of the prompt. A model that cannot give a result leaves pH as it
+// in the order of the prompt, and writes to `out` what the run has to say
+// before the results table. A model that cannot give a result leaves pH as it
 // was.
-using Model = void (*)(const double* inputs, double& pH);
+using Model = void (*)(const double* inputs, double& pH, std::ostream& out);
 
 // What a menu number other than 1, 2 and 3 does (3 always ends the run).
 enum class OtherChoices { kShowLastResults, kStop };

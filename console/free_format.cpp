@@ -69,8 +69,26 @@ ReadStatus parse_number(std::string_view token, Real& value) {
   return ReadStatus::kOk;
 }
 
+enum class LineRead { kLine, kEnd, kTooLong };
+
+// Reads one line into `line`, without its line end, as std::getline does (a
+// last line without an end counts), but no further than one byte past
+// `max_bytes`.
+LineRead read_line(std::istream& in, std::string& line, std::size_t max_bytes) {
+  line.clear();
+  bool any = false;
+  char c = 0;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') return LineRead::kLine;
+    if (line.size() == max_bytes) return LineRead::kTooLong;
+    line += c;
+  }
+  return any ? LineRead::kLine : LineRead::kEnd;
+}
+
 template <typename Real>
-ReadResult read_values(std::istream& in, std::span<Real> values) {
+ReadResult read_values(std::istream& in, std::span<Real> values, std::size_t max_line_bytes) {
   const int count = static_cast<int>(values.size());
   int index = 0;
   // A comma seen with no value after it; the start of the read counts as one,
@@ -78,7 +96,9 @@ ReadResult read_values(std::istream& in, std::span<Real> values) {
   bool after_comma = true;
   std::string line;
   while (index < count) {
-    if (!std::getline(in, line)) return {ReadStatus::kEndOfInput, "", index};
+    const LineRead read = read_line(in, line, max_line_bytes);
+    if (read == LineRead::kEnd) return {ReadStatus::kEndOfInput, "", index};
+    if (read == LineRead::kTooLong) return {ReadStatus::kLineTooLong, "", index};
     std::size_t pos = 0;
     while (pos < line.size() && index < count) {
       const char c = line[pos];
@@ -106,12 +126,29 @@ ReadResult read_values(std::istream& in, std::span<Real> values) {
 
 }  // namespace
 
-ReadResult read_free_format(std::istream& in, std::span<double> values) {
-  return read_values(in, values);
+ReadResult read_free_format(std::istream& in, std::span<double> values,
+                            std::size_t max_line_bytes) {
+  return read_values(in, values, max_line_bytes);
 }
 
-ReadResult read_free_format(std::istream& in, std::span<float> values) {
-  return read_values(in, values);
+ReadResult read_free_format(std::istream& in, std::span<float> values,
+                            std::size_t max_line_bytes) {
+  return read_values(in, values, max_line_bytes);
+}
+
+std::string shown_token(std::string_view token) {
+  constexpr int kMostContinuationBytes = 3;
+  const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; };
+  std::size_t end = 0;
+  for (std::size_t chars = 0; chars < kShownTokenChars && end < token.size(); ++chars) {
+    ++end;
+    for (int k = 0; k < kMostContinuationBytes && end < token.size() && continuation(token[end]);
+         ++k) {
+      ++end;
+    }
+  }
+  if (end == token.size()) return std::string(token);
+  return std::string(token.substr(0, end)) + "...";
 }
 
 std::string text_field(std::string_view text) {

@@ -2,6 +2,7 @@
 // shared by the two dialogue programs.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -15,7 +16,13 @@ enum class ReadStatus {
   kNotANumber,  // `token` is not a number
   kOutOfRange,  // `token` is a number too large for its variable
   kEndOfInput,  // input ended before variable `index` (0-based) was read
+  kLineTooLong,  // a line of more than the bound, before variable `index`
 };
+
+// Longest input line read, without its line end: a longer one is refused
+// after reading one byte past the bound, so that a line without end holds no
+// more memory than this.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 struct ReadResult {
   ReadStatus status;
@@ -31,9 +38,21 @@ struct ReadResult {
 // was; a slash ends the read and leaves the remaining variables as they were.
 // Whatever follows on the last line read is discarded. Each number is rounded
 // correctly straight to the variable's type. On an error the variables before
-// the failing one have been assigned.
-ReadResult read_free_format(std::istream& in, std::span<double> values);
-ReadResult read_free_format(std::istream& in, std::span<float> values);
+// the failing one have been assigned. A line longer than `max_line_bytes` is
+// refused (kLineTooLong) whether or not the numbers needed come before its end.
+ReadResult read_free_format(std::istream& in, std::span<double> values,
+                            std::size_t max_line_bytes = kMaxLineBytes);
+ReadResult read_free_format(std::istream& in, std::span<float> values,
+                            std::size_t max_line_bytes = kMaxLineBytes);
+
+// Characters of a token that an error report shows: a longer token is cut to
+// its first kShownTokenChars characters and "...".
+inline constexpr std::size_t kShownTokenChars = 64;
+
+// `token` as an error report shows it. A character is a byte with the
+// continuation bytes (up to three) of its UTF-8 sequence, so that a cut never
+// splits one.
+std::string shown_token(std::string_view token);
 
 // Width of one field of the results table.
 inline constexpr int kFieldWidth = 12;

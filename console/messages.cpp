@@ -4,8 +4,9 @@
 
 namespace brine {
 
-void write_density_messages(std::ostream& out, const QuickphWater& water) {
+void write_water_messages(std::ostream& out, const QuickphWater& water) {
   if (water.derivative_vanished) out << " ERR\n";
+  if (water.vapour || water.vapour_like) out << " ERR , water is a vapour at this T and P\n";
 }
 
 void write_speciation_messages(std::ostream& out, SpeciationStatus status) {

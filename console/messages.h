@@ -10,8 +10,11 @@
 namespace brine {
 
 // " ERR" where the density solve of the empirical models met a vanishing
-// derivative.
-void write_density_messages(std::ostream& out, const QuickphWater& water);
+// derivative; " ERR , water is a vapour at this T and P" where the water is
+// steam (below Tc and the saturation pressure) or vapour-like (not below Tc
+// and less dense than 0.322 g/cm3), states the models' constants are not
+// fitted to (the programs still print what the model computes).
+void write_water_messages(std::ostream& out, const QuickphWater& water);
 
 // " ERR , pressure is too low!" below the saturation pressure of water;
 // " ERR , the speciation did not converge" where the result fails a balance.

@@ -1,17 +1,10 @@
 // Fuzz target: the brinph dialogue with its real models, the input bytes on
 // its standard input; the speciation model gets its inputs clamped (see
 // dialogue_fuzz.h), the table shows them as typed.
-#define main brinph_main
-#include "brinph/main.cpp"
-#undef main
-
 #include "fuzz/dialogue_fuzz.h"
-
-static_assert(brine::kT == 0 && brine::kP == 1);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const brine::Dialogue dialogue =
-      brine::fuzz::with_clamped_speciation<brine::speciation_model, brine::kInputCount>(
-          brine::kBrinph);
+      brine::fuzz::with_clamped_speciation<brine::brinph_dialogue>();
   return brine::fuzz::run_dialogue_on(dialogue, data, size);
 }

@@ -1,17 +1,10 @@
 // Fuzz target: the carbph dialogue with its real models, the input bytes on
 // its standard input; the speciation model gets its inputs clamped (see
 // dialogue_fuzz.h), the table shows them as typed.
-#define main carbph_main
-#include "carbph/main.cpp"
-#undef main
-
 #include "fuzz/dialogue_fuzz.h"
-
-static_assert(brine::kT == 0 && brine::kP == 1);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const brine::Dialogue dialogue =
-      brine::fuzz::with_clamped_speciation<brine::speciation_model, brine::kInputCount>(
-          brine::kCarbph);
+      brine::fuzz::with_clamped_speciation<brine::carbph_dialogue>();
   return brine::fuzz::run_dialogue_on(dialogue, data, size);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/dialogue.h"
+#include "console/programs.h"
 
 namespace brine::fuzz {
 
@@ -37,22 +38,24 @@ inline double clamp_molality(double m) {
   return std::min(m, kMolalityMax);
 }
 
-// The speciation model `model` of a dialogue whose n inputs are T, P and
-// then molalities, handed them clamped.
-template <Model model, int n>
-void clamped_model(const double* in, double& pH) {
-  double clamped[n];
+// The speciation model of the dialogue program() (whose inputs are T, P and
+// then molalities), handed its inputs clamped.
+template <const Dialogue& (*program)()>
+void clamped_speciation(const double* in, double& pH, std::ostream& out) {
+  const Dialogue& dialogue = program();
+  double clamped[kMaxInputs];
   clamped[0] = clamp_T(in[0]);
   clamped[1] = clamp_P(in[1]);
-  for (int i = 2; i < n; ++i) clamped[i] = clamp_molality(in[i]);
-  model(clamped, pH);
+  for (int i = 2; i < dialogue.input_count; ++i) clamped[i] = clamp_molality(in[i]);
+  dialogue.second_model(clamped, pH, out);
 }
 
-// The dialogue with its real models, the speciation model (the second) fed
-// clamped inputs.
-template <Model model, int n>
-Dialogue with_clamped_speciation(Dialogue dialogue) {
-  dialogue.second_model = clamped_model<model, n>;
+// The dialogue program() with its real models, the speciation model (the
+// second) fed clamped inputs.
+template <const Dialogue& (*program)()>
+Dialogue with_clamped_speciation() {
+  Dialogue dialogue = program();
+  dialogue.second_model = clamped_speciation<program>;
   return dialogue;
 }
 

@@ -1,5 +1,6 @@
 // Fuzz target: the free-format reader, read after read as the dialogues read,
-// and the fields of the results table for every value read.
+// with a short bound on the length of a line, and the fields of the results
+// table for every value read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,13 +32,20 @@ bool check_read(const brine::ReadResult& r, std::span<Real> values) {
     case brine::ReadStatus::kNotANumber:
     case brine::ReadStatus::kOutOfRange:
       require(!r.token.empty() && r.index < count);
+      // The echo of the token is bounded: at most four bytes a character.
+      require(brine::shown_token(r.token).size() <= 4 * brine::kShownTokenChars + 3);
       return false;
     case brine::ReadStatus::kEndOfInput:
+    case brine::ReadStatus::kLineTooLong:
       require(r.token.empty() && r.index < count);
       return false;
   }
   std::abort();
 }
+
+// The bound on the length of a line, small here so that inputs of the
+// fuzzer's usual sizes meet it.
+constexpr std::size_t kMaxLineBytes = 48;
 
 }  // namespace
 
@@ -54,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t count = (bits & 3u) + 1;
     if (bits & 4u) {
       const std::span<float> values(floats, count);
-      const brine::ReadResult r = brine::read_free_format(in, values);
+      const brine::ReadResult r = brine::read_free_format(in, values, kMaxLineBytes);
       for (float v : values) require(brine::value_field(v).size() == brine::kFieldWidth);
       if (!check_read(r, values)) break;
     } else {
       const std::span<double> values(doubles, count);
-      const brine::ReadResult r = brine::read_free_format(in, values);
+      const brine::ReadResult r = brine::read_free_format(in, values, kMaxLineBytes);
       check_fields(values);
       if (!check_read(r, values)) break;
     }

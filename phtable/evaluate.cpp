@@ -1,4 +1,4 @@
-#include "phtable/evaluate.h"
+#include "evaluate.h"
 
 #include <algorithm>
 #include <array>
@@ -26,8 +26,9 @@ std::array<std::size_t, N> column_slots(const brineph::Column<Result> (&columns)
 bool computed(const brineph::Empirical& r, std::string_view column) {
   if (std::isnan(r.density_fallback)) return false;  // no density solved
   if (column == "rho_g_cm3" || column == "density_fallback") return true;
-  // Below the saturation pressure only the density of steam is given.
-  if (r.status == brineph::Status::pressure_below_saturation) return false;
+  // A state without a result gives at most the density of water (steam,
+  // vapour-like water).
+  if (r.status != brineph::Status::ok && r.status != brineph::Status::iteration_cap) return false;
   if (column == "logKw" || column == "logKs" || column == "logKa") return true;
   return !std::isnan(r.cubic_D_positive);  // the cubic of the CO2 form
 }

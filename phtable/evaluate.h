@@ -3,8 +3,8 @@
 #pragma once
 
 #include "brineph/brineph.h"
-#include "phtable/states.h"
-#include "phtable/table.h"
+#include "states.h"
+#include "table.h"
 
 namespace brine::phtable {
 

@@ -14,16 +14,19 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "console/output.h"
-#include "phtable/evaluate.h"
-#include "phtable/parallel.h"
-#include "phtable/states.h"
-#include "phtable/table.h"
+#include "evaluate.h"
+#include "parallel.h"
+#include "row_writer.h"
+#include "states.h"
+#include "stop.h"
+#include "table.h"
 
 namespace {
 
@@ -57,19 +60,28 @@ Or states come from a grid on the command line:
 
 Options:
   --model empirical|speciation|both
-        The empirical closed-form model (373.15-973.15 K, up to 4000 bar),
-        the speciation model (273.15-523.15 K, saturation pressure to
-        1000 bar), or both, one row each (default: both). With mCO2 = 0 a
-        state goes to the H2O-NaCl form of a model (as brinph computes it),
-        otherwise to the H2O-NaCl-CO2 form (as carbph computes it). States
-        outside a model's range are not computed: status out_of_range.
+        The empirical closed-form model (373.15-973.15 K, up to 4000 bar,
+        where water is a liquid or, from 647.096 K on, a fluid of at least
+        0.322 g/cm3), the speciation model (273.15-523.15 K, saturation
+        pressure to 1000 bar), or both, one row each (default: both). With
+        mCO2 = 0 a state goes to the H2O-NaCl form of a model (as brinph
+        computes it), otherwise to the H2O-NaCl-CO2 form (as carbph computes
+        it). States outside a model's range are not computed: status
+        out_of_range.
   --extrapolate
         Compute states outside a model's range too, marked in_range = 0 (far
-        outside it a speciation state can take minutes).
+        outside it a speciation state can take minutes). Never computed,
+        whatever the options: states outside 273.15-1273.15 K or above
+        10000 bar (out_of_range, status_detail outside_water_domain), steam
+        (pressure_below_saturation) and, from 647.096 K on, water of less
+        than 0.322 g/cm3 (out_of_range, status_detail vapour_density).
   --fast
         The speciation model's fast mode, many times faster with CO2: the pH
         within 2e-6 of the default on most states and 5e-5 on all that the
         default solves (see the README for the contract).
+  --diagnose
+        Keep the values of the failing point in not_converged rows (by
+        default they are empty, pH nan): for diagnosis, they are no result.
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
         order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
@@ -84,18 +96,25 @@ Options:
         Show the version.
 
 Rows are written in input order as soon as they and every row before them
-are done. On a terminal, runs longer than a second show their progress on
-standard error.
+are done, always whole. On a terminal, runs longer than a second show their
+progress on standard error. SIGINT (Ctrl-C) or SIGTERM stops a run: the rows
+done in order are written and phtable exits with status 130 or 143; a second
+signal ends it at once.
 
 Output columns: T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail,
 then the further results with their units (rho_g_cm3, logKw, mH_mol_kg,
 gammaH, aw, ...), empty where the model has no such value (--help-columns
 lists them all). pH is on the molality scale; pH_activity = -log10(mH*gammaH).
-status is ok, out_of_range, pressure_below_saturation (the empirical model
-then gives only the density of steam), iteration_cap (status_detail says which
-search or counter), not_converged (the final point fails a balance, which
-status_detail names) or undefined (a negative or non-finite input, or a result
-that is not a finite number). Numbers have 17 significant digits.
+status is ok, iteration_cap (a result; status_detail says which search or
+counter ended on its limit), out_of_range (status_detail outside_water_domain
+or vapour_density, or empty where the state is only outside the model's
+range), pressure_below_saturation (steam), not_converged (the final point
+fails a balance, which status_detail names) or undefined (T <= 0, a negative
+or non-finite input, or a result that is not a finite number). Only ok and
+iteration_cap rows hold results; every other row has pH nan and its results
+empty, but for the empirical model's IAPWS-95 density of water (rho_g_cm3,
+density_fallback) in pressure_below_saturation and vapour_density rows.
+Numbers have 17 significant digits.
 
 Examples:
   phtable --model speciation --grid T=298.15:523.15:25 P=100 mNaCl=0,1,3 > grid.csv
@@ -114,6 +133,7 @@ struct Options {
   bool version = false;
   bool extrapolate = false;
   bool fast = false;
+  bool diagnose = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -142,7 +162,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       return true;
     };
     const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
-                      arg == "--extrapolate" || arg == "--fast";
+                      arg == "--extrapolate" || arg == "--fast" || arg == "--diagnose";
     if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
@@ -154,6 +174,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       opt.extrapolate = true;
     } else if (arg == "--fast") {
       opt.fast = true;
+    } else if (arg == "--diagnose") {
+      opt.diagnose = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -244,18 +266,26 @@ struct Source {
 // written and drawn again on the next tick.
 class Terminal {
  public:
-  explicit Terminal(bool progress) : progress_(progress), table_too_(isatty(STDOUT_FILENO)) {}
+  explicit Terminal(bool progress)
+      : progress_(progress), table_too_(isatty(STDOUT_FILENO)), table_(STDOUT_FILENO) {}
   bool progress() const { return progress_; }
 
-  void write_table(std::string_view text) {
+  // Writes rows of the table, each ending at its offset in `ends`; ends the
+  // run if the output fails, a file cut back to its last whole row.
+  void write_table(std::string_view text, std::span<const std::size_t> ends) {
     std::unique_lock lock(mutex_, std::defer_lock);
     if (progress_ && table_too_) {
       lock.lock();
       clear_line();
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      const std::string report = brine::write_failure_report("phtable", errno);
+    const WriteOutcome outcome = table_.write(text, ends);
+    if (outcome.error != 0) {
+      std::string report = brine::write_failure_report("phtable", outcome.error);
+      if (outcome.cut_error != 0) {
+        report += "phtable: cannot cut standard output back to its last whole row: ";
+        report += std::strerror(outcome.cut_error);
+        report += '\n';
+      }
       clear_line();
       std::fputs(report.c_str(), stderr);
       std::_Exit(1);
@@ -284,6 +314,7 @@ class Terminal {
 
   bool progress_;
   bool table_too_;
+  RowWriter table_;
   bool shown_ = false;
   std::mutex mutex_;
 };
@@ -389,10 +420,14 @@ int run(int argc, char** argv) {
       opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
 
   Terminal terminal(isatty(STDERR_FILENO) && rows > 0);
-  terminal.write_table(std::string(source.carried_header()) + csv_header(opt.columns));
+  catch_stop_signals();
+  const std::string header = std::string(source.carried_header()) + csv_header(opt.columns);
+  const std::size_t header_end[] = {header.size()};
+  terminal.write_table(header, header_end);
   brineph::Options model_options;
   model_options.extrapolate = opt.extrapolate;
   model_options.fast = opt.fast;
+  model_options.diagnose = opt.diagnose;
   std::atomic<std::uint64_t> done{0};
   std::optional<Progress> progress;
   if (terminal.progress()) progress.emplace(terminal, rows, done);
@@ -412,9 +447,14 @@ int run(int argc, char** argv) {
           quit("out of memory");
         }
       },
-      [&](std::string_view text) { terminal.write_table(text); }, done);
+      [&](std::string_view text, std::span<const std::size_t> ends) {
+        terminal.write_table(text, ends);
+      },
+      [] { return stop_signal() != 0; }, done);
   progress.reset();
-  return 0;
+  // Stopped by a signal: the rows done in order are written, and the status
+  // says the table is cut short.
+  return stop_signal() != 0 ? 128 + stop_signal() : 0;
 }
 
 }  // namespace

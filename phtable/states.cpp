@@ -1,4 +1,4 @@
-#include "phtable/states.h"
+#include "states.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "phtable/table.h"
+#include "table.h"
 
 namespace brine::phtable {
 namespace {
@@ -34,7 +34,9 @@ constexpr std::array<VarName, kVarCount> kVars = {{
 }};
 constexpr std::string_view kCelsiusName = "T_C";
 
-std::size_t index(Var v) { return static_cast<std::size_t>(v); }
+std::size_t index(Var v) {
+  return static_cast<std::size_t>(v);
+}
 
 void set(State& s, Var v, double x) {
   switch (v) {
@@ -53,7 +55,9 @@ void set(State& s, Var v, double x) {
   }
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -112,9 +116,8 @@ std::vector<std::string_view> split(std::string_view line, char sep) {
 // A field as CSV output text: in double quotes (inner quotes doubled) where
 // it holds a comma, a quote, a line end or blanks at either end.
 void append_csv_field(std::string& out, std::string_view s) {
-  const bool needs_quotes =
-      s.find_first_of(",\"\r\n") != std::string_view::npos ||
-      (!s.empty() && (blank(s.front()) || blank(s.back())));
+  const bool needs_quotes = s.find_first_of(",\"\r\n") != std::string_view::npos ||
+                            (!s.empty() && (blank(s.front()) || blank(s.back())));
   if (!needs_quotes) {
     out += s;
     return;
@@ -177,9 +180,8 @@ bool CsvStateReader::feed(std::string_view chunk) {
       fail("the input is UTF-16 text: save it as CSV in UTF-8");
       return false;
     }
-    const bool may_be_bom =
-        std::string_view(bom_) ==
-        std::string_view(reinterpret_cast<const char*>(kBom), bom_.size());
+    const bool may_be_bom = std::string_view(bom_) ==
+                            std::string_view(reinterpret_cast<const char*>(kBom), bom_.size());
     if (!may_be_bom || bom_.size() == kBomSize) {
       std::string head = std::move(bom_);
       bom_.clear();
@@ -325,8 +327,8 @@ void CsvStateReader::read_header() {
       }
       for (const VarName& v : kVars) {
         if (equal_ignoring_case(name, v.csv)) {
-          fail(at + ": unknown column " + quoted(name) + ": did you mean '" +
-               std::string(v.csv) + "'? (names are case-sensitive)");
+          fail(at + ": unknown column " + quoted(name) + ": did you mean '" + std::string(v.csv) +
+               "'? (names are case-sensitive)");
           return;
         }
       }
@@ -365,14 +367,12 @@ void CsvStateReader::read_header() {
   const std::string hint =
       separator_hint ? " (phtable reads fields separated by commas)" : std::string();
   if (!kelvin && !celsius) {
-    fail(where + ": the header has no temperature column: 'T_K' (K) or 'T_C' (degrees C)" +
-         hint);
+    fail(where + ": the header has no temperature column: 'T_K' (K) or 'T_C' (degrees C)" + hint);
     return;
   }
   for (const Var v : {Var::P, Var::mNaCl}) {
     if (!column_of[index(v)]) {
-      fail(where + ": the header has no column '" + std::string(kVars[index(v)].csv) + "'" +
-           hint);
+      fail(where + ": the header has no column '" + std::string(kVars[index(v)].csv) + "'" + hint);
       return;
     }
   }
@@ -446,8 +446,8 @@ StateList CsvStateReader::finish() {
   }
   if (!failed_) {
     if (scan_ == Scan::quoted) {
-      fail("line " + std::to_string(quote_line_) + ", column " +
-           std::to_string(field_count_ + 1) + ": the quote opened here is not closed");
+      fail("line " + std::to_string(quote_line_) + ", column " + std::to_string(field_count_ + 1) +
+           ": the quote opened here is not closed");
     } else if (scan_ != Scan::field_start || field_count_ > 0 || record_bytes_ > 0) {
       if (scan_ == Scan::field_start) current() = Field();
       end_record();  // a last row without a line end
@@ -513,7 +513,8 @@ Grid parse_grid(const std::vector<std::string>& specs) {
     if (celsius) var = Var::T;
     if (!var) return fail(at + ": unknown variable " + quoted(name) + " (use T, P, mNaCl or mCO2)");
     Grid::Axis& axis = g.axes[index(*var)];
-    if (axis.count > 0) return fail(at + ": " + (celsius ? "T" : std::string(name)) + " is given twice");
+    if (axis.count > 0)
+      return fail(at + ": " + (celsius ? "T" : std::string(name)) + " is given twice");
     axis.celsius = celsius;
     const std::vector<std::string_view> range = split(rhs, ':');
     if (range.size() == kRangeParts) {

@@ -1,11 +1,11 @@
-#include "phtable/table.h"
+#include "table.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "brineph/brineph.h"
-#include <cmath>
 
 namespace brine::phtable {
 
@@ -122,7 +122,8 @@ std::string parse_columns(std::string_view list, Columns& out) {
       std::string message = "--columns: unknown column '" + std::string(name) + "'";
       for (std::size_t k = 0; k < kResultColumnCount; ++k) {
         const std::string_view c = result_column_name(k);
-        if (equal_ignoring_case(c, name)) return message + ": did you mean '" + std::string(c) + "'?";
+        if (equal_ignoring_case(c, name))
+          return message + ": did you mean '" + std::string(c) + "'?";
       }
       return message + " (phtable --help-columns lists them)";
     }
@@ -145,16 +146,22 @@ constexpr ColumnHelp kFixedHelp[] = {
     {"mCO2", "", "mol/kg", "CO2 added per kg of water"},
     {"model", "", "", "empirical or speciation"},
     {"status", "", "",
-     "ok; out_of_range: outside the model's advertised range, not computed (computed with "
-     "--extrapolate, in_range 0); pressure_below_saturation: P below the saturation pressure "
-     "of water at T, not computed; iteration_cap: a result from a search or solve ended by its "
-     "limit (status_detail says which); not_converged: the speciation ended on a point that "
-     "fails a balance (status_detail says which); undefined: a negative or non-finite input, "
-     "or no finite result"},
+     "ok: a result; iteration_cap: a result from a search or solve ended by its limit "
+     "(status_detail says which); out_of_range: not computed, outside the model's advertised "
+     "range (computed with --extrapolate, in_range 0), or, whatever the options, outside "
+     "273.15-1273.15 K and 10000 bar (status_detail outside_water_domain) or from 647.096 K "
+     "on with water of less than 0.322 g/cm3 (vapour_density); pressure_below_saturation: P "
+     "below the saturation pressure of water at T (steam), not computed; not_converged: the "
+     "speciation ended on a point that fails a balance (status_detail says which); undefined: "
+     "T <= 0, a negative or non-finite input, or no finite result. Only ok and iteration_cap "
+     "rows hold results: the others have pH nan and every result empty, but for the empirical "
+     "model's rho_g_cm3 and density_fallback in pressure_below_saturation and vapour_density "
+     "rows (and, with --diagnose, the failing point of a not_converged row)"},
     {"in_range", "", "", "1 inside the model's advertised range, else 0"},
     {"pH", "", "", "-log10 of the H+ molality; nan where not computed"},
     {"status_detail", "", "",
-     "the searches or counters that reached their limits, or the balance that fails"},
+     "the searches or counters that reached their limits, the balance that fails, or why a "
+     "state is out_of_range (outside_water_domain, vapour_density)"},
 };
 
 template <class Result, std::size_t N>
@@ -206,8 +213,8 @@ std::string columns_help() {
       "dimensionless; mol/kg is per kg of water). A column that only one model fills\n"
       "is empty in the other's rows, and logK1, logK2, cubic_D_positive and\n"
       "x1..x3_mol_kg are of its H2O-NaCl-CO2 form (mCO2 > 0) only. Results are empty\n"
-      "(pH nan) where a state was not computed. The columns of a CSV input other\n"
-      "than T_K or T_C, P_bar, mNaCl and mCO2 come before these, unchanged;\n"
+      "(pH nan) where a state has no result (see status). The columns of a CSV input\n"
+      "other than T_K or T_C, P_bar, mNaCl and mCO2 come before these, unchanged;\n"
       "--columns chooses the columns after status.\n\n";
   constexpr int kNameWidth = 22, kUnitWidth = 7;
   constexpr std::size_t kIndent = 2 + kNameWidth + 1 + kUnitWidth + 1;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "phtable/states.h"
+#include "states.h"
 
 namespace brine::phtable {
 

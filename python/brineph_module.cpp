@@ -12,10 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "brineph/brineph.h"
+#include "runner/runner.h"
 
 namespace py = pybind11;
 
@@ -63,98 +62,63 @@ py::list column_table(const brineph::Column<Result> (&columns)[N]) {
   return out;
 }
 
-// Calls fn(begin, end) over [0, n) in chunks on `threads` threads, the
-// calling thread one of them (so that a one-thread call starts no thread and
-// keeps the library's per-thread records warm from call to call). The GIL is
-// released throughout; the calling thread takes it back every 100 ms to let
-// Python handle signals: Ctrl-C stops every thread after the states it is on
-// and raises KeyboardInterrupt.
-template <class Fn>
-void run_parallel(std::size_t n, unsigned threads, Fn fn) {
-  constexpr std::size_t kChunk = 8;  // states taken at a time by one thread
-  constexpr auto kSignalInterval = std::chrono::milliseconds(100);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable finished;
-  unsigned running = 0;        // started threads still working, under the mutex
-  std::exception_ptr failure;  // the first exception of any thread, under the mutex
-
-  const auto fail = [&] {
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!failure) failure = std::current_exception();
-    stop = true;
-  };
-  const auto work_once = [&] {
-    if (stop.load(std::memory_order_relaxed)) return false;
-    const std::size_t begin = next.fetch_add(kChunk);
-    if (begin >= n) return false;
-    fn(begin, std::min(begin + kChunk, n));
-    return true;
-  };
-  const auto worker = [&] {
-    try {
-      while (work_once()) {
-      }
-    } catch (...) {
-      fail();
+// Python's signals during a call whose GIL is released: the calling thread
+// takes the GIL back every 100 ms, between states and, through the
+// library's stop hook, inside one, to let Python run its handlers. Where one
+// raises (Ctrl-C: KeyboardInterrupt), every thread stops within its current
+// solver iteration.
+class Interrupt {
+ public:
+  // The library's stop hook (Options::stop), context an Interrupt.
+  static bool poll(void* context) {
+    auto& self = *static_cast<Interrupt*>(context);
+    if (std::this_thread::get_id() == self.caller_ && ++self.polls_ % kPollsPerClock == 0 &&
+        std::chrono::steady_clock::now() - self.last_check_ >= kSignalInterval) {
+      self.check_signals();
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    --running;
-    finished.notify_one();
-  };
+    return self.stop.load(std::memory_order_relaxed);
+  }
 
-  bool interrupted = false;
-  auto last_check = std::chrono::steady_clock::now();
-  const auto check_signals = [&] {
-    last_check = std::chrono::steady_clock::now();
+  // On the calling thread, with the GIL released.
+  void check_signals() {
+    last_check_ = std::chrono::steady_clock::now();
+    if (interrupted) return;
     const py::gil_scoped_acquire acquire;
     if (PyErr_CheckSignals() != 0) {
       interrupted = true;
       stop = true;
     }
-  };
-
-  {
-    const py::gil_scoped_release release;
-    const auto count =
-        static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
-    std::vector<std::thread> pool;
-    try {
-      pool.reserve(count > 0 ? count - 1 : 0);
-      for (unsigned t = 1; t < count; ++t) {
-        {
-          const std::lock_guard<std::mutex> lock(mutex);
-          ++running;
-        }
-        try {
-          pool.emplace_back(worker);
-        } catch (...) {
-          const std::lock_guard<std::mutex> lock(mutex);
-          --running;
-          throw;
-        }
-      }
-      while (work_once()) {
-        if (!interrupted && std::chrono::steady_clock::now() - last_check >= kSignalInterval) {
-          check_signals();
-        }
-      }
-    } catch (...) {
-      fail();
-    }
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!finished.wait_for(lock, kSignalInterval, [&] { return running == 0; })) {
-      if (interrupted) continue;
-      lock.unlock();
-      check_signals();
-      lock.lock();
-    }
-    lock.unlock();
-    for (std::thread& t : pool) t.join();
   }
-  if (interrupted) throw py::error_already_set();
-  if (failure) std::rethrow_exception(failure);
+  bool due() const { return std::chrono::steady_clock::now() - last_check_ >= kSignalInterval; }
+
+  static constexpr auto kSignalInterval = std::chrono::milliseconds(100);
+  std::atomic<bool> stop{false};  // every thread ends its work
+  bool interrupted = false;       // a handler raised: its exception is set (calling thread)
+
+ private:
+  static constexpr unsigned kPollsPerClock = 256;  // solver iterations between clock reads
+  std::thread::id caller_ = std::this_thread::get_id();
+  unsigned polls_ = 0;  // calling thread only
+  std::chrono::steady_clock::time_point last_check_ = std::chrono::steady_clock::now();
+};
+
+// Calls fn(begin, end) over [0, n) in chunks on `threads` threads (the
+// faces' runner: the calling thread is one of them, so that a one-thread call
+// starts no thread and keeps the library's per-thread records warm from call
+// to call), with the GIL released throughout; `interrupt` sees to Python's
+// signals.
+template <class Fn>
+void run_parallel(std::size_t n, unsigned threads, Interrupt& interrupt, Fn fn) {
+  try {
+    const py::gil_scoped_release release;
+    brine::runner::run_chunks(n, threads, interrupt.stop, fn, [&] {
+      if (interrupt.due()) interrupt.check_signals();
+    });
+  } catch (...) {
+    if (interrupt.interrupted) throw py::error_already_set();
+    throw;
+  }
+  if (interrupt.interrupted) throw py::error_already_set();
 }
 
 // One model over the elements of four arrays of one length.
@@ -193,21 +157,26 @@ py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], cons
   std::vector<std::pair<std::size_t, std::string>> details;
   std::mutex details_mutex;
 
-  run_parallel(static_cast<std::size_t>(n), threads, [&](std::size_t begin, std::size_t end) {
-    std::vector<std::pair<std::size_t, std::string>> found;
-    for (std::size_t i = begin; i < end; ++i) {
-      const Result r = model(brineph::State{t[i], p[i], s[i], c[i]}, options);
-      status_out[i] = status_code(r.status);
-      in_range_out[i] = r.in_range;
-      pH_out[i] = r.pH;
-      for (std::size_t k = 0; k < N; ++k) value_out[k][i] = r.*(columns[k].value);
-      if (r.status_detail[0] != '\0') found.emplace_back(i, r.status_detail);
-    }
-    if (!found.empty()) {
-      const std::lock_guard<std::mutex> lock(details_mutex);
-      for (auto& d : found) details.push_back(std::move(d));
-    }
-  });
+  Interrupt interrupt;
+  brineph::Options watched = options;
+  watched.stop = &Interrupt::poll;
+  watched.stop_context = &interrupt;
+  run_parallel(static_cast<std::size_t>(n), threads, interrupt,
+               [&](std::size_t begin, std::size_t end) {
+                 std::vector<std::pair<std::size_t, std::string>> found;
+                 for (std::size_t i = begin; i < end; ++i) {
+                   const Result r = model(brineph::State{t[i], p[i], s[i], c[i]}, watched);
+                   status_out[i] = status_code(r.status);
+                   in_range_out[i] = r.in_range;
+                   pH_out[i] = r.pH;
+                   for (std::size_t k = 0; k < N; ++k) value_out[k][i] = r.*(columns[k].value);
+                   if (r.status_detail[0] != '\0') found.emplace_back(i, r.status_detail);
+                 }
+                 if (!found.empty()) {
+                   const std::lock_guard<std::mutex> lock(details_mutex);
+                   for (auto& d : found) details.push_back(std::move(d));
+                 }
+               });
 
   std::sort(details.begin(), details.end());
   py::array_t<std::int64_t> detail_index(static_cast<py::ssize_t>(details.size()));
@@ -234,6 +203,7 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "version", [] { return brineph::version(); }, "The library's version.");
   m.def("status_names", &status_names, "Status names by the codes the models return.");
+  m.attr("default_work_limit") = brineph::kDefaultWorkLimit;
   m.def(
       "empirical_columns", [] { return column_table(brineph::kEmpiricalColumns); },
       "(name, unit, meaning) of the empirical model's columns after pH, in table order.");
@@ -257,15 +227,18 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "speciate",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, bool fast, unsigned threads) {
+         bool extrapolate, bool fast, bool diagnose, long long work_limit, unsigned threads) {
         brineph::Options options;
         options.extrapolate = extrapolate;
         options.fast = fast;
+        options.diagnose = diagnose;
+        options.work_limit = work_limit;
         return evaluate(&brineph::speciate, brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2,
                         options, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
-      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"), py::arg("threads"),
+      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"), py::arg("diagnose"),
+      py::arg("work_limit"), py::arg("threads"),
       "The speciation model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
 }

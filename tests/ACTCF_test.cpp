@@ -19,29 +19,30 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/PITZER_C_params.h"
 #include "thermo/chemical_system.h"
+#include "tests/pitzer_record.h"
 
 namespace brine {
 namespace {
 
 // Solver slots of the aqueous species, the ones ACTCF gives a coefficient.
-constexpr int kAqueousSlots[] = {kSlotH,  kSlotOH,     kSlotHCO3,    kSlotCO3, kSlotCO2aq,
-                                 kSlotCa, kSlotCaHCO3, kSlotCaCO3aq, kSlotNa,  kSlotCl};
+constexpr SpeciesSlot kAqueousSlots[] = {kSlotH,  kSlotOH,     kSlotHCO3,    kSlotCO3, kSlotCO2aq,
+                                         kSlotCa, kSlotCaHCO3, kSlotCaCO3aq, kSlotNa,  kSlotCl};
 
 // Solver molalities of a CO2-bearing brine with a little calcium.
 std::array<double, MAXDIM> mixed_brine() {
   std::array<double, MAXDIM> conc{};
-  conc[kSlotH] = 1e-4;
-  conc[kSlotOH] = 1e-8;
-  conc[kSlotHCO3] = 0.02;
-  conc[kSlotCO3] = 1e-5;
-  conc[kSlotCO2aq] = 0.5;
-  conc[kSlotCa] = 0.01;
-  conc[kSlotCaHCO3] = 2e-3;
-  conc[kSlotCaCO3aq] = 1e-5;
-  conc[kSlotCalcite] = 0.3;
-  conc[kSlotCO2gas] = 0.2;
-  conc[kSlotNa] = 1.0;
-  conc[kSlotCl] = 1.0;
+  at(conc, kSlotH) = 1e-4;
+  at(conc, kSlotOH) = 1e-8;
+  at(conc, kSlotHCO3) = 0.02;
+  at(conc, kSlotCO3) = 1e-5;
+  at(conc, kSlotCO2aq) = 0.5;
+  at(conc, kSlotCa) = 0.01;
+  at(conc, kSlotCaHCO3) = 2e-3;
+  at(conc, kSlotCaCO3aq) = 1e-5;
+  at(conc, kSlotCalcite) = 0.3;
+  at(conc, kSlotCO2gas) = 0.2;
+  at(conc, kSlotNa) = 1.0;
+  at(conc, kSlotCl) = 1.0;
   return conc;
 }
 
@@ -99,27 +100,27 @@ TEST_F(ActcfTest, CalciumParametersAtTwoStates) {
 
 TEST_F(ActcfTest, SymmetricEntriesAndSinglePrecisionConstants) {
   call(373.15, 100.0, mixed_brine());
-  constexpr std::array<std::pair<int, int>, 7> like_pairs = {{{kIonH, kIonNa},
-                                                              {kIonOH, kIonCl},
-                                                              {kIonOH, kIonCO3},
-                                                              {kIonCl, kIonHCO3},
-                                                              {kIonCl, kIonCO3},
-                                                              {kIonHCO3, kIonCO3},
-                                                              {kIonH, kIonCa}}};
+  constexpr std::array<std::pair<IonSlot, IonSlot>, 7> like_pairs = {{{kIonH, kIonNa},
+                                                                      {kIonOH, kIonCl},
+                                                                      {kIonOH, kIonCO3},
+                                                                      {kIonCl, kIonHCO3},
+                                                                      {kIonCl, kIonCO3},
+                                                                      {kIonHCO3, kIonCO3},
+                                                                      {kIonH, kIonCa}}};
   for (const auto& [i, j] : like_pairs) {
-    SCOPED_TRACE(testing::Message() << i << "-" << j);
+    SCOPED_TRACE(testing::Message() << i.number << "-" << j.number);
     EXPECT_NE(theta(i, j), 0.0);
     EXPECT_EQ(theta(j, i), theta(i, j));
   }
   struct Triple {
-    int i, j, k;
+    IonSlot i, j, k;
   };
   constexpr Triple triples[] = {{kIonH, kIonNa, kIonCl},   {kIonOH, kIonCl, kIonNa},
                                 {kIonOH, kIonCO3, kIonNa}, {kIonCl, kIonHCO3, kIonNa},
                                 {kIonCl, kIonCO3, kIonNa}, {kIonHCO3, kIonCO3, kIonNa},
                                 {kIonH, kIonCa, kIonCl},   {kIonOH, kIonCl, kIonCa}};
   for (const Triple& t : triples) {
-    SCOPED_TRACE(testing::Message() << t.i << "-" << t.j << "-" << t.k);
+    SCOPED_TRACE(testing::Message() << t.i.number << "-" << t.j.number << "-" << t.k.number);
     EXPECT_NE(psi(t.i, t.j, t.k), 0.0);
     EXPECT_EQ(psi(t.j, t.i, t.k), psi(t.i, t.j, t.k));
   }
@@ -139,12 +140,7 @@ TEST_F(ActcfTest, SymmetricEntriesAndSinglePrecisionConstants) {
 TEST_F(ActcfTest, ParametersFillTheirSlotsAndNoOthers) {
   constexpr double T = 373.15;
   constexpr double P = 100.0;
-  PZDATA.CAPAR.fill(0.0);
-  PZDATA.THETA_TAB.fill(0.0);
-  PZDATA.PSI_TAB.fill(0.0);
-  PZDATA.LAMDA_ION.fill(0.0);
-  PZDATA.LAMDA_NN.fill(0.0);
-  PZDATA.ZETA_TAB.fill(0.0);
+  clear_parameter_tables();
   call(T, P, mixed_brine());
   struct Entry {
     const char* name;
@@ -178,10 +174,10 @@ TEST_F(ActcfTest, ParametersFillTheirSlotsAndNoOthers) {
   }
 
   struct Pair {
-    int i, j;
+    Subscript i, j;
   };
   struct Triple {
-    int i, j, k;
+    Subscript i, j, k;
   };
   constexpr Triple capar_set[] = {
       {kParBeta0, kIonH, kIonCl},    {kParBeta1, kIonH, kIonCl},    {kParCphi, kIonH, kIonCl},
@@ -247,35 +243,35 @@ TEST_F(ActcfTest, BicarbonateLambdaIsRoundedToSinglePrecision) {
 
 TEST_F(ActcfTest, CoefficientsOfAbsentSpeciesAreFinite) {
   std::array<double, MAXDIM> c{};
-  c[kSlotH] = 1e-7;
-  c[kSlotOH] = 1e-7;
-  c[kSlotNa] = 2.0;
-  c[kSlotCl] = 2.0;
-  gamma[kSlotCalcite] = 7.0;
-  gamma[kSlotCO2gas] = -3.0;
+  at(c, kSlotH) = 1e-7;
+  at(c, kSlotOH) = 1e-7;
+  at(c, kSlotNa) = 2.0;
+  at(c, kSlotCl) = 2.0;
+  at(gamma, kSlotCalcite) = 7.0;
+  at(gamma, kSlotCO2gas) = -3.0;
   call(373.15, 100.0, c);
-  for (int s : kAqueousSlots) {
-    SCOPED_TRACE(testing::Message() << "solver slot " << s + 1);
-    EXPECT_TRUE(std::isfinite(gamma[s]));
-    EXPECT_GT(gamma[s], 0.0);
+  for (SpeciesSlot s : kAqueousSlots) {
+    SCOPED_TRACE(testing::Message() << "solver slot " << s.number);
+    EXPECT_TRUE(std::isfinite(at(gamma, s)));
+    EXPECT_GT(at(gamma, s), 0.0);
   }
-  EXPECT_EQ(gamma[kSlotCalcite], 7.0);
-  EXPECT_EQ(gamma[kSlotCO2gas], -3.0);
+  EXPECT_EQ(at(gamma, kSlotCalcite), 7.0);
+  EXPECT_EQ(at(gamma, kSlotCO2gas), -3.0);
   EXPECT_GT(aw, 0.0);
   EXPECT_LT(aw, 1.0);
 }
 
 TEST_F(ActcfTest, SodiumAndChlorideAreComputedSeparately) {
   std::array<double, MAXDIM> c{};
-  c[kSlotNa] = 1.0;
-  c[kSlotCl] = 1.0;
+  at(c, kSlotNa) = 1.0;
+  at(c, kSlotCl) = 1.0;
   call(298.15, 1.0, c);
-  EXPECT_NEAR(gamma[kSlotNa], 0.65721, 5e-6);
-  EXPECT_EQ(gamma[kSlotCl], gamma[kSlotNa]);
+  EXPECT_NEAR(at(gamma, kSlotNa), 0.65721, 5e-6);
+  EXPECT_EQ(at(gamma, kSlotCl), at(gamma, kSlotNa));
   EXPECT_NEAR(aw, 0.966826, 5e-7);
 
   call(298.15, 1.0, mixed_brine());
-  EXPECT_NE(gamma[kSlotCl], gamma[kSlotNa]);
+  EXPECT_NE(at(gamma, kSlotCl), at(gamma, kSlotNa));
 }
 
 // Each solver species reads and returns its own Pitzer slot.
@@ -283,27 +279,31 @@ TEST_F(ActcfTest, SolverSlotsMapOntoPitzerSlots) {
   std::array<double, MAXDIM> c = mixed_brine();
   call(373.15, 100.0, c);
   struct Map {
-    int solver, pitzer;
+    SpeciesSlot solver;
+    int pitzer;  // ion or neutral slot number
     bool neutral;
   };
   constexpr Map maps[] = {
-      {kSlotH, kIonH, false},           {kSlotNa, kIonNa, false},   {kSlotCa, kIonCa, false},
-      {kSlotCaHCO3, kIonCaHCO3, false}, {kSlotOH, kIonOH, false},   {kSlotCl, kIonCl, false},
-      {kSlotHCO3, kIonHCO3, false},     {kSlotCO3, kIonCO3, false}, {kSlotCO2aq, kNeutCO2, true},
-      {kSlotCaCO3aq, kNeutCaCO3, true},
+      {kSlotH, kIonH.number, false},       {kSlotNa, kIonNa.number, false},
+      {kSlotCa, kIonCa.number, false},     {kSlotCaHCO3, kIonCaHCO3.number, false},
+      {kSlotOH, kIonOH.number, false},     {kSlotCl, kIonCl.number, false},
+      {kSlotHCO3, kIonHCO3.number, false}, {kSlotCO3, kIonCO3.number, false},
+      {kSlotCO2aq, kNeutCO2.number, true}, {kSlotCaCO3aq, kNeutCaCO3.number, true},
   };
   for (const Map& m : maps) {
-    SCOPED_TRACE(testing::Message() << "solver slot " << m.solver + 1);
-    const double molality = m.neutral ? MNEUT[m.pitzer - 1] : MION[m.pitzer - 1];
-    const double lng = m.neutral ? LNGNEUT[m.pitzer - 1] : LNGION[m.pitzer - 1];
-    EXPECT_EQ(molality, c[m.solver]);
-    EXPECT_EQ(gamma[m.solver], std::exp(lng));
+    SCOPED_TRACE(testing::Message() << "solver slot " << m.solver.number);
+    const double molality =
+        m.neutral ? at(MNEUT, NeutralSlot{m.pitzer}) : at(MION, IonSlot{m.pitzer});
+    const double lng =
+        m.neutral ? at(LNGNEUT, NeutralSlot{m.pitzer}) : at(LNGION, IonSlot{m.pitzer});
+    EXPECT_EQ(molality, at(c, m.solver));
+    EXPECT_EQ(at(gamma, m.solver), std::exp(lng));
   }
   EXPECT_EQ(PZDATA.NCAT, 4);
   EXPECT_EQ(PZDATA.NANLAST, 24);
   EXPECT_EQ(PZDATA.NNEUT, 2);
   // CO2 is salted out by the brine.
-  EXPECT_GT(gamma[kSlotCO2aq], 1.0);
+  EXPECT_GT(at(gamma, kSlotCO2aq), 1.0);
 }
 
 // The production solver with the Pitzer model: the coefficients it returns are
@@ -323,41 +323,41 @@ TEST(EqbrmaWithActcf, BrineSolveKeepsBalances) {
     TP_STATE = {k.T, k.P};
     std::array<double, MAXDIM> conc{};
     std::copy(kConcStart.begin(), kConcStart.end(), conc.begin());
-    conc[kSlotNa] = k.m_nacl;
-    conc[kSlotCl] = k.m_nacl;
+    at(conc, kSlotNa) = k.m_nacl;
+    at(conc, kSlotCl) = k.m_nacl;
     std::array<double, MAXDIM> total{};
-    total[kBalCarbon] = k.carbon;
+    at(total, kBalCarbon) = k.carbon;
     std::array<double, MAXDIM> gamma{};
     double aw = 0.0;
     EQBRMA(NSPEC, NREAC, STOICH.data(), total.data(), MBAL.data(), logk.data(), CHARGE.data(),
            conc.data(), gamma.data(), aw);
 
     EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kConverged);
-    for (int s : kAqueousSlots) {
-      SCOPED_TRACE(testing::Message() << "solver slot " << s + 1);
-      EXPECT_TRUE(std::isfinite(gamma[s]));
-      EXPECT_GT(gamma[s], 0.0);
+    for (SpeciesSlot s : kAqueousSlots) {
+      SCOPED_TRACE(testing::Message() << "solver slot " << s.number);
+      EXPECT_TRUE(std::isfinite(at(gamma, s)));
+      EXPECT_GT(at(gamma, s), 0.0);
     }
-    EXPECT_EQ(gamma[kSlotCalcite], 1.0);
-    EXPECT_EQ(gamma[kSlotCO2gas], 1.0);
+    EXPECT_EQ(at(gamma, kSlotCalcite), 1.0);
+    EXPECT_EQ(at(gamma, kSlotCO2gas), 1.0);
     EXPECT_GT(aw, 0.0);
     EXPECT_LT(aw, 1.0);
 
     double charge = 0.0;
     for (int s = 0; s < NSPEC; ++s) charge += CHARGE[s] * conc[s];
     EXPECT_NEAR(charge, 0.0, 1e-12);
-    for (int b : {kBalCarbon, kBalCalcium}) {
-      SCOPED_TRACE(testing::Message() << "balance " << b + 1);
+    for (BalanceSlot b : {kBalCarbon, kBalCalcium}) {
+      SCOPED_TRACE(testing::Message() << "balance " << b.number);
       double sum = 0.0;
-      for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b, s)] * conc[s];
-      EXPECT_NEAR(sum, total[b], 1e-12);
+      for (int s = 0; s < NSPEC; ++s) sum += MBAL[colmajor(b.index(), s)] * conc[s];
+      EXPECT_NEAR(sum, at(total, b), 1e-12);
     }
     // Water dissociation with the brine's coefficients, to the solver's 0.1 %
     // convergence limit.
-    const double log_q = std::log10(conc[kSlotH] * gamma[kSlotH]) +
-                         std::log10(conc[kSlotOH] * gamma[kSlotOH]) - std::log10(aw);
-    EXPECT_NEAR(log_q, logk[kReacWater], 1e-3);
-    EXPECT_NE(gamma[kSlotH], 1.0);
+    const double log_q = std::log10(at(conc, kSlotH) * at(gamma, kSlotH)) +
+                         std::log10(at(conc, kSlotOH) * at(gamma, kSlotOH)) - std::log10(aw);
+    EXPECT_NEAR(log_q, at(logk, kReacWater), 1e-3);
+    EXPECT_NE(at(gamma, kSlotH), 1.0);
   }
 }
 
@@ -436,15 +436,6 @@ void expect_same_bits(const Update& actual, const Update& expected) {
   EXPECT_EQ(actual.pz.IONPRES, expected.pz.IONPRES);
 }
 
-void clear_tables() {
-  PZDATA.CAPAR.fill(0.0);
-  PZDATA.THETA_TAB.fill(0.0);
-  PZDATA.PSI_TAB.fill(0.0);
-  PZDATA.LAMDA_ION.fill(0.0);
-  PZDATA.LAMDA_NN.fill(0.0);
-  PZDATA.ZETA_TAB.fill(0.0);
-}
-
 // Values that depend on T and P only are kept from one update to the next
 // while the state stays the same. Whatever this thread computed before, an
 // update leaves every double bit for bit as the same update on a new thread.
@@ -456,10 +447,10 @@ TEST(ActcfStateMemo, UpdatesMatchAFreshThreadBitForBit) {
   const TpState nan_T = {std::numeric_limits<double>::quiet_NaN(), A.P};
   std::array<double, MAXDIM> X = mixed_brine();
   std::array<double, MAXDIM> Y = mixed_brine();
-  Y[kSlotNa] = 2.5;
-  Y[kSlotCl] = 2.5;
-  Y[kSlotCO2aq] = 0.3;
-  Y[kSlotCa] = 0.05;
+  at(Y, kSlotNa) = 2.5;
+  at(Y, kSlotCl) = 2.5;
+  at(Y, kSlotCO2aq) = 0.3;
+  at(Y, kSlotCa) = 0.05;
 
   struct Case {
     const char* name;
@@ -477,9 +468,9 @@ TEST(ActcfStateMemo, UpdatesMatchAFreshThreadBitForBit) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    clear_tables();
+    clear_parameter_tables();
     for (const TpState& s : k.before) update_at(s, X);
-    if (k.clear_before_target) clear_tables();
+    if (k.clear_before_target) clear_parameter_tables();
     const std::unique_ptr<Update> actual = update_at(k.target, Y);
     const std::unique_ptr<Update> expected = fresh_update_at(k.target, Y);
     expect_same_bits(*actual, *expected);

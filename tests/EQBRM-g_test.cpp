@@ -17,9 +17,9 @@ constexpr double kFloor = 1e-14;
 
 // Activity model fixed at GAMMA = 1 and AW = 1, writing the slots ACTCF writes.
 void UnitActivity(int, const double*, const int*, int, double* GAMMA, double& AW) {
-  for (int s = kSlotH; s <= kSlotCaCO3aq; ++s) GAMMA[s] = 1.0;
-  GAMMA[kSlotNa] = 1.0;
-  GAMMA[kSlotCl] = 1.0;
+  for (int s = kSlotH.index(); s <= kSlotCaCO3aq.index(); ++s) GAMMA[s] = 1.0;
+  at(GAMMA, kSlotNa) = 1.0;
+  at(GAMMA, kSlotCl) = 1.0;
   AW = 1.0;
 }
 
@@ -33,8 +33,8 @@ struct System {
 
   System(double carbon, double calcium) {
     for (int s = 0; s < NSPEC; ++s) conc[s] = kConcStart[s];
-    total[kBalCarbon] = carbon;
-    total[kBalCalcium] = calcium;
+    at(total, kBalCarbon) = carbon;
+    at(total, kBalCalcium) = calcium;
   }
   template <class Activity>
   void Solve(Activity&& activity) {
@@ -49,7 +49,7 @@ struct System {
 };
 
 struct Expected {
-  int slot;
+  SpeciesSlot slot;
   double value;
   double tol;  // half a unit in the last digit shown; 0 for exact values
 };
@@ -100,16 +100,16 @@ TEST(EQBRMA, WorkedCasesWithUnitActivity) {
     System sys(c.carbon, c.calcium);
     sys.Solve(UnitActivity);
     for (const Expected& e : c.expected) {
-      SCOPED_TRACE(testing::Message() << "slot " << e.slot + 1);
-      EXPECT_NEAR(sys.conc[e.slot], e.value, e.tol);
+      SCOPED_TRACE(testing::Message() << "slot " << e.slot.number);
+      EXPECT_NEAR(at(sys.conc, e.slot), e.value, e.tol);
     }
     // The balances hold up to the floored trace species (order 1e-13).
     EXPECT_NEAR(sys.Balance(CHARGE.data(), 1), 0.0, 1e-12);
-    EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCarbon, 0)], MAXDIM), c.carbon, 1e-12);
-    EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCalcium, 0)], MAXDIM), c.calcium, 1e-12);
-    EXPECT_EQ(sys.conc[kSlotNa], 0.0);  // spectators untouched
-    EXPECT_EQ(sys.gamma[kSlotCalcite], 1.0);
-    EXPECT_EQ(sys.gamma[kSlotCO2gas], 1.0);
+    EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCarbon, kSlotH)], MAXDIM), c.carbon, 1e-12);
+    EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCalcium, kSlotH)], MAXDIM), c.calcium, 1e-12);
+    EXPECT_EQ(at(sys.conc, kSlotNa), 0.0);  // spectators untouched
+    EXPECT_EQ(at(sys.gamma, kSlotCalcite), 1.0);
+    EXPECT_EQ(at(sys.gamma, kSlotCO2gas), 1.0);
     EXPECT_EQ(sys.aw, 1.0);
     EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kConverged);
     EXPECT_EQ(EQBRMA_STATS.passes, 1);
@@ -123,9 +123,9 @@ TEST(EQBRMA, WorkedCasesWithUnitActivity) {
 TEST(EQBRMA, FloorReplacesNegativeMolality) {
   System sys(0.0, 0.0);
   sys.Solve(UnitActivity);
-  EXPECT_EQ(sys.conc[kSlotCalcite], kFloor);
-  EXPECT_EQ(sys.conc[kSlotCO2gas], kFloor);
-  for (int s = kSlotHCO3; s <= kSlotCaCO3aq; ++s) {
+  EXPECT_EQ(at(sys.conc, kSlotCalcite), kFloor);
+  EXPECT_EQ(at(sys.conc, kSlotCO2gas), kFloor);
+  for (int s = kSlotHCO3.index(); s <= kSlotCaCO3aq.index(); ++s) {
     SCOPED_TRACE(s + 1);
     EXPECT_GE(sys.conc[s], kFloor);
     EXPECT_LT(sys.conc[s], 1e-12);
@@ -136,10 +136,10 @@ TEST(EQBRMA, FloorReplacesNegativeMolality) {
 // system and grows again.
 TEST(EQBRMA, SupersaturatedPhaseAtFloorGrowsAgain) {
   System sys(0.5, 0.0);
-  sys.conc[kSlotCO2gas] = kFloor;
+  at(sys.conc, kSlotCO2gas) = kFloor;
   sys.Solve(UnitActivity);
-  EXPECT_NEAR(sys.conc[kSlotCO2gas], 0.161, 0.0005);
-  EXPECT_NEAR(sys.conc[kSlotCO2aq], 0.339, 0.0005);
+  EXPECT_NEAR(at(sys.conc, kSlotCO2gas), 0.161, 0.0005);
+  EXPECT_NEAR(at(sys.conc, kSlotCO2aq), 0.339, 0.0005);
 }
 
 // Calcium in excess of what the solution holds precipitates calcite while the
@@ -148,17 +148,17 @@ TEST(EQBRMA, SupersaturatedPhaseAtFloorGrowsAgain) {
 TEST(EQBRMA, CalcitePrecipitatesWithoutGas) {
   System sys(0.5, 0.5);
   sys.Solve(UnitActivity);
-  EXPECT_EQ(sys.conc[kSlotCO2gas], kFloor);
-  EXPECT_GT(sys.logk[kReacCO2gas] - std::log10(sys.conc[kSlotCO2aq]), 0.0);
-  EXPECT_NEAR(sys.conc[kSlotCalcite], 0.4999, 0.0001);
-  for (int r = kReacHCO3; r <= kReacCalcite; ++r) {
+  EXPECT_EQ(at(sys.conc, kSlotCO2gas), kFloor);
+  EXPECT_GT(at(sys.logk, kReacCO2gas) - std::log10(at(sys.conc, kSlotCO2aq)), 0.0);
+  EXPECT_NEAR(at(sys.conc, kSlotCalcite), 0.4999, 0.0001);
+  for (int r = kReacHCO3.index(); r <= kReacCalcite.index(); ++r) {
     SCOPED_TRACE(r + 1);
     double log_q = 0.0;
     for (int s = 0; s < NSPEC; ++s) log_q += STOICH[colmajor(r, s)] * std::log10(sys.conc[s]);
     EXPECT_NEAR(log_q, sys.logk[r], 1e-3);
   }
   EXPECT_NEAR(sys.Balance(CHARGE.data(), 1), 0.0, 1e-12);
-  EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCalcium, 0)], MAXDIM), 0.5, 1e-12);
+  EXPECT_NEAR(sys.Balance(&MBAL[colmajor(kBalCalcium, kSlotH)], MAXDIM), 0.5, 1e-12);
 }
 
 // Activity coefficients that never settle end the solve after the 999th
@@ -169,14 +169,14 @@ TEST(EQBRMA, PassCapEndsAfter999ActivityCalls) {
                                     double& AW) {
     ++calls;
     const double gamma = calls % 2 ? 0.9 : 0.8;
-    for (int s = kSlotH; s <= kSlotCaCO3aq; ++s) GAMMA[s] = gamma;
+    for (int s = kSlotH.index(); s <= kSlotCaCO3aq.index(); ++s) GAMMA[s] = gamma;
     AW = 0.99;
   };
   System sys(0.1, 0.0);
   sys.Solve(oscillating);
   EXPECT_EQ(calls, 999);
-  EXPECT_EQ(sys.gamma[kSlotH], 0.9);
-  EXPECT_EQ(sys.gamma[kSlotCalcite], 1.0);
+  EXPECT_EQ(at(sys.gamma, kSlotH), 0.9);
+  EXPECT_EQ(at(sys.gamma, kSlotCalcite), 1.0);
   EXPECT_EQ(sys.aw, 0.99);
   EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kPassCap);
   EXPECT_EQ(EQBRMA_STATS.passes, 999);
@@ -200,7 +200,7 @@ TEST(EQBRMA, StepCapEndsAfter99NewtonSteps) {
 // after that one step.
 TEST(EQBRMA, ZeroMolalityAtEntryEndsAfterOneNaNStep) {
   System sys(0.1, 0.0);
-  sys.conc[kSlotOH] = 0.0;
+  at(sys.conc, kSlotOH) = 0.0;
   sys.Solve(UnitActivity);
   EXPECT_EQ(EQBRMA_STATS.end, EqbrmEnd::kConverged);
   EXPECT_EQ(EQBRMA_STATS.passes, 1);
@@ -215,11 +215,11 @@ TEST(EQBRMA, ZeroMolalityAtEntryEndsAfterOneNaNStep) {
 // log10 GAMMA, and the two reactions that consume water by log10 AW.
 void SaltyActivity(int, const double*, const int*, int, double* GAMMA, double& AW) {
   UnitActivity(0, nullptr, nullptr, 0, GAMMA, AW);
-  GAMMA[kSlotH] = 0.5;
-  GAMMA[kSlotOH] = 0.5;
-  GAMMA[kSlotHCO3] = 0.6;
-  GAMMA[kSlotCO3] = 0.2;
-  GAMMA[kSlotCO2aq] = 1.2;
+  at(GAMMA, kSlotH) = 0.5;
+  at(GAMMA, kSlotOH) = 0.5;
+  at(GAMMA, kSlotHCO3) = 0.6;
+  at(GAMMA, kSlotCO3) = 0.2;
+  at(GAMMA, kSlotCO2aq) = 1.2;
   AW = 0.9;
 }
 
@@ -228,21 +228,21 @@ TEST(EQBRMA, ActivityEntersMassAction) {
   System pure(0.0, 0.0);
   pure.Solve(SaltyActivity);
   const double expected = std::sqrt(0.9e-14) / 0.5;
-  EXPECT_NEAR(pure.conc[kSlotH], expected, 1e-3 * expected);
-  EXPECT_NEAR(pure.conc[kSlotOH], expected, 1e-3 * expected);
+  EXPECT_NEAR(at(pure.conc, kSlotH), expected, 1e-3 * expected);
+  EXPECT_NEAR(at(pure.conc, kSlotOH), expected, 1e-3 * expected);
   // The coefficients change once, from the 1 set at entry: a second pass
   // confirms them.
   EXPECT_EQ(EQBRMA_STATS.passes, 2);
 
   System sys(0.1, 0.0);
   sys.Solve(SaltyActivity);
-  for (int r : {kReacHCO3, kReacCO3, kReacWater}) {
-    SCOPED_TRACE(r + 1);
+  for (ReactionSlot r : {kReacHCO3, kReacCO3, kReacWater}) {
+    SCOPED_TRACE(r.number);
     double log_q = 0.0;
     for (int s = 0; s < NSPEC; ++s)
-      log_q += STOICH[colmajor(r, s)] * std::log10(sys.conc[s] * sys.gamma[s]);
+      log_q += STOICH[colmajor(r.index(), s)] * std::log10(sys.conc[s] * sys.gamma[s]);
     const double log_aw = r == kReacCO3 ? 0.0 : std::log10(0.9);
-    EXPECT_NEAR(log_q, sys.logk[r] + log_aw, 1e-3);
+    EXPECT_NEAR(log_q, at(sys.logk, r) + log_aw, 1e-3);
   }
 }
 
@@ -279,28 +279,28 @@ TEST(EQBRMA_CHECK, NamesTheBalanceThatFails) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"carbon total 2e-6 off", 0.5, 0.01, [](System& s) { s.total[kBalCarbon] *= 1 + 2e-6; },
+      {"carbon total 2e-6 off", 0.5, 0.01, [](System& s) { at(s.total, kBalCarbon) *= 1 + 2e-6; },
        EqbrmBalance::kCarbon},
-      {"carbon total 0.5e-6 off", 0.5, 0.01, [](System& s) { s.total[kBalCarbon] *= 1 + 0.5e-6; },
-       EqbrmBalance::kNone},
-      {"carbon without a carbon total", 0.0, 0.0, [](System& s) { s.conc[kSlotCO2aq] = 1e-8; },
+      {"carbon total 0.5e-6 off", 0.5, 0.01,
+       [](System& s) { at(s.total, kBalCarbon) *= 1 + 0.5e-6; }, EqbrmBalance::kNone},
+      {"carbon without a carbon total", 0.0, 0.0, [](System& s) { at(s.conc, kSlotCO2aq) = 1e-8; },
        EqbrmBalance::kCarbon},
-      {"NaN molality", 0.5, 0.01, [&](System& s) { s.conc[kSlotCO2aq] = nan; },
+      {"NaN molality", 0.5, 0.01, [&](System& s) { at(s.conc, kSlotCO2aq) = nan; },
        EqbrmBalance::kCarbon},
       {"calcium without calcium", 0.5, 0.0,
        [](System& s) {
-         s.conc[kSlotCa] = 1e-3;  // charge kept by OH-
-         s.conc[kSlotOH] += 2e-3;
+         at(s.conc, kSlotCa) = 1e-3;  // charge kept by OH-
+         at(s.conc, kSlotOH) += 2e-3;
        },
        EqbrmBalance::kCalcium},
-      {"charge", 0.5, 0.01, [](System& s) { s.conc[kSlotH] *= 1.01; }, EqbrmBalance::kCharge},
-      {"mass action", 0.5, 0.01, [](System& s) { s.logk[kReacCO3] += 1e-5; },
+      {"charge", 0.5, 0.01, [](System& s) { at(s.conc, kSlotH) *= 1.01; }, EqbrmBalance::kCharge},
+      {"mass action", 0.5, 0.01, [](System& s) { at(s.logk, kReacCO3) += 1e-5; },
        EqbrmBalance::kMassAction},
-      {"mass action of absent species", 0.5, 0.0, [](System& s) { s.logk[kReacCaHCO3] += 1; },
+      {"mass action of absent species", 0.5, 0.0, [](System& s) { at(s.logk, kReacCaHCO3) += 1; },
        EqbrmBalance::kNone},
-      {"gas phase present", 0.5, 0.01, [](System& s) { s.logk[kReacCO2gas] += 1e-5; },
+      {"gas phase present", 0.5, 0.01, [](System& s) { at(s.logk, kReacCO2gas) += 1e-5; },
        EqbrmBalance::kPhase},
-      {"calcite absent", 0.5, 0.01, [](System& s) { s.logk[kReacCalcite] += 1; },
+      {"calcite absent", 0.5, 0.01, [](System& s) { at(s.logk, kReacCalcite) += 1; },
        EqbrmBalance::kNone},
   };
   for (const Case& c : cases) {

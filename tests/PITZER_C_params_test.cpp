@@ -14,13 +14,13 @@
 namespace brine {
 namespace {
 
-// A published value as printed: the number and half a unit of its last digit.
-struct Printed {
+// A kept value as written: the number and half a unit of its last digit.
+struct Written {
   double value;
   double half_unit;
 };
 
-Printed printed(const char* text) {
+Written written(const char* text) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   const char* dot = std::strchr(text, '.');
@@ -31,11 +31,11 @@ Printed printed(const char* text) {
   return {value, 0.5 * std::pow(10.0, exponent - decimals)};
 }
 
-// Agreement with a printed value to the digits shown, with a little room for
-// the rounding of the printed figure itself.
-void expect_printed(double got, const char* text) {
-  const Printed p = printed(text);
-  EXPECT_NEAR(got, p.value, 1.01 * p.half_unit) << "published " << text;
+// Agreement with a kept value to the digits written, with a little room for
+// the rounding of the written figure itself.
+void expect_kept(double got, const char* text) {
+  const Written p = written(text);
+  EXPECT_NEAR(got, p.value, 1.01 * p.half_unit) << "kept " << text;
 }
 
 using TpFunction = double (*)(double, double);
@@ -46,6 +46,9 @@ struct State {
 };
 constexpr std::array<State, 3> kStates = {{{298.15, 1}, {373.15, 100}, {523.15, 500}}};
 
+// The values of the parameter functions at the three states are values
+// computed here and kept to six digits, not tabulated or measured ones: they
+// catch a changed coefficient or form, not an error of a correlation itself.
 struct TpCase {
   const char* name;
   TpFunction f;
@@ -57,7 +60,7 @@ void check_table(const TpCase* cases, int count) {
     for (int s = 0; s < 3; ++s) {
       SCOPED_TRACE(testing::Message()
                    << cases[i].name << " at " << kStates[s].T << " K, " << kStates[s].P << " bar");
-      expect_printed(cases[i].f(kStates[s].T, kStates[s].P), cases[i].expected[s]);
+      expect_kept(cases[i].f(kStates[s].T, kStates[s].P), cases[i].expected[s]);
     }
   }
 }
@@ -131,7 +134,7 @@ TEST(PitzerParams, HClAtThreeStates) {
 
 // Every coefficient slot of a form reaches the result: a unit vector in slot
 // k must give exactly the k-th term, which catches swapped or dropped terms
-// that the zero-rich published vectors leave unexercised.
+// that the zero-rich coefficient vectors leave unexercised.
 TEST(PitzerParams, EachSlotCarriesItsTerm) {
   const double T = 350;
   const double P = 200;

@@ -10,6 +10,7 @@
 
 #include "thermo/ACTCF.h"
 #include "thermo/PITZER_C_params.h"
+#include "tests/pitzer_record.h"
 
 namespace brine {
 namespace {
@@ -17,20 +18,15 @@ namespace {
 // Empties every parameter table and sets the slot counts of the speciation
 // model, so that a test fills only the entries it needs.
 void clear_record() {
-  PZDATA.CAPAR.fill(0.0);
-  PZDATA.THETA_TAB.fill(0.0);
-  PZDATA.PSI_TAB.fill(0.0);
-  PZDATA.LAMDA_ION.fill(0.0);
-  PZDATA.LAMDA_NN.fill(0.0);
-  PZDATA.ZETA_TAB.fill(0.0);
+  clear_parameter_tables();
   PZDATA.NCAT = kModelNcat;
   PZDATA.NANLAST = kModelNanlast;
   PZDATA.NNEUT = kModelNneut;
 }
 
-void set_pair(int i, int j) {
-  PZDATA.IPAIR = i;
-  PZDATA.JPAIR = j;
+void set_pair(Subscript i, Subscript j) {
+  PZDATA.IPAIR = i.n;
+  PZDATA.JPAIR = j.n;
 }
 
 // Central difference of f with respect to the ionic strength held in PZDATA.
@@ -47,7 +43,7 @@ double d_dI(F f, double I) {
 
 TEST(PitzerPairs, TwoTwoPairs) {
   struct Case {
-    int c, a;
+    IonSlot c, a;
     bool twotwo;
   };
   constexpr Case cases[] = {{kIonCa, kIonCO3, true},
@@ -56,7 +52,7 @@ TEST(PitzerPairs, TwoTwoPairs) {
                             {kIonNa, kIonCl, false},
                             {kIonCaHCO3, kIonCO3, false}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.c << "-" << k.a);
+    SCOPED_TRACE(testing::Message() << k.c.number << "-" << k.a.number);
     set_pair(k.c, k.a);
     EXPECT_EQ(TWOTWO(), k.twotwo);
   }
@@ -90,7 +86,7 @@ TEST(PitzerPairs, BPrimeIsDerivativeOfB) {
   capar(kParBeta2, kIonCa, kIonCO3) = -50.0;
   for (const auto& [c, a] : {std::pair{kIonNa, kIonCl}, std::pair{kIonCa, kIonCO3}}) {
     for (double I : {0.01, 0.5, 4.0}) {
-      SCOPED_TRACE(testing::Message() << c << "-" << a << " I=" << I);
+      SCOPED_TRACE(testing::Message() << c.number << "-" << a.number << " I=" << I);
       set_pair(c, a);
       PZDATA.IONSTR = I;
       const double bprime = BPRIME_MX();
@@ -111,7 +107,9 @@ TEST(PitzerPairs, ThirdVirialCoefficient) {
   EXPECT_DOUBLE_EQ(CMX(), 0.0052 / (2.0 * std::sqrt(2.0)));
 }
 
-TEST(PitzerJ, PublishedValues) {
+// Values of the series computed here and kept, to the digits kept; the
+// defining integral below checks the series itself.
+TEST(PitzerJ, KeptValues) {
   struct Case {
     double x, J, tol;
   };
@@ -125,6 +123,64 @@ TEST(PitzerJ, PublishedValues) {
   }
   EXPECT_NEAR(JAY_PRIME(1.0), 0.1605270, 5e-8);
   EXPECT_NEAR(JAY_PRIME(10.0), 2.342068, 5e-7);
+}
+
+// The electrostatic mixing integral by its definition,
+//   J(x) = (1/x) int_0^inf [1 + q + q^2/2 - exp(q)] y^2 dy, q = -(x/y) exp(-y),
+// by Simpson's rule in ln y (the integrand tends to x^2/2 as y tends to 0;
+// below y = 1e-12 it is left out), settled to well below 1e-10. The series of
+// both ranges keeps to it within 1e-9 (7e-10 at most here) over six decades
+// of x.
+TEST(PitzerJ, SeriesFollowsTheDefiningIntegral) {
+  const auto integral = [](double x) {
+    constexpr int n = 2000;
+    const double u0 = std::log(1e-12);
+    const double h = (std::log(60.0) - u0) / n;
+    const auto f = [x](double u) {
+      const double y = std::exp(u);
+      const double q = -(x / y) * std::exp(-y);
+      return (1.0 + q + q * q / 2.0 - std::exp(q)) * y * y * y;  // dy = y du
+    };
+    double sum = f(u0) + f(u0 + n * h);
+    for (int i = 1; i < n; ++i) sum += (i % 2 == 1 ? 4.0 : 2.0) * f(u0 + i * h);
+    return sum * h / 3.0 / x;
+  };
+  for (double x : {0.001, 0.1, 0.5, 1.0, 2.0, 10.0, 100.0, 300.0}) {
+    SCOPED_TRACE(testing::Message() << "x=" << x);
+    EXPECT_NEAR(JAY(x), integral(x), 1e-9);
+  }
+}
+
+// BDK leaves the Clenshaw sums of the series at x in CHEB_B and CHEB_D, every
+// entry written (21 and 22 zero). With z = 2t and t = cos(theta) they are the
+// Chebyshev sum, (b0 - b2)/2 = a0/2 + sum a_k T_k(t), and its derivative in
+// z, (d0 - d2)/2 = sum k a_k sin(k theta)/sin(theta)/2.
+TEST(PitzerJ, BdkLeavesTheClenshawSums) {
+  for (double x : {0.01, 0.3, 0.9, 1.5, 10.0, 100.0}) {
+    SCOPED_TRACE(testing::Message() << "x=" << x);
+    PZDATA.CHEB_B.fill(7.0);
+    PZDATA.CHEB_D.fill(-7.0);
+    BDK(x);
+    const auto& b = PZDATA.CHEB_B;
+    const auto& d = PZDATA.CHEB_D;
+    for (int k : {kChebSums - 2, kChebSums - 1}) {
+      EXPECT_EQ(b[k], 0.0) << k;
+      EXPECT_EQ(d[k], 0.0) << k;
+    }
+    const int L = x <= 1.0 ? 1 : 2;
+    const double z =
+        L == 1 ? 4.0 * std::pow(x, 0.2) - 2.0 : 40.0 * std::pow(x, -0.1) / 9.0 - 22.0 / 9.0;
+    const double theta = std::acos(z / 2.0);
+    double series = PzData::CHEB_A[cheb_a_index(0, L)] / 2.0;
+    double derivative = 0.0;
+    for (int k = 1; k < kChebTerms; ++k) {
+      const double a = PzData::CHEB_A[cheb_a_index(k, L)];
+      series += a * std::cos(k * theta);
+      derivative += k * a * std::sin(k * theta) / std::sin(theta) / 2.0;
+    }
+    EXPECT_NEAR((b[0] - b[2]) / 2.0, series, 1e-14);
+    EXPECT_NEAR((d[0] - d[2]) / 2.0, derivative, 1e-13);
+  }
 }
 
 TEST(PitzerJ, SeriesAgreeAtTheirSeam) {
@@ -147,7 +203,7 @@ TEST(PitzerMixing, EthetaVanishesForEqualCharges) {
   PZDATA.IONSTR = 1.3;
   PZDATA.APHI_VALUE = 0.39;
   struct Case {
-    int i, j;
+    IonSlot i, j;
     bool zero;
   };
   constexpr Case cases[] = {
@@ -156,7 +212,7 @@ TEST(PitzerMixing, EthetaVanishesForEqualCharges) {
       {kIonCO3, kIonOH, false}, {kIonCO3, kIonCl, false}, {kIonCO3, kIonHCO3, false},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.i << "-" << k.j);
+    SCOPED_TRACE(testing::Message() << k.i.number << "-" << k.j.number);
     set_pair(k.i, k.j);
     if (k.zero) {
       EXPECT_EQ(ETHETA(), 0.0);
@@ -173,7 +229,7 @@ TEST(PitzerMixing, EthetaPrimeIsDerivativeOfEtheta) {
   PZDATA.APHI_VALUE = 0.46;
   for (const auto& [i, j] : {std::pair{kIonCa, kIonNa}, std::pair{kIonCO3, kIonCl}}) {
     for (double I : {0.001, 0.2, 3.0}) {
-      SCOPED_TRACE(testing::Message() << i << "-" << j << " I=" << I);
+      SCOPED_TRACE(testing::Message() << i.number << "-" << j.number << " I=" << I);
       set_pair(i, j);
       PZDATA.IONSTR = I;
       const double etheta_prime = ETHETA_PRIME();
@@ -212,8 +268,8 @@ class PitzerNaCl : public testing::Test {
     mneut.fill(0.0);
   }
   void run(double m) {
-    mion[kIonNa - 1] = m;
-    mion[kIonCl - 1] = m;
+    at(mion, kIonNa) = m;
+    at(mion, kIonCl) = m;
     PITZER(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
   }
   std::array<double, kNumIonSlots> mion{};
@@ -223,7 +279,9 @@ class PitzerNaCl : public testing::Test {
   double aw = 0.0;
 };
 
-TEST_F(PitzerNaCl, PublishedActivityAndOsmoticCoefficients) {
+// Values of these equations with the NaCl parameters, computed here and kept
+// to the digits kept.
+TEST_F(PitzerNaCl, KeptActivityAndOsmoticCoefficients) {
   struct Case {
     double m, lng, phi;
   };
@@ -232,8 +290,8 @@ TEST_F(PitzerNaCl, PublishedActivityAndOsmoticCoefficients) {
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "m=" << k.m);
     run(k.m);
-    EXPECT_NEAR(lngion[kIonNa - 1], k.lng, 5e-6);
-    EXPECT_EQ(lngion[kIonCl - 1], lngion[kIonNa - 1]);
+    EXPECT_NEAR(at(lngion, kIonNa), k.lng, 5e-6);
+    EXPECT_EQ(at(lngion, kIonCl), at(lngion, kIonNa));
     EXPECT_NEAR(PZDATA.OSMCOEF, k.phi, 5e-6);
     EXPECT_DOUBLE_EQ(PZDATA.IONSTR, k.m);
   }
@@ -241,40 +299,61 @@ TEST_F(PitzerNaCl, PublishedActivityAndOsmoticCoefficients) {
   EXPECT_NEAR(aw, 0.966826, 5e-7);
 }
 
+// The mean activity coefficient of NaCl(aq) at 25 C from the table of Hamer
+// and Wu (1972, J. Phys. Chem. Ref. Data 1, 1047-1099), three decimals, and
+// the osmotic coefficient from their fitted equation. The model keeps to both
+// within 0.002 from 0.001 to 6 mol/kg.
+TEST_F(PitzerNaCl, MeanActivityAndOsmoticCoefficientsOfHamerAndWu) {
+  struct Case {
+    double m, gamma_pm, phi;
+  };
+  constexpr Case cases[] = {
+      {0.001, 0.965, 0.9884}, {0.01, 0.903, 0.9683}, {0.1, 0.779, 0.9328}, {0.5, 0.681, 0.9212},
+      {1.0, 0.657, 0.9356},   {2.0, 0.668, 0.9837},  {3.0, 0.714, 1.0452}, {4.0, 0.783, 1.1156},
+      {5.0, 0.874, 1.1915},   {6.0, 0.986, 1.27},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "m=" << k.m);
+    run(k.m);
+    EXPECT_NEAR(std::exp(at(lngion, kIonNa)), k.gamma_pm, 0.002);
+    EXPECT_NEAR(PZDATA.OSMCOEF, k.phi, 0.002);
+  }
+}
+
 TEST_F(PitzerNaCl, PresenceThresholdIsStrict) {
-  mion[kIonCa - 1] = 1e-40;
-  mion[kIonCO3 - 1] = 1.0000001e-40;
+  at(mion, kIonCa) = 1e-40;
+  at(mion, kIonCO3) = 1.0000001e-40;
   run(1.0);
-  EXPECT_FALSE(PZDATA.IONPRES[kIonCa - 1]);
-  EXPECT_TRUE(PZDATA.IONPRES[kIonCO3 - 1]);
-  EXPECT_FALSE(PZDATA.IONPRES[kIonH - 1]);
-  EXPECT_TRUE(PZDATA.IONPRES[kIonNa - 1]);
+  EXPECT_FALSE(at(PZDATA.IONPRES, kIonCa));
+  EXPECT_TRUE(at(PZDATA.IONPRES, kIonCO3));
+  EXPECT_FALSE(at(PZDATA.IONPRES, kIonH));
+  EXPECT_TRUE(at(PZDATA.IONPRES, kIonNa));
 }
 
 TEST_F(PitzerNaCl, AbsentIonsGetTheirTraceLimit) {
   run(1.0);
   const std::array<double, kNumIonSlots> absent = lngion;
-  for (int i : {kIonH, kIonCa, kIonCaHCO3, kIonOH, kIonHCO3, kIonCO3}) mion[i - 1] = 1e-20;
+  for (IonSlot i : {kIonH, kIonCa, kIonCaHCO3, kIonOH, kIonHCO3, kIonCO3}) at(mion, i) = 1e-20;
   run(1.0);
-  for (int i : {kIonH, kIonCa, kIonCaHCO3, kIonOH, kIonHCO3, kIonCO3}) {
-    SCOPED_TRACE(testing::Message() << "slot " << i);
-    EXPECT_TRUE(std::isfinite(absent[i - 1]));
-    EXPECT_NEAR(absent[i - 1], lngion[i - 1], 1e-12);
+  for (IonSlot i : {kIonH, kIonCa, kIonCaHCO3, kIonOH, kIonHCO3, kIonCO3}) {
+    SCOPED_TRACE(testing::Message() << "slot " << i.number);
+    EXPECT_TRUE(std::isfinite(at(absent, i)));
+    EXPECT_NEAR(at(absent, i), at(lngion, i), 1e-12);
   }
   // Unequal charges bring the unsymmetrical mixing terms in.
-  EXPECT_NE(absent[kIonCa - 1], 4.0 * absent[kIonH - 1]);
+  EXPECT_NE(at(absent, kIonCa), 4.0 * at(absent, kIonH));
 }
 
 TEST_F(PitzerNaCl, NeutralsEnterTheSumOfMolalities) {
   run(1.0);
   const double ln_aw = std::log(aw);
   const double phi_sum = PZDATA.OSMCOEF * 2.0;
-  mneut[kNeutCO2 - 1] = 0.5;
+  at(mneut, kNeutCO2) = 0.5;
   run(1.0);
   // Without lambda the neutral only adds its molality to sum(m) phi.
   EXPECT_NEAR(PZDATA.OSMCOEF * 2.5, phi_sum + 0.5, 1e-13);
   EXPECT_NEAR(std::log(aw), ln_aw - 0.5 / 55.50837, 1e-13);
-  EXPECT_EQ(lngneut[kNeutCO2 - 1], 0.0);
+  EXPECT_EQ(at(lngneut, kNeutCO2), 0.0);
 
   // The neutral-neutral lambda acts on the neutral's own molality; the ion
   // lambda on each present ion.
@@ -282,8 +361,39 @@ TEST_F(PitzerNaCl, NeutralsEnterTheSumOfMolalities) {
   lamda_ion(kIonNa, kNeutCO2) = 0.1;
   lamda_ion(kIonCa, kNeutCO2) = 0.7;
   run(1.0);
-  EXPECT_NEAR(lngneut[kNeutCO2 - 1], 2.0 * 0.5 * 0.01 + 2.0 * 1.0 * 0.1, 1e-15);
-  EXPECT_EQ(lngneut[kNeutCaCO3 - 1], 0.0);
+  EXPECT_NEAR(at(lngneut, kNeutCO2), 2.0 * 0.5 * 0.01 + 2.0 * 1.0 * 0.1, 1e-15);
+  EXPECT_EQ(at(lngneut, kNeutCaCO3), 0.0);
+}
+
+// The parameter set-up, run for the same brine.
+class PitzerSetup : public PitzerNaCl {};
+
+// The set-up's constants written as single-precision literals are the widened
+// floats, by their bits: one whose f is dropped becomes the double nearest its
+// decimal and fails here. Those inside the calcium-CO2 lambdas are pinned by
+// the two entries, values computed here and kept to the last bit.
+TEST_F(PitzerSetup, SinglePrecisionConstantsKeepTheirBits) {
+  TP_STATE = {373.15, 100.0};
+  at(mion, kIonNa) = 1.0;
+  at(mion, kIonCl) = 1.0;
+  PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
+  struct Entry {
+    const char* name;
+    double actual, expected;
+  };
+  const Entry entries[] = {
+      {"theta OH-CO3 0.1f", theta(kIonOH, kIonCO3), 0x1.99999ap-4},
+      {"theta Cl-HCO3 0.0359f", theta(kIonCl, kIonHCO3), 0x1.2617c2p-5},
+      {"theta Cl-CO3 -0.053f", theta(kIonCl, kIonCO3), -0x1.b22d0ep-5},
+      {"theta HCO3-CO3 -0.04f", theta(kIonHCO3, kIonCO3), -0x1.47ae14p-5},
+      {"psi OH-CO3-Na -0.017f", psi(kIonOH, kIonCO3, kIonNa), -0x1.16872cp-6},
+      {"psi Cl-HCO3-Na -0.0143f", psi(kIonCl, kIonHCO3, kIonNa), -0x1.d49518p-7},
+      {"psi Cl-CO3-Na 0.016f", psi(kIonCl, kIonCO3, kIonNa), 0x1.0624dep-6},
+      {"psi HCO3-CO3-Na 0.002f", psi(kIonHCO3, kIonCO3, kIonNa), 0x1.0624dep-9},
+      {"lambda Ca-CO2 (6.8137317f, 6.716511f)", lamda_ion(kIonCa, kNeutCO2), 0x1.f8910715c1a3bp-1},
+      {"lambda CaHCO3-CO2 (1.3230021f)", lamda_ion(kIonCaHCO3, kNeutCO2), 0x1.150f2d7584df7p-3},
+  };
+  for (const Entry& e : entries) EXPECT_EQ(e.actual, e.expected) << e.name;
 }
 
 // Brine with every ion and neutral of the model present, parameters from the
@@ -299,25 +409,25 @@ TEST(PitzerMixedBrine, GibbsDuhemHoldsWithCalciumAndCarbonate) {
   std::array<double, kNumIonSlots> lngion{};
   std::array<double, kNumNeutralSlots> lngneut{};
   double aw = 0.0;
-  mion[kIonH - 1] = 1e-3;
-  mion[kIonNa - 1] = 1.5;
-  mion[kIonCa - 1] = 0.05;
-  mion[kIonCaHCO3 - 1] = 0.02;
-  mion[kIonOH - 1] = 2e-3;
-  mion[kIonCl - 1] = 1.4;
-  mion[kIonHCO3 - 1] = 0.1;
-  mion[kIonCO3 - 1] = 0.07;
-  mneut[kNeutCO2 - 1] = 0.3;
-  mneut[kNeutCaCO3 - 1] = 0.01;
+  at(mion, kIonH) = 1e-3;
+  at(mion, kIonNa) = 1.5;
+  at(mion, kIonCa) = 0.05;
+  at(mion, kIonCaHCO3) = 0.02;
+  at(mion, kIonOH) = 2e-3;
+  at(mion, kIonCl) = 1.4;
+  at(mion, kIonHCO3) = 0.1;
+  at(mion, kIonCO3) = 0.07;
+  at(mneut, kNeutCO2) = 0.3;
+  at(mneut, kNeutCaCO3) = 0.01;
   clear_record();
   PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
   // The osmotic sum carries no neutral-neutral term, so the identity holds
   // only without it.
   PZDATA.LAMDA_NN.fill(0.0);
 
-  constexpr std::array<int, 8> ions = {kIonH,  kIonNa, kIonCa,   kIonCaHCO3,
-                                       kIonOH, kIonCl, kIonHCO3, kIonCO3};
-  constexpr std::array<int, 2> neutrals = {kNeutCO2, kNeutCaCO3};
+  constexpr std::array<IonSlot, 8> ions = {kIonH,  kIonNa, kIonCa,   kIonCaHCO3,
+                                           kIonOH, kIonCl, kIonHCO3, kIonCO3};
+  constexpr std::array<NeutralSlot, 2> neutrals = {kNeutCO2, kNeutCaCO3};
   struct Eval {
     double weighted_lng;  // sum_i m_i ln gamma_i at the base molalities
     double excess;        // sum(m) (phi - 1)
@@ -328,13 +438,13 @@ TEST(PitzerMixedBrine, GibbsDuhemHoldsWithCalciumAndCarbonate) {
     PITZER(mion.data(), mneut.data(), lngion.data(), lngneut.data(), aw);
     Eval e{0.0, 0.0};
     double sum_m = 0.0;
-    for (int i : ions) {
-      e.weighted_lng += mion0[i - 1] * lngion[i - 1];
-      sum_m += mion[i - 1];
+    for (IonSlot i : ions) {
+      e.weighted_lng += at(mion0, i) * at(lngion, i);
+      sum_m += at(mion, i);
     }
-    for (int n : neutrals) {
-      e.weighted_lng += mneut0[n - 1] * lngneut[n - 1];
-      sum_m += mneut[n - 1];
+    for (NeutralSlot n : neutrals) {
+      e.weighted_lng += at(mneut0, n) * at(lngneut, n);
+      sum_m += at(mneut, n);
     }
     e.excess = sum_m * (PZDATA.OSMCOEF - 1.0);
     return e;
@@ -352,8 +462,8 @@ TEST(PitzerMixedBrine, GibbsDuhemHoldsWithCalciumAndCarbonate) {
     const double rhs = (up.excess - down.excess) / (2.0 * h);
     EXPECT_NEAR(lhs, rhs, 1e-7 * std::max(1.0, std::abs(rhs)));
   };
-  for (int i : ions) check(mion[i - 1], "ion", i);
-  for (int n : neutrals) check(mneut[n - 1], "neutral", n);
+  for (IonSlot i : ions) check(at(mion, i), "ion", i.number);
+  for (NeutralSlot n : neutrals) check(at(mneut, n), "neutral", n.number);
 }
 
 }  // namespace
@@ -375,7 +485,7 @@ namespace {
 // the operand order the compiler picks.
 TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
   TP_STATE = {348.15, 250.0};
-  const int ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
+  const IonSlot ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
   struct Composition {
     const char* name;
     double ion[8];
@@ -405,9 +515,9 @@ TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
       SCOPED_TRACE(testing::Message() << k.name << (with_zeta ? ", with zeta" : ""));
       std::array<double, kNumIonSlots> mion{};
       std::array<double, kNumNeutralSlots> mneut{};
-      for (int i = 0; i < 8; ++i) mion[ions[i] - 1] = k.ion[i];
-      mneut[kNeutCO2 - 1] = k.co2;
-      mneut[kNeutCaCO3 - 1] = k.caco3;
+      for (int i = 0; i < 8; ++i) at(mion, ions[i]) = k.ion[i];
+      at(mneut, kNeutCO2) = k.co2;
+      at(mneut, kNeutCaCO3) = k.caco3;
       const auto run = [&](int ncat) {
         Out o;
         clear_record();
@@ -428,9 +538,10 @@ TEST(PitzerMixedBrine, ModelSlotCountsMatchTheGeneralLoopsBitForBit) {
       };
       const Out model = run(kModelNcat);
       const Out general = run(kModelNcat + 1);
-      for (int i : ions) EXPECT_EQ(bits(model.lngion[i - 1]), bits(general.lngion[i - 1])) << i;
-      for (int n : {kNeutCO2, kNeutCaCO3})
-        EXPECT_EQ(bits(model.lngneut[n - 1]), bits(general.lngneut[n - 1])) << n;
+      for (IonSlot i : ions)
+        EXPECT_EQ(bits(at(model.lngion, i)), bits(at(general.lngion, i))) << i.number;
+      for (NeutralSlot n : {kNeutCO2, kNeutCaCO3})
+        EXPECT_EQ(bits(at(model.lngneut, n)), bits(at(general.lngneut, n))) << n.number;
       EXPECT_EQ(bits(model.aw), bits(general.aw));
       EXPECT_EQ(bits(model.pz.OSMCOEF), bits(general.pz.OSMCOEF));
       EXPECT_EQ(bits(model.pz.IONSTR), bits(general.pz.IONSTR));
@@ -458,14 +569,14 @@ namespace {
 // bit, for a brine with every species and for one with a single salt.
 TEST(PitzerMixedBrine, ZeroEntriesLeftOutGiveTheBitsOfEveryTermTaken) {
   TP_STATE = {423.15, 150.0};
-  const int ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
+  const IonSlot ions[] = {kIonH, kIonNa, kIonCa, kIonCaHCO3, kIonOH, kIonCl, kIonHCO3, kIonCO3};
   const double mixed[] = {1e-5, 4.0, 1e-3, 2e-4, 1e-7, 3.9, 0.05, 1e-3};
   const double salt[] = {1e-7, 0.5, 0, 0, 1e-7, 0.5, 0, 0};
   for (const double* molalities : {mixed, salt}) {
     std::array<double, kNumIonSlots> mion{};
     std::array<double, kNumNeutralSlots> mneut{};
-    for (int k = 0; k < 8; ++k) mion[ions[k] - 1] = molalities[k];
-    mneut[kNeutCO2 - 1] = molalities == mixed ? 1.2 : 0.0;
+    for (int k = 0; k < 8; ++k) at(mion, ions[k]) = molalities[k];
+    at(mneut, kNeutCO2) = molalities == mixed ? 1.2 : 0.0;
     struct Out {
       std::array<double, kNumIonSlots> lngion{};
       std::array<double, kNumNeutralSlots> lngneut{};
@@ -477,14 +588,15 @@ TEST(PitzerMixedBrine, ZeroEntriesLeftOutGiveTheBitsOfEveryTermTaken) {
     PHRQPITZ(mion.data(), mneut.data(), left_out.lngion.data(), left_out.lngneut.data(),
              left_out.aw);
     left_out.osm = PZDATA.OSMCOEF;
-    mneut[kNeutCaCO3 - 1] = -0.0;
+    at(mneut, kNeutCaCO3) = -0.0;
     Out taken;
     PITZER(mion.data(), mneut.data(), taken.lngion.data(), taken.lngneut.data(), taken.aw);
     taken.osm = PZDATA.OSMCOEF;
     const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
-    for (int i : ions) EXPECT_EQ(bits(left_out.lngion[i - 1]), bits(taken.lngion[i - 1])) << i;
-    for (int n : {kNeutCO2, kNeutCaCO3})
-      EXPECT_EQ(bits(left_out.lngneut[n - 1]), bits(taken.lngneut[n - 1])) << n;
+    for (IonSlot i : ions)
+      EXPECT_EQ(bits(at(left_out.lngion, i)), bits(at(taken.lngion, i))) << i.number;
+    for (NeutralSlot n : {kNeutCO2, kNeutCaCO3})
+      EXPECT_EQ(bits(at(left_out.lngneut, n)), bits(at(taken.lngneut, n))) << n.number;
     EXPECT_EQ(bits(left_out.aw), bits(taken.aw));
     EXPECT_EQ(bits(left_out.osm), bits(taken.osm));
   }

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "tests/api_checks.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/QUICKPH.h"
 #include "thermo/QUICKPHC.h"
@@ -50,10 +52,12 @@ TEST(Brineph, Statuses) {
       {{323.15, 0.01, 1, 0}, false, S::pressure_below_saturation, S::pressure_below_saturation},
       {{373.15, 0, 1, 0}, false, S::pressure_below_saturation, S::pressure_below_saturation},
       {{373.15, psat, 1, 0}, false, S::pressure_below_saturation, S::ok},
-      // Above Tc the empirical model knows no saturation pressure; the
-      // speciation model refuses P < CPSAT(T) as its driver does, CPSAT taken
-      // beyond its range.
-      {{700, 300, 1, 0}, false, S::ok, S::pressure_below_saturation},
+      // Above Tc there is no saturation pressure for the empirical model,
+      // only the density: dense water is computed, vapour-like water is not.
+      // The speciation model refuses P < CPSAT(T) as its driver does, CPSAT
+      // taken beyond its range.
+      {{700, 1000, 1, 0}, false, S::ok, S::out_of_range},
+      {{700, 300, 1, 0}, false, S::out_of_range, S::pressure_below_saturation},
       {{600, 300, 1, 0}, false, S::ok, S::out_of_range},
       // A search ended by its limit.
       {{523.15, 500, 12, 0}, false, S::ok, S::iteration_cap},
@@ -87,7 +91,9 @@ TEST(Brineph, Statuses) {
     const Speciation& s = speciations[i];
     EXPECT_STREQ(to_string(e.status), to_string(c.empirical));
     EXPECT_STREQ(to_string(s.status), to_string(c.speciation));
-    EXPECT_STREQ(e.status_detail, "");
+    if (e.status != S::out_of_range) {
+      EXPECT_STREQ(e.status_detail, "");
+    }
     if (e.status == S::ok) {
       EXPECT_TRUE(std::isfinite(e.pH));
     }
@@ -100,20 +106,176 @@ TEST(Brineph, Statuses) {
     if (s.status == S::iteration_cap || s.status == S::not_converged) {
       EXPECT_STRNE(s.status_detail, "");
     }
-    // Refused states are not computed at all.
-    if (e.status == S::out_of_range || e.status == S::pressure_below_saturation) {
-      EXPECT_TRUE(std::isnan(e.pH));
-      EXPECT_TRUE(std::isnan(e.logKw));
-    }
-    if (e.status == S::out_of_range) {
-      EXPECT_TRUE(std::isnan(e.rho_g_cm3));
-    }
-    if (s.status == S::out_of_range || s.status == S::pressure_below_saturation) {
-      EXPECT_TRUE(std::isnan(s.pH));
-      EXPECT_TRUE(std::isnan(s.solver_calls));
-      EXPECT_TRUE(std::isnan(s.pH_activity));
+    // A state without a result carries no numbers (but the density of steam
+    // and vapour-like water).
+    EXPECT_EQ(brine::api_checks::check(e, c.state, Options{c.extrapolate}), "");
+    EXPECT_EQ(brine::api_checks::check(s, c.state, Options{c.extrapolate}), "");
+  }
+}
+
+// States that are never computed, whatever the options, and where each rule
+// begins: T <= 0 (-0 too), the water domain of IAPWS-95 (273.15-1273.15 K,
+// P <= 10000 bar), vapour-like water at and above Tc (below 0.322 g/cm3).
+TEST(Brineph, WaterDomainAndVapour) {
+  struct Expected {
+    S status;
+    const char* detail;
+  };
+  struct Case {
+    State state;
+    Expected empirical[2];   // without and with extrapolate
+    Expected speciation[2];  // without and with extrapolate
+  };
+  const Expected undefined = {S::undefined, ""};
+  const Expected outside = {S::out_of_range, "outside_water_domain"};
+  const Expected vapour = {S::out_of_range, "vapour_density"};
+  const Expected refused = {S::out_of_range, ""};
+  const Expected steam = {S::pressure_below_saturation, ""};
+  const Expected ok = {S::ok, ""};
+  // Halite saturates below the halite search's 5 mol/kg floor there, above
+  // the 1 mol/kg added: no solution that dissolves only what was added.
+  const Expected above_load = {S::not_converged, "nacl_dissolved"};
+  const Case cases[] = {
+      // T <= 0 is no temperature.
+      {{-0.0, 100, 1, 0}, {undefined, undefined}, {undefined, undefined}},
+      {{+0.0, 100, 1, 0}, {undefined, undefined}, {undefined, undefined}},
+      {{-0.0, 0.5, 1, 1}, {undefined, undefined}, {undefined, undefined}},
+      // Outside the water domain: extrapolated nowhere (the formulas would
+      // give pH 8.15 at 250 K, -0.07 at 100 K).
+      {{250, 100, 1, 0}, {outside, outside}, {outside, outside}},
+      {{100, 100, 1, 1}, {outside, outside}, {outside, outside}},
+      {{273.15 - 1e-13, 100, 1, 0}, {outside, outside}, {outside, outside}},
+      {{1273.16, 5000, 1, 0}, {outside, outside}, {outside, outside}},
+      {{1e4, 100, 1, 0}, {outside, outside}, {outside, outside}},
+      {{373.15, 10001, 1, 0}, {outside, outside}, {outside, outside}},
+      {{1273.16, 0.5, 1, 0}, {outside, outside}, {outside, outside}},
+      // The domain's edges are inside it.
+      {{273.15, 10000, 1, 0}, {refused, ok}, {refused, ok}},
+      {{373.15, 10000, 1, 0}, {refused, ok}, {refused, above_load}},
+      // Vapour-like water above Tc, also inside the advertised range (pH 37.5
+      // and 21.3 before), and at Tc itself; dense water just above Tc is
+      // computed. For the speciation model steam wins where P < CPSAT(T).
+      {{650, 5, 1, 0}, {vapour, vapour}, {steam, steam}},
+      {{650, 5, 0, 0}, {vapour, vapour}, {steam, steam}},
+      {{673.15, 100, 1, 0}, {vapour, vapour}, {steam, steam}},
+      {{673.15, 100, 1, 1}, {vapour, vapour}, {steam, steam}},
+      {{647.096, 1, 1, 0}, {vapour, vapour}, {steam, steam}},
+      {{1273.15, 100, 1, 0}, {vapour, vapour}, {vapour, vapour}},
+      {{900, 300, 1, 0}, {vapour, vapour}, {vapour, vapour}},
+      {{660, 300, 1, 0}, {ok, ok}, {refused, ok}},
+      // Steam below Tc, as before.
+      {{373.15, 0.5, 1, 0}, {steam, steam}, {steam, steam}},
+  };
+  for (const Case& c : cases) {
+    for (const bool extrapolate : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.state.T_K << " K, " << c.state.P_bar << " bar, " << c.state.mNaCl
+                   << " NaCl, " << c.state.mCO2 << " CO2" << (extrapolate ? ", extrapolate" : ""));
+      const Options options{extrapolate};
+      const Empirical e = empirical(c.state, options);
+      const Speciation s = speciate(c.state, options);
+      const Expected& want_e = c.empirical[extrapolate];
+      const Expected& want_s = c.speciation[extrapolate];
+      EXPECT_STREQ(to_string(e.status), to_string(want_e.status));
+      EXPECT_STREQ(e.status_detail, want_e.detail);
+      EXPECT_STREQ(to_string(s.status), to_string(want_s.status));
+      EXPECT_STREQ(s.status_detail, want_s.detail);
+      EXPECT_EQ(brine::api_checks::check(e, c.state, options), "");
+      EXPECT_EQ(brine::api_checks::check(s, c.state, options), "");
+      if (std::string_view(e.status_detail) == "vapour_density") {
+        const brine::QuickphWater water = brine::quickph_water(c.state.T_K, c.state.P_bar);
+        EXPECT_FALSE(e.in_range);
+        EXPECT_EQ(e.rho_g_cm3, water.rho);
+        EXPECT_LT(e.rho_g_cm3, 0.322);
+        EXPECT_EQ(e.density_fallback, water.density_fallback ? 1 : 0);
+      }
+      if (std::string_view(e.status_detail) == "outside_water_domain") {
+        EXPECT_TRUE(std::isnan(e.rho_g_cm3));
+      }
+      if (e.status == S::ok && c.state.T_K >= 647.096) {
+        EXPECT_GE(e.rho_g_cm3, 0.322);
+      }
     }
   }
+}
+
+// Over a grid of the empirical model's advertised range no ok state is
+// vapour-like: above Tc every ok state has a density of at least 0.322
+// g/cm3 and, there, a pH below 12 (vapour-like water gave pH up to 48).
+TEST(Brineph, NoOkEmpiricalStateIsVapourLike) {
+  int ok = 0, vapour = 0;
+  for (double T = 373.15; T <= 973.15; T += 25) {
+    for (double P = 1; P <= 4000; P += 50) {
+      for (const double mNaCl : {0.0, 1.0, 6.0}) {
+        for (const double mCO2 : {0.0, 1.0}) {
+          const State st{T, P, mNaCl, mCO2};
+          const Empirical e = empirical(st);
+          if (std::string_view(e.status_detail) == "vapour_density") ++vapour;
+          if (e.status != S::ok) continue;
+          ++ok;
+          SCOPED_TRACE(testing::Message()
+                       << T << " K, " << P << " bar, " << mNaCl << " NaCl, " << mCO2 << " CO2");
+          if (T > 647.096) {
+            EXPECT_GE(e.rho_g_cm3, 0.322);
+          }
+          EXPECT_LT(e.pH, 12);
+        }
+      }
+    }
+  }
+  EXPECT_GT(ok, 5000);
+  EXPECT_GT(vapour, 500);
+}
+
+// A state without a result holds no numbers: an undefined input is not
+// computed at all, a not_converged state keeps its failing point only with
+// diagnose.
+TEST(Brineph, NonResultsCarryNoNumbers) {
+  // Undefined inputs, with and without extrapolate: pH 6.601 and 11.41 and a
+  // full set of molalities before.
+  for (const State& st :
+       {State{323.15, 200, -1, 0}, State{373.15, 100, 1, -0.5}, State{373.15, 100, -1, 1}}) {
+    for (const bool extrapolate : {false, true}) {
+      SCOPED_TRACE(testing::Message() << st.mNaCl << " NaCl, " << st.mCO2 << " CO2"
+                                      << (extrapolate ? ", extrapolate" : ""));
+      const Options options{extrapolate};
+      const Speciation s = speciate(st, options);
+      const Empirical e = empirical(st, options);
+      EXPECT_EQ(s.status, S::undefined);
+      EXPECT_EQ(e.status, S::undefined);
+      EXPECT_TRUE(std::isnan(s.pH));
+      EXPECT_TRUE(std::isnan(s.solver_calls));  // not computed at all
+      EXPECT_STREQ(s.status_detail, "");
+      EXPECT_EQ(brine::api_checks::check(s, st, options), "");
+      EXPECT_EQ(brine::api_checks::check(e, st, options), "");
+    }
+  }
+
+  // A final point that fails the carbon balance.
+  const State st{600, 535, 0, 5};
+  Options options;
+  options.extrapolate = true;
+  const Speciation blank = speciate(st, options);
+  EXPECT_EQ(blank.status, S::not_converged);
+  EXPECT_STREQ(blank.status_detail, "carbon_balance");
+  EXPECT_FALSE(blank.in_range);
+  EXPECT_EQ(brine::api_checks::check(blank, st, options), "");  // every number NaN
+  options.diagnose = true;
+  const Speciation kept = speciate(st, options);
+  const brine::SpeciationResult core = brine::solve_speciation(st.T_K, st.P_bar, st.mCO2, st.mNaCl);
+  EXPECT_EQ(kept.status, S::not_converged);
+  EXPECT_STREQ(kept.status_detail, "carbon_balance");
+  EXPECT_EQ(kept.pH, core.pH);
+  EXPECT_EQ(kept.mH_mol_kg, at(core.conc, brine::kSlotH));
+  EXPECT_EQ(kept.CO2_dissolved_mol_kg, core.mCO2_dissolved);
+  EXPECT_EQ(kept.solver_calls, static_cast<double>(core.eqbrma_calls));
+  // diagnose covers not_converged only, and changes no result.
+  EXPECT_TRUE(std::isnan(speciate({373.15, 100, 1, -0.5}, options).pH));
+  EXPECT_TRUE(std::isnan(speciate({473.15, 5, 1, 0.2}, options).pH));
+  EXPECT_TRUE(std::isnan(speciate({250, 100, 1, 0}, options).pH));
+  EXPECT_EQ(speciate({373.15, 100, 1, 1}, options).pH, speciate({373.15, 100, 1, 1}).pH);
+  options.extrapolate = false;
+  EXPECT_TRUE(std::isnan(speciate(st, options).pH));  // out_of_range
 }
 
 // Below the saturation pressure the empirical model gives the IAPWS-95
@@ -165,7 +327,7 @@ TEST(Brineph, EmpiricalMembersAreTheModelValues) {
 
 TEST(Brineph, SpeciationMembersAreTheModelValues) {
   struct Member {
-    int slot;
+    brine::SpeciesSlot slot;
     double Speciation::*conc;
     double Speciation::*gamma;
   };
@@ -190,11 +352,11 @@ TEST(Brineph, SpeciationMembersAreTheModelValues) {
     const brine::SpeciationResult s = brine::solve_speciation(st.T_K, st.P_bar, st.mCO2, st.mNaCl);
     EXPECT_EQ(r.status, S::ok);
     EXPECT_EQ(r.pH, s.pH);
-    EXPECT_EQ(r.pH_activity, -std::log10(s.conc[brine::kSlotH] * s.gamma[brine::kSlotH]));
+    EXPECT_EQ(r.pH_activity, -std::log10(at(s.conc, brine::kSlotH) * at(s.gamma, brine::kSlotH)));
     for (const Member& m : members) {
-      EXPECT_EQ(r.*m.conc, s.conc[m.slot]) << m.slot;
+      EXPECT_EQ(r.*m.conc, at(s.conc, m.slot)) << m.slot.number;
       if (m.gamma) {
-        EXPECT_EQ(r.*m.gamma, s.gamma[m.slot]) << m.slot;
+        EXPECT_EQ(r.*m.gamma, at(s.gamma, m.slot)) << m.slot.number;
       }
     }
     EXPECT_EQ(r.aw, s.AW);
@@ -223,10 +385,12 @@ TEST(Brineph, StatusNamesAndDetails) {
   for (const auto& [status, name] : names) EXPECT_EQ(to_string(status), name);
   EXPECT_STREQ(speciate({523.15, 500, 12, 0}).status_detail, "halite_search");
   EXPECT_STREQ(speciate({600, 535, 0, 5}, {true}).status_detail, "carbon_balance");
-  // A negative T with extrapolate runs into the CO2 search's limit.
+  EXPECT_STREQ(speciate({250, 100, 1, 0}, {true}).status_detail, "outside_water_domain");
+  EXPECT_STREQ(empirical({650, 5, 1, 0}).status_detail, "vapour_density");
+  // A negative T is not computed at all, with extrapolate too.
   const Speciation r = speciate({-1, 1, 0, 0}, {true});
   EXPECT_EQ(r.status, S::undefined);
-  EXPECT_STREQ(r.status_detail, "co2_search");
+  EXPECT_STREQ(r.status_detail, "");
 }
 
 }  // namespace

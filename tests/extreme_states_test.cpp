@@ -87,8 +87,9 @@ std::vector<State> random_states(int count, const Box& box, std::uint64_t seed) 
 // The whole range of the tests: far outside both models.
 constexpr Box kWide = {0, 2000, 1e5, 100};
 // Where the speciation model extrapolates in milliseconds: 10 K and 10 %
-// past its range, at most 10 mol/kg. A little further (560 K at 3500 bar,
-// 240 K with 20 mol/kg of CO2) one state takes seconds to tens of seconds.
+// past its range, at most 10 mol/kg; below 273.15 K, outside the water
+// domain, nothing is computed. A little further (560 K at 3500 bar) one state
+// can run to its work limit, most of a second.
 constexpr Box kSpeciationBand = {263.15, 533.15, 1100, 10};
 
 std::string describe(const State& s) {

@@ -117,6 +117,66 @@ TEST(FreeFormatRead, ReportsMalformedInputAndItsEnd) {
   EXPECT_EQ(read_free_format(in, std::span<float>(&choice, 1)).status, ReadStatus::kOutOfRange);
 }
 
+// A line of kMaxLineBytes bytes is read; one byte more is refused, having
+// read no further than that byte, wherever the numbers needed stand.
+TEST(FreeFormatRead, RefusesALineLongerThanTheBound) {
+  const std::string longest = "1" + std::string(kMaxLineBytes - 1, ' ');
+  struct LineCase {
+    std::string input;
+    ReadStatus status;
+    int index;
+  };
+  const LineCase cases[] = {
+      {longest + "\n", ReadStatus::kOk, 1},
+      {longest, ReadStatus::kOk, 1},
+      {longest + " \n", ReadStatus::kLineTooLong, 0},
+      {longest + "2\n", ReadStatus::kLineTooLong, 0},
+      {std::string(kMaxLineBytes + 1, 'x'), ReadStatus::kLineTooLong, 0},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.input.size());
+    std::istringstream in(c.input);
+    float choice = 0;
+    const ReadResult result = read_free_format(in, std::span<float>(&choice, 1));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.index, c.index);
+    EXPECT_TRUE(result.token.empty());
+  }
+  // The second of three numbers on a line past the bound.
+  std::istringstream in("1\n2 " + std::string(kMaxLineBytes, ' ') + "3 4\n5\n");
+  double values[3] = {};
+  const ReadResult result = read_free_format(in, values);
+  EXPECT_EQ(result.status, ReadStatus::kLineTooLong);
+  EXPECT_EQ(result.index, 1);
+  EXPECT_EQ(values[0], 1);
+  EXPECT_EQ(in.tellg(), std::streampos(2 + kMaxLineBytes + 1));
+  // A bound of the caller's.
+  std::istringstream short_line("1 2 3\n");
+  EXPECT_EQ(read_free_format(short_line, values, 4).status, ReadStatus::kLineTooLong);
+}
+
+TEST(FreeFormatRead, ErrorReportsShowTheFirst64CharactersOfAToken) {
+  const std::string a64(64, 'a');
+  const std::string e3 = "\xC3\xA9";  // e acute, two bytes
+  struct TokenCase {
+    std::string token;
+    std::string shown;
+  };
+  const TokenCase cases[] = {
+      {"abc", "abc"},
+      {a64, a64},
+      {a64 + "b", a64 + "..."},
+      {a64 + std::string(100000, 'b'), a64 + "..."},
+      {std::string(63, 'a') + e3 + "x", std::string(63, 'a') + e3 + "..."},
+      // Stray continuation bytes: at most three follow a character.
+      {std::string(300, '\xA9'), std::string(64 * 4, '\xA9') + "..."},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.token.substr(0, 80));
+    EXPECT_EQ(shown_token(c.token), c.shown);
+  }
+}
+
 TEST(ResultsTable, FieldsAreTwelveColumnsWide) {
   struct FieldCase {
     double value;

@@ -1,5 +1,5 @@
 // Runs fn(i, out[i]) for every index of out on up to eight threads, for the
-// sweeps of the speciation tests: phtable's runner with the tests' thread
+// sweeps of the speciation tests: the faces' runner with the tests' thread
 // count.
 #pragma once
 
@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "phtable/parallel.h"
+#include "runner/runner.h"
 
 namespace brine {
 
 template <class Result, class Fn>
 void parallel_for_each(std::vector<Result>& out, Fn fn) {
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  phtable::parallel_for_each_index(out, threads, fn);
+  runner::for_each_index(out, threads, fn);
 }
 
 }  // namespace brine

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,7 +253,7 @@ TEST(PhtableParallel, WritesInOrderAsSoonAsThePrefixIsDone) {
           if (i % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
           text += std::to_string(i) + "\n";
         },
-        [&](std::string_view text) {
+        [&](std::string_view text, std::span<const std::size_t>) {
           out += text;
           lines_written += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
           std::lock_guard lock(mutex);
@@ -266,6 +267,49 @@ TEST(PhtableParallel, WritesInOrderAsSoonAsThePrefixIsDone) {
     EXPECT_TRUE(released);
     EXPECT_FALSE(held_too_many);
     EXPECT_EQ(done.load(), kCount);
+  }
+}
+
+// A stop asked for while item kStopAt is computed: no worker takes a new item,
+// the items in hand are finished and the outputs done in order are written,
+// whole items, each write told where its items end.
+TEST(PhtableParallel, StopWritesTheItemsDoneInOrder) {
+  constexpr std::uint64_t kCount = 100000;
+  constexpr std::uint64_t kStopAt = 500;
+  for (const std::size_t window : {std::size_t{5}, kOrderedWindow}) {
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, window " << window);
+      std::atomic<bool> stop{false};
+      std::atomic<std::uint64_t> done{0};
+      std::string out;
+      bool ends_match = true;
+      const bool complete = run_in_order(
+          kCount, threads,
+          [&](std::uint64_t i, std::string& text) {
+            if (i == kStopAt) stop = true;
+            text += std::to_string(i) + "\n";
+          },
+          [&](std::string_view text, std::span<const std::size_t> ends) {
+            std::size_t from = 0;
+            for (const std::size_t end : ends) {
+              ends_match = ends_match && end > from && text[end - 1] == '\n' &&
+                           text.substr(from, end - from - 1).find('\n') == std::string::npos;
+              from = end;
+            }
+            ends_match = ends_match && from == text.size();
+            out += text;
+          },
+          [&] { return stop.load(); }, done, window);
+      EXPECT_FALSE(complete);
+      EXPECT_TRUE(ends_match);
+      const auto lines = static_cast<std::uint64_t>(std::count(out.begin(), out.end(), '\n'));
+      std::string expected;
+      for (std::uint64_t i = 0; i < lines; ++i) expected += std::to_string(i) + "\n";
+      EXPECT_EQ(out, expected);
+      EXPECT_GT(lines, kStopAt);
+      // Each worker may have taken one item more as the stop came.
+      EXPECT_LE(done.load(), kStopAt + 1 + 2 * threads);
+    }
   }
 }
 

@@ -29,22 +29,23 @@ inline std::string unbalanced(const SpeciationResult& r, double T, double P) {
     gross += std::abs(CHARGE[s]) * m[s];
   }
   if (!(std::abs(net) <= 1e-6 * gross)) why << "charge " << net << " of " << gross << "; ";
-  const double carbon = m[kSlotHCO3] + m[kSlotCO3] + m[kSlotCO2aq] + m[kSlotCaHCO3] +
-                        m[kSlotCaCO3aq] + m[kSlotCalcite];
+  const double carbon = at(m, kSlotHCO3) + at(m, kSlotCO3) + at(m, kSlotCO2aq) +
+                        at(m, kSlotCaHCO3) + at(m, kSlotCaCO3aq) + at(m, kSlotCalcite);
   const double dissolved = r.mCO2_dissolved;
   if (!(std::abs(carbon - dissolved) <= std::max(1e-6 * dissolved, 1e-7)))
     why << "carbon " << carbon << " for " << dissolved << " dissolved; ";
-  const double calcium = m[kSlotCa] + m[kSlotCaHCO3] + m[kSlotCaCO3aq] + m[kSlotCalcite];
+  const double calcium =
+      at(m, kSlotCa) + at(m, kSlotCaHCO3) + at(m, kSlotCaCO3aq) + at(m, kSlotCalcite);
   if (!(calcium < 1e-10)) why << "calcium " << calcium << "; ";
-  if (!(m[kSlotNa] == r.mNaCl_dissolved && m[kSlotCl] == r.mNaCl_dissolved))
-    why << "Na+ " << m[kSlotNa] << ", Cl- " << m[kSlotCl] << "; ";
+  if (!(at(m, kSlotNa) == r.mNaCl_dissolved && at(m, kSlotCl) == r.mNaCl_dissolved))
+    why << "Na+ " << at(m, kSlotNa) << ", Cl- " << at(m, kSlotCl) << "; ";
   // Mass action where every species of the reaction is present.
-  const auto log_a = [&](int s) { return std::log10(m[s] * r.gamma[s]); };
+  const auto log_a = [&](SpeciesSlot s) { return std::log10(at(m, s) * at(r.gamma, s)); };
   const double log_aw = std::log10(r.AW);
   struct Reaction {
     const char* name;
     double logK;
-    std::array<int, 3> slots;  // products, products, reactant
+    std::array<SpeciesSlot, 3> slots;  // products, products, reactant
     bool water;
   };
   const Reaction reactions[] = {
@@ -52,12 +53,12 @@ inline std::string unbalanced(const SpeciationResult& r, double T, double P) {
       {"HCO3-/CO3--", CLOGK2(T, P), {kSlotH, kSlotCO3, kSlotHCO3}, false},
   };
   for (const Reaction& x : reactions) {
-    if (!(m[x.slots[0]] > 0 && m[x.slots[1]] > 0 && m[x.slots[2]] > 0)) continue;
+    if (!(at(m, x.slots[0]) > 0 && at(m, x.slots[1]) > 0 && at(m, x.slots[2]) > 0)) continue;
     const double F = x.logK - (log_a(x.slots[0]) + log_a(x.slots[1]) - log_a(x.slots[2])) +
                      (x.water ? log_aw : 0);
     if (!(std::abs(F) <= 1e-6)) why << x.name << " off by " << F << "; ";
   }
-  if (m[kSlotH] > 0 && m[kSlotOH] > 0) {
+  if (at(m, kSlotH) > 0 && at(m, kSlotOH) > 0) {
     const double F = CLOGKW(T, P) - (log_a(kSlotH) + log_a(kSlotOH)) + log_aw;
     if (!(std::abs(F) <= 1e-6)) why << "water off by " << F << "; ";
   }
@@ -80,7 +81,8 @@ inline std::string stale_activity(const SpeciationResult& r, double T, double P,
   std::ostringstream why;
   if (apart(aw, r.AW)) why << "water activity " << r.AW << " for " << aw << "; ";
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    if (s != kSlotCalcite && s != kSlotCO2gas && r.conc[s] > 0 && apart(gamma[s], r.gamma[s]))
+    if (s != kSlotCalcite.index() && s != kSlotCO2gas.index() && r.conc[s] > 0 &&
+        apart(gamma[s], r.gamma[s]))
       why << "activity coefficient of slot " << s << " " << r.gamma[s] << " for " << gamma[s]
           << "; ";
   }

@@ -9,7 +9,7 @@
 //
 // Each row carries a flag `solved`: 1 where the request, run as the reference
 // solver runs it, ends on a solution and so stands unchanged; 0 where its
-// final point was not a solution and the result comes from the mended redo
+// final point was not a solution and the result comes from the checked redo
 // (or is not_converged). Every row whose status is ok or iteration_cap
 // balances: carbon species against the dissolved CO2 within 1e-6 relative or
 // 1e-7 mol/kg, calcium species below 1e-10 mol/kg (none is added). At the
@@ -87,7 +87,7 @@ Outcome outcome_of(const SpeciationResult& r) {
   o.caps = r.caps;
   o.caps_seen = r.caps_seen;
   o.pH = r.pH;
-  o.pH_activity = -std::log10(r.conc[kSlotH] * r.gamma[kSlotH]);
+  o.pH_activity = -std::log10(at(r.conc, kSlotH) * at(r.gamma, kSlotH));
   o.AW = r.AW;
   o.mNaCl_dissolved = r.mNaCl_dissolved;
   o.mCO2_dissolved = r.mCO2_dissolved;
@@ -105,9 +105,10 @@ Outcome outcome_of(const SpeciationResult& r) {
 bool balances(const SpeciationResult& r) {
   if (r.status == SpeciationStatus::kPressureBelowSaturation) return true;
   const auto& c = r.conc;
-  const double carbon = c[kSlotHCO3] + c[kSlotCO3] + c[kSlotCO2aq] + c[kSlotCaHCO3] +
-                        c[kSlotCaCO3aq] + c[kSlotCalcite];
-  const double calcium = c[kSlotCa] + c[kSlotCaHCO3] + c[kSlotCaCO3aq] + c[kSlotCalcite];
+  const double carbon = at(c, kSlotHCO3) + at(c, kSlotCO3) + at(c, kSlotCO2aq) +
+                        at(c, kSlotCaHCO3) + at(c, kSlotCaCO3aq) + at(c, kSlotCalcite);
+  const double calcium =
+      at(c, kSlotCa) + at(c, kSlotCaHCO3) + at(c, kSlotCaCO3aq) + at(c, kSlotCalcite);
   const double dissolved = r.mCO2_dissolved;
   const bool all_gas = dissolved == 0 && r.mCO2_gas > 0;
   const double tol = all_gas ? 1e-6 : std::max(1e-6 * dissolved, 1e-7);
@@ -275,8 +276,8 @@ TEST(SpeciationFixture, ExactResults) {
     const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
     diff = difference(rows[i].out, outcome_of(r));
     if (!diff.empty()) return;
-    if (r.mended == rows[i].solved) {
-      diff = rows[i].solved ? "mended, but it stood" : "stands, but it was mended";
+    if (r.resolved_after_check == rows[i].solved) {
+      diff = rows[i].solved ? "solved again, but it stood" : "stands, but it was solved again";
     } else if ((r.status == SpeciationStatus::kOk || r.status == SpeciationStatus::kIterationCap) &&
                !balances(r)) {
       diff = "a " + status_name(r.status) + " result that does not balance";
@@ -300,7 +301,7 @@ TEST(SpeciationFixture, DISABLED_Regenerate) {
   parallel_for_each(rows, [&](std::size_t i, Row& row) {
     const Input& in = states[i];
     const SpeciationResult r = solve_speciation(in.T, in.P, in.mCO2, in.mNaCl);
-    row = {in, !r.mended, outcome_of(r)};
+    row = {in, !r.resolved_after_check, outcome_of(r)};
   });
   std::ofstream file(kFixturePath);
   file << "# Exact results of solve_speciation; see tests/speciation_fixture_test.cpp.\n"

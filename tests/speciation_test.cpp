@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -17,14 +19,15 @@
 #include "thermo/ACTCF.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
+#include "thermo/speciation_fast.h"
 
 namespace brine {
 namespace {
 
 constexpr double kSentinel = -12345.0;
 
-double conc(const SpeciationResult& r, int slot) {
-  return r.conc[slot];
+double conc(const SpeciationResult& r, SpeciesSlot slot) {
+  return at(r.conc, slot);
 }
 
 TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
@@ -60,17 +63,17 @@ TEST(SpeciationPressure, SaturationPressureAcceptedBelowRefusedWithMessage) {
 // numerator of either sign or exactly 0; the pH must stay finite and continuous
 // with a pressure just above, and CO2 cannot dissolve.
 TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
-  int mended = 0;
+  int half_ulp_states = 0;
   for (int k = 0; k <= 50; ++k) {
     const double T = 273.15 + 5.0 * k;
     SCOPED_TRACE(T);
     const double Psat = CPSAT(T);
 
-    const SpeciationResult at = solve_speciation(T, Psat, 0, 0);
+    const SpeciationResult on_curve = solve_speciation(T, Psat, 0, 0);
     const SpeciationResult above = solve_speciation(T, Psat * (1 + 1e-6), 0, 0);
-    ASSERT_TRUE(std::isfinite(at.pH));
-    EXPECT_NEAR(at.pH, above.pH, 0.01);
-    EXPECT_EQ(at.mCO2_gas, 0);
+    ASSERT_TRUE(std::isfinite(on_curve.pH));
+    EXPECT_NEAR(on_curve.pH, above.pH, 0.01);
+    EXPECT_EQ(on_curve.mCO2_gas, 0);
 
     const double mCO2 = 0.1;
     const SpeciationResult carb = solve_speciation(T, Psat, mCO2, 0);
@@ -88,12 +91,13 @@ TEST(SpeciationPressure, AtSaturationPressureOverTheWholeRange) {
       const float Psat_f = static_cast<float>(Psat);
       const double one_ulp_above = std::nextafter(Psat_f, std::numeric_limits<float>::infinity());
       const double half_ulp_ksco2 = CKSCO2(T, one_ulp_above) / 2;
-      ++mended;
+      ++half_ulp_states;
       EXPECT_EQ(carb.eqbrma_calls, 1);
-      EXPECT_NEAR(conc(carb, kSlotCO2aq) * carb.gamma[kSlotCO2aq] / (10 * half_ulp_ksco2), 1, 1e-6);
+      EXPECT_NEAR(conc(carb, kSlotCO2aq) * at(carb.gamma, kSlotCO2aq) / (10 * half_ulp_ksco2), 1,
+                  1e-6);
     }
   }
-  EXPECT_GT(mended, 0);
+  EXPECT_GT(half_ulp_states, 0);
 }
 
 TEST(SpeciationSalt, PureWaterIsNeutralAndSolvedOnce) {
@@ -199,7 +203,7 @@ TEST(SpeciationWrapper, FormsAgreeWithTheResultRecord) {
     SPECIES_10(c.T, c.P, c.mCO2, c.mNaCl, pH, mH, gammaH);
     EXPECT_EQ(pH, r.pH);
     EXPECT_EQ(mH, conc(r, kSlotH));
-    EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+    EXPECT_EQ(gammaH, at(r.gamma, kSlotH));
     EXPECT_EQ(pH, -std::log10(mH));
     EXPECT_NE(gammaH, 1.0);
     if (c.mCO2 == 0) {
@@ -281,14 +285,14 @@ TEST(SpeciationStatusTest, IterationCaps) {
 }
 
 // Far outside the range (600 K) the activity passes never settle and the
-// mended solver finds no solution either: not_converged, which takes
+// checked redo finds no solution either: not_converged, which takes
 // precedence over the cap. The console form returns that status with the
 // result.
 TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
   const SpeciationResult r = solve_speciation(600, 535, 5, 0);
   EXPECT_EQ(r.status, SpeciationStatus::kNotConverged);
   EXPECT_STREQ(r.failed_balance, "carbon_balance");
-  EXPECT_TRUE(r.mended);
+  EXPECT_TRUE(r.resolved_after_check);
   EXPECT_NE(r.caps & kCapActivityPasses, 0u);
   EXPECT_TRUE(std::isfinite(r.pH));
 
@@ -296,7 +300,7 @@ TEST(SpeciationStatusTest, NotConvergedNamesTheBalance) {
   EXPECT_EQ(SPECIES_10(600, 535, 5, 0, pH, mH, gammaH), SpeciationStatus::kNotConverged);
   EXPECT_EQ(pH, r.pH);
   EXPECT_EQ(mH, conc(r, kSlotH));
-  EXPECT_EQ(gammaH, r.gamma[kSlotH]);
+  EXPECT_EQ(gammaH, at(r.gamma, kSlotH));
 }
 
 // Every record the chain keeps between calls is per thread: concurrent calls
@@ -357,7 +361,7 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnNoSolution) {
                  << c.T << " K, " << c.P << " bar, " << c.mNaCl << " NaCl, " << c.mCO2 << " CO2");
     const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
     EXPECT_EQ(r.status, SpeciationStatus::kOk);
-    EXPECT_TRUE(r.mended);
+    EXPECT_TRUE(r.resolved_after_check);
     EXPECT_STREQ(r.failed_balance, "");
     EXPECT_EQ(unbalanced(r, c.T, c.P), "");
     const SpeciationResult n = solve_speciation(c.T_n, c.P_n, c.mCO2_n, c.mNaCl);
@@ -386,7 +390,7 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnStaleActivityCoefficients) {
     SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar");
     const SpeciationResult r = solve_speciation(c.T, c.P, c.mCO2, c.mNaCl);
     EXPECT_EQ(r.status, SpeciationStatus::kOk);
-    EXPECT_TRUE(r.mended);
+    EXPECT_TRUE(r.resolved_after_check);
     EXPECT_EQ(unbalanced(r, c.T, c.P), "");
     EXPECT_NEAR(r.pH, c.pH, 1e-5);
     std::array<double, MAXDIM> conc{}, gamma{};
@@ -394,8 +398,8 @@ TEST(SpeciationSolutions, StatesThatFirstEndOnStaleActivityCoefficients) {
     double aw = 0;
     ACTCF(MAXDIM, conc.data(), CHARGE.data(), NSPEC, gamma.data(), aw);
     EXPECT_NEAR(aw, r.AW, 1e-4 * r.AW);
-    for (const int s : {kSlotH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
-      EXPECT_NEAR(gamma[s], r.gamma[s], 1e-3 * r.gamma[s]) << "slot " << s;
+    for (const SpeciesSlot s : {kSlotH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
+      EXPECT_NEAR(at(gamma, s), at(r.gamma, s), 1e-3 * at(r.gamma, s)) << "slot " << s.number;
     }
   }
 }
@@ -433,6 +437,244 @@ TEST(SpeciationSolutions, RandomStatesBalance) {
   }
   EXPECT_EQ(failures, 0);
   EXPECT_GE(ok, 0.995 * kStates);
+}
+
+// Both modes of the speciation model.
+SpeciationResult solve(bool fast, double T, double P, double mCO2, double mNaCl,
+                       const WorkLimit& limit = {}) {
+  return fast ? solve_speciation_fast(T, P, mCO2, mNaCl, nullptr, limit)
+              : solve_speciation(T, P, mCO2, mNaCl, limit);
+}
+
+// Nothing dissolves that was not added. Both searches end within 1e-4 of a
+// solubility, so where the load lies just above one a search may end above
+// the load: then the whole load dissolves (no halite, no gas phase), at
+// saturation within the same tolerance. Where the halite search cannot reach
+// a saturation below its 5 mol/kg floor, the final point fails the check.
+TEST(SpeciationLoads, NothingDissolvesThatWasNotAdded) {
+  struct Case {
+    double T, P, mCO2, mNaCl;
+    SpeciationStatus status;
+    bool all_nacl, all_co2;  // the whole load in solution
+    const char* failed_balance;
+  };
+  const Case cases[] = {
+      // Once 0.548527 mol/kg CO2 dissolved with no gas.
+      {458.02502736684573, 136.92082480989336, 0.548475415308034, 2.7057191068824435,
+       SpeciationStatus::kOk, true, true, ""},
+      // Once 7.20979 mol/kg NaCl dissolved.
+      {395.00715877350996, 614.9506269638646, 0, 7.208950401949145, SpeciationStatus::kOk, true,
+       true, ""},
+      // NaCl just below saturation at the CO2 trials: their halite stages
+      // dissolved more than was added and the CO2 search ran to its cap.
+      {477.31656902235574, 784.18126495577212, 1.5690230280898685, 7.33255832526687,
+       SpeciationStatus::kOk, true, false, ""},
+      // Extrapolated, saturated below 5 mol/kg: the search ends near 5.
+      {573.15, 100, 0, 4.5, SpeciationStatus::kNotConverged, false, true, "nacl_dissolved"},
+      {573.15, 100, 2, 4.5, SpeciationStatus::kNotConverged, false, false, "nacl_dissolved"},
+  };
+  for (const Case& c : cases) {
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar, " << c.mCO2 << " CO2, "
+                                      << c.mNaCl << " NaCl" << (fast ? ", fast" : ""));
+      const SpeciationResult r = solve(fast, c.T, c.P, c.mCO2, c.mNaCl);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_STREQ(r.failed_balance, c.failed_balance);
+      if (c.status != SpeciationStatus::kOk) continue;
+      EXPECT_EQ(unbalanced(r, c.T, c.P), "");
+      EXPECT_LE(r.mNaCl_dissolved, c.mNaCl);
+      EXPECT_LE(r.mCO2_dissolved, c.mCO2);
+      if (c.all_nacl) {
+        EXPECT_EQ(r.mNaCl_dissolved, c.mNaCl);
+      }
+      if (c.all_co2) {
+        EXPECT_EQ(r.mCO2_dissolved, c.mCO2);
+        EXPECT_EQ(r.mCO2_gas, 0);
+      } else {
+        EXPECT_EQ(r.mCO2_gas, c.mCO2 - r.mCO2_dissolved);
+      }
+    }
+  }
+}
+
+// Loads placed within 1e-4 (relative) below either solubility, seeded: a
+// quarter of them dissolved more than was added.
+TEST(SpeciationLoads, JustBelowEitherSolubility) {
+  constexpr int kStates = 120;
+  struct Row {
+    double T, P, mCO2, mNaCl;
+    int above[2];  // dissolved more than added, by mode
+  };
+  std::vector<Row> rows(2 * kStates);
+  std::mt19937_64 rng(22);
+  const auto u = [&] { return static_cast<double>(rng() >> 11) * 0x1p-53; };
+  for (int i = 0; i < 2 * kStates; ++i) {
+    Row& row = rows[i];
+    row.T = 273.15 + 250 * u();
+    const double Psat = CPSAT(row.T);
+    row.P = Psat + (1000 - Psat) * u();
+    // The first half just below the CO2 solubility, the second just below
+    // halite saturation, half of those with CO2; the relative offset
+    // negative until the solubility is known.
+    if (i < kStates) {
+      row.mNaCl = 6 * u();
+      row.mCO2 = -1e-4 * u();
+    } else {
+      row.mCO2 = i % 2 ? 2 * u() : 0;
+      row.mNaCl = -1e-4 * u();
+    }
+  }
+  parallel_for_each(rows, [&](std::size_t i, Row& row) {
+    if (i < kStates) {
+      row.mCO2 = solve_speciation(row.T, row.P, 10, row.mNaCl).mCO2_dissolved * (1 + row.mCO2);
+    } else {
+      row.mNaCl = solve_speciation(row.T, row.P, row.mCO2, 12).mNaCl_dissolved * (1 + row.mNaCl);
+    }
+    for (const bool fast : {false, true}) {
+      const SpeciationResult r = solve(fast, row.T, row.P, row.mCO2, row.mNaCl);
+      row.above[fast] = !(r.mNaCl_dissolved <= row.mNaCl && r.mCO2_dissolved <= row.mCO2);
+    }
+  });
+  for (const Row& row : rows) {
+    for (const bool fast : {false, true}) {
+      EXPECT_EQ(row.above[fast], 0) << row.T << " K, " << row.P << " bar, " << row.mCO2 << " CO2, "
+                                    << row.mNaCl << " NaCl" << (fast ? ", fast" : "");
+    }
+  }
+}
+
+long long iterations(const SpeciationResult& r) {
+  return r.activity_passes + r.newton_steps;
+}
+
+// The first difference between two results, bit for bit; empty where none.
+std::string difference(const SpeciationResult& a, const SpeciationResult& b) {
+  const auto same = [](double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  };
+  if (a.status != b.status || a.caps != b.caps || a.caps_seen != b.caps_seen ||
+      a.resolved_after_check != b.resolved_after_check ||
+      std::string(a.failed_balance) != b.failed_balance)
+    return "status, caps or failed balance";
+  for (int s = 0; s < kNumSpeciesSlots; ++s) {
+    if (!same(a.conc[s], b.conc[s]) || !same(a.gamma[s], b.gamma[s]))
+      return "slot " + std::to_string(s);
+  }
+  for (const auto m :
+       {&SpeciationResult::pH, &SpeciationResult::AW, &SpeciationResult::mNaCl_dissolved,
+        &SpeciationResult::mCO2_dissolved, &SpeciationResult::mCO2_gas, &SpeciationResult::y_H2O}) {
+    if (!same(a.*m, b.*m)) return "a value";
+  }
+  if (a.eqbrma_calls != b.eqbrma_calls || iterations(a) != iterations(b) ||
+      a.co2_iterations != b.co2_iterations || a.halite_iterations != b.halite_iterations)
+    return "a count";
+  return "";
+}
+
+// Every request ends in bounded work, counted in solver iterations (activity
+// passes and Newton steps) in both modes. A limit that holds exactly the
+// iterations a request takes changes no bit; one fewer ends every search at
+// once, and the point reached is checked as a final point, with no redo.
+TEST(SpeciationWorkLimit, ExactLimitChangesNothingOneFewerEndsTheRequest) {
+  struct Case {
+    double T, P, mCO2, mNaCl;
+  };
+  const Case cases[] = {
+      {373.15, 100, 1, 1},     // a CO2 search that leaves a gas phase
+      {298.15, 1, 0, 8},       // a halite search
+      {381.4833, 10, 2, 0},    // the checked redo
+      {523.15, 1000, 0.5, 2},  // the fast path's own solves
+  };
+  for (const Case& c : cases) {
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.T << " K, " << c.P << " bar, " << c.mCO2 << " CO2, "
+                                      << c.mNaCl << " NaCl" << (fast ? ", fast" : ""));
+      const SpeciationResult full = solve(fast, c.T, c.P, c.mCO2, c.mNaCl);
+      const long long n = iterations(full);
+      EXPECT_EQ(difference(solve(fast, c.T, c.P, c.mCO2, c.mNaCl, WorkLimit{n}), full), "");
+      const SpeciationResult cut = solve(fast, c.T, c.P, c.mCO2, c.mNaCl, WorkLimit{n - 1});
+      EXPECT_EQ(cut.caps, kCapWorkLimit);
+      EXPECT_NE(cut.caps_seen & kCapWorkLimit, 0u);
+      EXPECT_EQ(iterations(cut), n - 1);
+      EXPECT_TRUE(cut.status == SpeciationStatus::kIterationCap ||
+                  cut.status == SpeciationStatus::kNotConverged);
+      EXPECT_EQ(cut.status == SpeciationStatus::kNotConverged, cut.failed_balance[0] != '\0');
+    }
+  }
+}
+
+// Where the point reached passes the check, the request is a result
+// (kIterationCap); where it does not, kNotConverged. Late in a halite search
+// pinned at its upper bound the trial NaCl moves by 1e-7 mol/kg a solve, and
+// a point cut off between two solves balances; early in a CO2 search it
+// does not. A limit of 0 takes no iteration at all.
+TEST(SpeciationWorkLimit, ThePointReachedIsCheckedAsAFinalPoint) {
+  struct Case {
+    double T, P, mCO2, mNaCl;
+    long long back;  // the limit: this many iterations fewer than the request takes; -1: limit 0
+    SpeciationStatus status;
+  };
+  const Case cases[] = {
+      {523.15, 1000, 0, 10, 3, SpeciationStatus::kIterationCap},
+      {373.15, 100, 1, 1, -10, SpeciationStatus::kNotConverged},
+      {373.15, 100, 1, 1, -1, SpeciationStatus::kNotConverged},
+  };
+  for (const Case& c : cases) {
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.T << " K, " << c.P << " bar, " << c.mCO2 << " CO2, " << c.mNaCl
+                   << " NaCl, back " << c.back << (fast ? ", fast" : ""));
+      const SpeciationResult full = solve(fast, c.T, c.P, c.mCO2, c.mNaCl);
+      const long long limit = c.back == -1 ? 0 : c.back < 0 ? -c.back : iterations(full) - c.back;
+      const SpeciationResult r = solve(fast, c.T, c.P, c.mCO2, c.mNaCl, WorkLimit{limit});
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.caps, kCapWorkLimit);
+      EXPECT_EQ(iterations(r), limit);
+      EXPECT_FALSE(r.resolved_after_check);
+      if (c.status == SpeciationStatus::kIterationCap) {
+        EXPECT_EQ(unbalanced(r, c.T, c.P), "");
+        EXPECT_NEAR(r.pH, full.pH, 1e-9);
+      }
+    }
+  }
+}
+
+// The stop hook is asked before every iteration; once it says stop the
+// request ends at once, never as a result. It may run another request on
+// the same thread, which changes nothing of the first.
+TEST(SpeciationWorkLimit, StopHook) {
+  struct Hook {
+    long long calls = 0;
+    long long stop_at;  // -1: never
+    static bool ask(void* context) {
+      Hook& h = *static_cast<Hook*>(context);
+      // Another request in the middle of this one, now and then.
+      if (++h.calls % 200 == 3) solve_speciation(473.15, 800, 3, 5);
+      return h.calls == h.stop_at;
+    }
+  };
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "driver");
+    const SpeciationResult full = solve(fast, 373.15, 100, 1, 1);
+    Hook never{0, -1};
+    EXPECT_EQ(
+        difference(solve(fast, 373.15, 100, 1, 1, WorkLimit{kDefaultWorkLimit, Hook::ask, &never}),
+                   full),
+        "");
+    // Once an iteration, and once a charge-balance solve in the fast path.
+    EXPECT_LE(never.calls, iterations(full));
+    if (!fast) {
+      EXPECT_EQ(never.calls, iterations(full));
+    }
+
+    Hook soon{0, 5};
+    const SpeciationResult stopped =
+        solve(fast, 373.15, 100, 1, 1, WorkLimit{kDefaultWorkLimit, Hook::ask, &soon});
+    EXPECT_EQ(stopped.status, SpeciationStatus::kNotConverged);
+    EXPECT_EQ(stopped.caps, kCapCancelled);
+    EXPECT_LT(iterations(stopped), iterations(full));
+    EXPECT_EQ(soon.calls, 5);
+  }
 }
 
 }  // namespace

@@ -14,18 +14,24 @@ constinit thread_local std::array<double, kNumNeutralSlots> LNGNEUT{};
 
 namespace {
 
-// Pitzer slot (1-based) of each aqueous species of the solver.
+// Pitzer slot of each aqueous species of the solver, as the positions of the
+// two slots in their arrays.
 struct SlotMap {
-  int solver;  // 0-based solver slot index
-  int pitzer;  // 1-based ion or neutral slot
+  int solver;
+  int pitzer;  // ion or neutral slot
 };
+template <class Pitzer>
+constexpr SlotMap slot_map(SpeciesSlot solver, Pitzer pitzer) {
+  return {solver.index(), pitzer.index()};
+}
 
 // clang-format off
-constexpr std::array<SlotMap, 8> kIonMap = {{
-    {kSlotH, kIonH}, {kSlotNa, kIonNa}, {kSlotCa, kIonCa}, {kSlotCaHCO3, kIonCaHCO3},
-    {kSlotOH, kIonOH}, {kSlotCl, kIonCl}, {kSlotHCO3, kIonHCO3}, {kSlotCO3, kIonCO3}}};
-constexpr std::array<SlotMap, 2> kNeutralMap = {{
-    {kSlotCO2aq, kNeutCO2}, {kSlotCaCO3aq, kNeutCaCO3}}};
+constexpr std::array<SlotMap, 8> kIonMap = {
+    slot_map(kSlotH, kIonH), slot_map(kSlotNa, kIonNa), slot_map(kSlotCa, kIonCa),
+    slot_map(kSlotCaHCO3, kIonCaHCO3), slot_map(kSlotOH, kIonOH), slot_map(kSlotCl, kIonCl),
+    slot_map(kSlotHCO3, kIonHCO3), slot_map(kSlotCO3, kIonCO3)};
+constexpr std::array<SlotMap, 2> kNeutralMap = {
+    slot_map(kSlotCO2aq, kNeutCO2), slot_map(kSlotCaCO3aq, kNeutCaCO3)};
 // clang-format on
 
 }  // namespace
@@ -37,16 +43,16 @@ void ACTCF(int /*MAXDIM*/, const double* CONC, const int* /*CHARGE*/, int /*NSPE
   auto& lngion = thread_record(LNGION);
   auto& lngneut = thread_record(LNGNEUT);
   PzData& pz = thread_record(PZDATA);
-  for (const SlotMap& s : kIonMap) mion[s.pitzer - 1] = CONC[s.solver];
-  for (const SlotMap& s : kNeutralMap) mneut[s.pitzer - 1] = CONC[s.solver];
+  for (const SlotMap& s : kIonMap) mion[s.pitzer] = CONC[s.solver];
+  for (const SlotMap& s : kNeutralMap) mneut[s.pitzer] = CONC[s.solver];
   pz.NCAT = kModelNcat;
   pz.NANLAST = kModelNanlast;
   pz.NNEUT = kModelNneut;
 
   PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), AW);
 
-  for (const SlotMap& s : kIonMap) GAMMA[s.solver] = std::exp(lngion[s.pitzer - 1]);
-  for (const SlotMap& s : kNeutralMap) GAMMA[s.solver] = std::exp(lngneut[s.pitzer - 1]);
+  for (const SlotMap& s : kIonMap) GAMMA[s.solver] = std::exp(lngion[s.pitzer]);
+  for (const SlotMap& s : kNeutralMap) GAMMA[s.solver] = std::exp(lngneut[s.pitzer]);
 }
 
 }  // namespace brine

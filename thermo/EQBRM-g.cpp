@@ -22,8 +22,8 @@ constexpr double kChargeRel = 1e-6;
 constexpr double kChargeAbs = 1e-12;
 constexpr double kLogTol = 1e-6;
 
-// log10 K - log10 Q of reaction r, water entering reactions 1 and 3 through
-// AW.
+// log10 K - log10 Q of the reaction at position r, water entering reactions 1
+// and 3 through AW.
 double mass_action_residual(int r, const double* LOGK, const double* CONC, const double* GAMMA,
                             double AW) {
   double sum = 0.0;
@@ -32,11 +32,11 @@ double mass_action_residual(int r, const double* LOGK, const double* CONC, const
     if (nu != 0) sum += nu * (std::log10(CONC[s]) + std::log10(GAMMA[s]));
   }
   double F = LOGK[r] - sum;
-  if (r == kReacHCO3 || r == kReacWater) F += std::log10(AW);
+  if (consumes_water(r)) F += std::log10(AW);
   return F;
 }
 
-// Whether every species of reaction r is present; a NaN molality counts as
+// Whether every species of the reaction at position r is present; a NaN molality counts as
 // present, so that its residual shows.
 bool all_present(int r, const double* CONC) {
   for (int s = 0; s < NSPEC; ++s)
@@ -75,9 +75,9 @@ EqbrmResiduals EQBRMA_RESIDUALS(const double* TOTAL, const double* LOGK, const d
     const double F = std::abs(mass_action_residual(r, LOGK, CONC, GAMMA, AW));
     if (std::isnan(F) || F > into) into = F;
   };
-  for (int r = kReacHCO3; r <= kReacCaCO3aq; ++r) worst(res.mass_action, r);
-  if (!(CONC[kSlotCalcite] <= kPresent)) worst(res.phase, kReacCalcite);
-  if (!(CONC[kSlotCO2gas] <= kPresent)) worst(res.phase, kReacCO2gas);
+  for (int r = kReacHCO3.index(); r <= kReacCaCO3aq.index(); ++r) worst(res.mass_action, r);
+  if (!(at(CONC, kSlotCalcite) <= kPresent)) worst(res.phase, kReacCalcite.index());
+  if (!(at(CONC, kSlotCO2gas) <= kPresent)) worst(res.phase, kReacCO2gas.index());
   return res;
 }
 
@@ -87,8 +87,8 @@ EqbrmBalance EQBRMA_CHECK(const double* TOTAL, const double* LOGK, const double*
   const auto within = [](double residual, double total) {
     return residual <= std::max(kBalanceRel * std::abs(total), kBalanceAbs);
   };
-  if (!within(res.carbon, TOTAL[kBalCarbon])) return EqbrmBalance::kCarbon;
-  if (!within(res.calcium, TOTAL[kBalCalcium])) return EqbrmBalance::kCalcium;
+  if (!within(res.carbon, at(TOTAL, kBalCarbon))) return EqbrmBalance::kCarbon;
+  if (!within(res.calcium, at(TOTAL, kBalCalcium))) return EqbrmBalance::kCalcium;
   if (!(res.charge <= std::max(kChargeRel * res.charge_gross, kChargeAbs)))
     return EqbrmBalance::kCharge;
   if (!(res.mass_action <= kLogTol)) return EqbrmBalance::kMassAction;

@@ -23,6 +23,37 @@ enum class EqbrmEnd {
   kConverged,  // molalities and activity coefficients settled
   kStepCap,    // the 100th Newton step of a pass was reached
   kPassCap,    // the 1000th activity pass was reached
+  kWorkLimit,  // the work budget refused an activity pass or a Newton step
+};
+
+// Work allowed to every solve of one request, shared by them: the solver
+// iterations (Newton steps and activity passes) still to be taken, and a
+// hook asked before every one. Once it has refused an iteration it refuses
+// every later one.
+struct EqbrmBudget {
+  long long left;
+  bool (*stop)(void* context) = nullptr;  // true: take no further iteration
+  void* stop_context = nullptr;
+  bool reached = false;  // an iteration was refused: the budget is spent or stop said so
+  bool stopped = false;  // stop said so
+
+  // Whether n more iterations may be taken; asks the hook.
+  bool allows(long long n) {
+    if (reached) return false;
+    if (stop != nullptr && stop(stop_context)) {
+      stopped = reached = true;
+    } else if (left < n) {
+      reached = true;
+    }
+    return !reached;
+  }
+  void spend(long long n) { left -= n; }
+  // Takes one iteration where it is allowed.
+  bool take() {
+    if (!allows(1)) return false;
+    spend(1);
+    return true;
+  }
 };
 
 // Statistics of the last EQBRMA call of this thread.
@@ -45,11 +76,13 @@ void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const 
             double& AW);
 
 // EQBRMA with the convergence limit tol_percent (percent change of every
-// molality and activity coefficient) in place of 0.1f.
+// molality and activity coefficient) in place of 0.1f and, where budget is
+// given, every activity pass and Newton step taken from it: one it refuses
+// ends the solve at once (kWorkLimit).
 template <class Activity>
 void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, const int* STOICH,
                 const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
-                double* CONC, double* GAMMA, double& AW);
+                double* CONC, double* GAMMA, double& AW, EqbrmBudget* budget = nullptr);
 
 // EQBRMA with ACTCF as the activity routine.
 void EQBRMA(int NSPEC, int NREAC, const int* STOICH, const double* TOTAL, const int* MBAL,
@@ -74,12 +107,14 @@ EqbrmResiduals EQBRMA_RESIDUALS(const double* TOTAL, const double* LOGK, const d
 // The first balance a point fails, in the order of the enumeration.
 enum class EqbrmBalance {
   kNone,
-  kCarbon,      // beyond 1e-6 of the carbon total or 1e-9 mol/kg, whichever is larger
-  kCalcium,     // beyond 1e-6 of the calcium total or 1e-9 mol/kg, whichever is larger
-  kCharge,      // beyond 1e-6 of sum |z| m or 1e-12 mol/kg, whichever is larger
-  kMassAction,  // beyond 1e-6 in log10
-  kPhase,       // beyond 1e-6 in log10
-  kActivity,    // (speciation driver) activity coefficients not those of the molalities
+  kCarbon,         // beyond 1e-6 of the carbon total or 1e-9 mol/kg, whichever is larger
+  kCalcium,        // beyond 1e-6 of the calcium total or 1e-9 mol/kg, whichever is larger
+  kCharge,         // beyond 1e-6 of sum |z| m or 1e-12 mol/kg, whichever is larger
+  kMassAction,     // beyond 1e-6 in log10
+  kPhase,          // beyond 1e-6 in log10
+  kActivity,       // (speciation driver) activity coefficients not those of the molalities
+  kNaClDissolved,  // (speciation driver) more NaCl dissolved than was added
+  kCO2Dissolved,   // (speciation driver) more CO2 dissolved than was added
 };
 // Whether a point is a solution; NaN residuals fail.
 EqbrmBalance EQBRMA_CHECK(const double* TOTAL, const double* LOGK, const double* CONC,
@@ -104,11 +139,12 @@ inline constexpr int kPassCap = 1000;
 
 // The phase handling works on the last two unknowns: the calcite and CO2-gas
 // amounts, whose reactions (the last two) fill the last two equation rows.
-inline constexpr int kSizeFull = kSlotCO2gas + 1;   // both phases in the system
-inline constexpr int kSizeNoGas = kSlotCO2gas;      // CO2 gas removed
-inline constexpr int kSizeNoPhases = kSlotCalcite;  // both phases removed
-static_assert(kSizeFull == NSPEC && kSlotCalcite == kSlotCO2gas - 1);
-static_assert(NBAL + kReacCalcite == kSlotCalcite && NBAL + kReacCO2gas == kSlotCO2gas);
+inline constexpr int kSizeFull = kSlotCO2gas.number;           // both phases in the system
+inline constexpr int kSizeNoGas = kSlotCO2gas.number - 1;      // CO2 gas removed
+inline constexpr int kSizeNoPhases = kSlotCalcite.number - 1;  // both phases removed
+static_assert(kSizeFull == NSPEC && kSlotCalcite.number == kSlotCO2gas.number - 1);
+static_assert(NBAL + kReacCalcite.number == kSlotCalcite.number &&
+              NBAL + kReacCO2gas.number == kSlotCO2gas.number);
 
 // log10 by species slot, remembered for the last argument's bit pattern.
 struct Log10Memo {
@@ -127,25 +163,8 @@ struct Log10Memo {
   }
 };
 
-}  // namespace eqbrm_detail
-
-template <class Activity>
-void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const double* TOTAL,
-            const int* MBAL, const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA,
-            double& AW) {
-  EQBRMA_TOL(activity, eqbrm_detail::kTolPercent, NSPEC, NREAC, STOICH, TOTAL, MBAL, LOGK, CHARGE,
-             CONC, GAMMA, AW);
-}
-
-template <class Activity>
-void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, const int* STOICH,
-                const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
-                double* CONC, double* GAMMA, double& AW) {
-  using namespace eqbrm_detail;
-  constexpr int cal = kSlotCalcite;
-  constexpr int gas = kSlotCO2gas;
-  const int NB = NSPEC - NREAC;
-
+// The working arrays of one EQBRMA call besides the caller's.
+struct NewtonWork {
   double J[kTableSize];         // Jacobian; balance rows fixed for the call
   double A[kTableSize];         // copy of J handed to the linear solver
   double F[MAXDIM];             // residuals, target minus current value
@@ -162,33 +181,169 @@ void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, c
   Log10Memo log_gamma_memo;
   double DET;
   double COND;
-
   // The integer coefficients as the doubles every product converts them to.
   double stoich[kTableSize];
   double mbal[kTableSize];
   double charge[MAXDIM];
-  for (int s = 0; s < NSPEC; ++s) {
-    charge[s] = CHARGE[s];
-    for (int r = 0; r < NREAC; ++r) stoich[colmajor(r, s)] = STOICH[colmajor(r, s)];
-    for (int b = 0; b < NB - 1; ++b) mbal[colmajor(b, s)] = MBAL[colmajor(b, s)];
-  }
-
   // Species whose reaction coefficients are all 0, +-1 or +-2.
   bool small_column[MAXDIM];
+};
+
+// The coefficient tables as doubles, the species with small coefficients, and
+// the balance rows of J (charge, then the mass balances), which no step
+// changes.
+inline void load_tables(NewtonWork& w, int NSPEC, int NREAC, int NB, const int* STOICH,
+                        const int* MBAL, const int* CHARGE) {
   for (int s = 0; s < NSPEC; ++s) {
-    small_column[s] = true;
+    w.charge[s] = CHARGE[s];
+    for (int r = 0; r < NREAC; ++r) w.stoich[colmajor(r, s)] = STOICH[colmajor(r, s)];
+    for (int b = 0; b < NB - 1; ++b) w.mbal[colmajor(b, s)] = MBAL[colmajor(b, s)];
+  }
+  for (int s = 0; s < NSPEC; ++s) {
+    w.small_column[s] = true;
     for (int r = 0; r < NREAC; ++r) {
       const int n = STOICH[colmajor(r, s)];
-      if (n < -2 || n > 2) small_column[s] = false;
+      if (n < -2 || n > 2) w.small_column[s] = false;
     }
   }
+  for (int s = 0; s < NSPEC; ++s) {
+    w.J[colmajor(0, s)] = CHARGE[s];
+    for (int b = 0; b < NB - 1; ++b) w.J[colmajor(b + 1, s)] = MBAL[colmajor(b, s)];
+  }
+}
 
+// Reaction rows of J: d log10 CONC / d CONC, coefficients held fixed. Zero
+// coefficients are divided as well: at a zero or NaN molality they give NaN,
+// not 0.
+inline void reaction_rows(NewtonWork& w, int NSPEC, int NREAC, int NB, const double* CONC) {
+  for (int s = 0; s < NSPEC; ++s) {
+    const double c = CONC[s];
+    if (w.small_column[s] && c >= kPlainMin && c <= kPlainMax) {
+      // One quotient per molality: for a normal positive c, n*f/c is exactly
+      // n*(f/c) when n is 0, +-1 or +-2 (+0 for n = 0, a sign change or a
+      // doubling otherwise, none of which rounds).
+      const double q = kLog10Factor / c;
+      for (int r = 0; r < NREAC; ++r) w.J[colmajor(NB + r, s)] = w.stoich[colmajor(r, s)] * q;
+    } else {
+      for (int r = 0; r < NREAC; ++r)
+        w.J[colmajor(NB + r, s)] = w.stoich[colmajor(r, s)] * kLog10Factor / c;
+    }
+  }
+}
+
+// Residuals F: the charge balance, the mass balances, then the mass action of
+// every reaction, water entering reactions 1 and 3 through log_aw.
+inline void residuals(NewtonWork& w, int NSPEC, int NREAC, int NB, const double* TOTAL,
+                      const double* LOGK, const double* CONC, double log_aw) {
+  double sum = 0.0;
+  for (int s = 0; s < NSPEC; ++s) sum += w.charge[s] * CONC[s];
+  w.F[0] = -sum;
+  for (int b = 0; b < NB - 1; ++b) {
+    sum = 0.0;
+    for (int s = 0; s < NSPEC; ++s) sum += w.mbal[colmajor(b, s)] * CONC[s];
+    w.F[b + 1] = TOTAL[b] - sum;
+  }
+  for (int s = 0; s < NSPEC; ++s) w.log_activity[s] = w.log_conc.log10(s, CONC[s]) + w.log_gamma[s];
+  for (int r = 0; r < NREAC; ++r) {
+    sum = 0.0;
+    for (int s = 0; s < NSPEC; ++s) sum += w.stoich[colmajor(r, s)] * w.log_activity[s];
+    w.F[NB + r] = LOGK[r] - sum;
+    if (consumes_water(r)) w.F[NB + r] += log_aw;
+  }
+}
+
+// The Newton step delta from J and F. A vanished phase that the solution does
+// not supersaturate leaves the system for this step: its row and column drop
+// out and its step is 0.
+inline void newton_step(NewtonWork& w, int NSPEC, const double* LOGK, const double* CONC,
+                        const double* GAMMA) {
+  constexpr int cal = kSlotCalcite.index();
+  constexpr int gas = kSlotCO2gas.index();
+  for (int j = 0; j < NSPEC; ++j)
+    for (int i = 0; i < NSPEC; ++i) w.A[colmajor(i, j)] = w.J[colmajor(i, j)];
+
+  const bool calcite_absent =
+      CONC[cal] == kFloor &&
+      at(LOGK, kReacCalcite) - std::log10(at(CONC, kSlotCO3) * at(GAMMA, kSlotCO3) *
+                                          at(CONC, kSlotCa) * at(GAMMA, kSlotCa)) >=
+          0.0;
+  const bool gas_absent =
+      CONC[gas] == kFloor &&
+      at(LOGK, kReacCO2gas) - std::log10(at(CONC, kSlotCO2aq) * at(GAMMA, kSlotCO2aq)) >= 0.0;
+
+  double* A = w.A;
+  double* F = w.F;
+  double* delta = w.delta;
+  if (!calcite_absent && !gas_absent) {
+    LINSOL(A, F, kSizeFull, MAXDIM, delta, w.DET, w.COND, w.WORK, w.IPVT);
+  } else if (calcite_absent && !gas_absent) {
+    // Move the gas row and column into the place of calcite's.
+    for (int i = 0; i < kSizeNoPhases; ++i) {
+      A[colmajor(i, cal)] = A[colmajor(i, gas)];
+      A[colmajor(cal, i)] = A[colmajor(gas, i)];
+    }
+    A[colmajor(cal, cal)] = A[colmajor(gas, gas)];
+    F[cal] = F[gas];
+    LINSOL(A, F, kSizeNoGas, MAXDIM, delta, w.DET, w.COND, w.WORK, w.IPVT);
+    delta[gas] = delta[cal];
+    delta[cal] = 0.0;
+  } else if (gas_absent && !calcite_absent) {
+    LINSOL(A, F, kSizeNoGas, MAXDIM, delta, w.DET, w.COND, w.WORK, w.IPVT);
+    delta[gas] = 0.0;
+  } else {
+    LINSOL(A, F, kSizeNoPhases, MAXDIM, delta, w.DET, w.COND, w.WORK, w.IPVT);
+    delta[cal] = 0.0;
+    delta[gas] = 0.0;
+  }
+}
+
+// Takes the full step; a molality made zero or negative is set to the floor.
+// Whether some molality changed by more than tol_percent.
+inline bool take_step(const NewtonWork& w, double* CONC, double tol_percent) {
+  bool changed = false;
+  for (int s = 0; s < kSizeFull; ++s) {
+    const double previous = CONC[s];
+    CONC[s] = previous + w.delta[s];
+    if (CONC[s] <= 0.0) CONC[s] = kFloor;
+    if (std::fabs(CONC[s] - previous) / previous * kPercent > tol_percent) changed = true;
+  }
+  return changed;
+}
+
+// Whether some activity coefficient changed by more than tol_percent over the
+// last pass.
+inline bool coefficients_changed(const NewtonWork& w, int NSPEC, const double* GAMMA,
+                                 double tol_percent) {
+  bool changed = false;
+  for (int s = 0; s < NSPEC; ++s) {
+    if (std::fabs(GAMMA[s] - w.gamma_prev[s]) / w.gamma_prev[s] * kPercent > tol_percent)
+      changed = true;
+  }
+  return changed;
+}
+
+}  // namespace eqbrm_detail
+
+template <class Activity>
+void EQBRMA(Activity&& activity, int NSPEC, int NREAC, const int* STOICH, const double* TOTAL,
+            const int* MBAL, const double* LOGK, const int* CHARGE, double* CONC, double* GAMMA,
+            double& AW) {
+  EQBRMA_TOL(activity, eqbrm_detail::kTolPercent, NSPEC, NREAC, STOICH, TOTAL, MBAL, LOGK, CHARGE,
+             CONC, GAMMA, AW);
+}
+
+// Activity passes until the coefficients settle, each a series of Newton
+// steps until the molalities settle.
+template <class Activity>
+void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, const int* STOICH,
+                const double* TOTAL, const int* MBAL, const double* LOGK, const int* CHARGE,
+                double* CONC, double* GAMMA, double& AW, EqbrmBudget* budget) {
+  using namespace eqbrm_detail;
+  const int NB = NSPEC - NREAC;
+  NewtonWork w;
+  load_tables(w, NSPEC, NREAC, NB, STOICH, MBAL, CHARGE);
   for (int s = 0; s < NSPEC; ++s) GAMMA[s] = 1.0;
   AW = 1.0;
-  for (int s = 0; s < NSPEC; ++s) {
-    J[colmajor(0, s)] = CHARGE[s];
-    for (int b = 0; b < NB - 1; ++b) J[colmajor(b + 1, s)] = MBAL[colmajor(b, s)];
-  }
 
   int pass = 1;
   int steps = 0;
@@ -196,11 +351,12 @@ void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, c
 
   for (;;) {
     // Activity pass.
-    for (int s = 0; s < NSPEC; ++s) gamma_prev[s] = GAMMA[s];
+    if (budget != nullptr && !budget->take()) return finish(EqbrmEnd::kWorkLimit);
+    for (int s = 0; s < NSPEC; ++s) w.gamma_prev[s] = GAMMA[s];
     activity(MAXDIM, static_cast<const double*>(CONC), CHARGE, NSPEC, GAMMA, AW);
     ++pass;
     if (pass == kPassCap) return finish(EqbrmEnd::kPassCap);
-    for (int s = 0; s < NSPEC; ++s) log_gamma[s] = log_gamma_memo.log10(s, GAMMA[s]);
+    for (int s = 0; s < NSPEC; ++s) w.log_gamma[s] = w.log_gamma_memo.log10(s, GAMMA[s]);
     const double log_aw = std::log10(AW);
 
     int step = 0;
@@ -209,94 +365,15 @@ void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, c
       // Newton step.
       ++step;
       if (step == kStepCap) return finish(EqbrmEnd::kStepCap);
-
-      // Reaction rows of J: d log10 CONC / d CONC, coefficients held fixed.
-      // Zero coefficients are divided as well: at a zero or NaN molality they
-      // give NaN, not 0.
-      for (int s = 0; s < NSPEC; ++s) {
-        const double c = CONC[s];
-        if (small_column[s] && c >= kPlainMin && c <= kPlainMax) {
-          // One quotient per molality: for a normal positive c, n*f/c is
-          // exactly n*(f/c) when n is 0, +-1 or +-2 (+0 for n = 0, a sign
-          // change or a doubling otherwise, none of which rounds).
-          const double q = kLog10Factor / c;
-          for (int r = 0; r < NREAC; ++r)
-            J[colmajor(NB + r, s)] = stoich[colmajor(r, s)] * q;
-        } else {
-          for (int r = 0; r < NREAC; ++r)
-            J[colmajor(NB + r, s)] = stoich[colmajor(r, s)] * kLog10Factor / c;
-        }
-      }
-
-      double sum = 0.0;
-      for (int s = 0; s < NSPEC; ++s) sum += charge[s] * CONC[s];
-      F[0] = -sum;
-      for (int b = 0; b < NB - 1; ++b) {
-        sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += mbal[colmajor(b, s)] * CONC[s];
-        F[b + 1] = TOTAL[b] - sum;
-      }
-      for (int s = 0; s < NSPEC; ++s)
-        log_activity[s] = log_conc.log10(s, CONC[s]) + log_gamma[s];
-      for (int r = 0; r < NREAC; ++r) {
-        sum = 0.0;
-        for (int s = 0; s < NSPEC; ++s) sum += stoich[colmajor(r, s)] * log_activity[s];
-        F[NB + r] = LOGK[r] - sum;
-        if (r == kReacHCO3 || r == kReacWater) F[NB + r] += log_aw;
-      }
-
-      for (int j = 0; j < NSPEC; ++j)
-        for (int i = 0; i < NSPEC; ++i) A[colmajor(i, j)] = J[colmajor(i, j)];
-
-      // A vanished phase that the solution does not supersaturate leaves the
-      // system for this step.
-      const bool calcite_absent =
-          CONC[cal] == kFloor && LOGK[kReacCalcite] - std::log10(CONC[kSlotCO3] * GAMMA[kSlotCO3] *
-                                                                 CONC[kSlotCa] * GAMMA[kSlotCa]) >=
-                                     0.0;
-      const bool gas_absent =
-          CONC[gas] == kFloor &&
-          LOGK[kReacCO2gas] - std::log10(CONC[kSlotCO2aq] * GAMMA[kSlotCO2aq]) >= 0.0;
-
-      if (!calcite_absent && !gas_absent) {
-        LINSOL(A, F, kSizeFull, MAXDIM, delta, DET, COND, WORK, IPVT);
-      } else if (calcite_absent && !gas_absent) {
-        // Move the gas row and column into the place of calcite's.
-        for (int i = 0; i < kSizeNoPhases; ++i) {
-          A[colmajor(i, cal)] = A[colmajor(i, gas)];
-          A[colmajor(cal, i)] = A[colmajor(gas, i)];
-        }
-        A[colmajor(cal, cal)] = A[colmajor(gas, gas)];
-        F[cal] = F[gas];
-        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
-        delta[gas] = delta[cal];
-        delta[cal] = 0.0;
-      } else if (gas_absent && !calcite_absent) {
-        LINSOL(A, F, kSizeNoGas, MAXDIM, delta, DET, COND, WORK, IPVT);
-        delta[gas] = 0.0;
-      } else {
-        LINSOL(A, F, kSizeNoPhases, MAXDIM, delta, DET, COND, WORK, IPVT);
-        delta[cal] = 0.0;
-        delta[gas] = 0.0;
-      }
+      if (budget != nullptr && !budget->take()) return finish(EqbrmEnd::kWorkLimit);
+      reaction_rows(w, NSPEC, NREAC, NB, CONC);
+      residuals(w, NSPEC, NREAC, NB, TOTAL, LOGK, CONC, log_aw);
+      newton_step(w, NSPEC, LOGK, CONC, GAMMA);
       ++steps;
-
-      // Full step; a molality made zero or negative is set to the floor.
-      changed = false;
-      for (int s = 0; s < kSizeFull; ++s) {
-        const double previous = CONC[s];
-        CONC[s] = previous + delta[s];
-        if (CONC[s] <= 0.0) CONC[s] = kFloor;
-        if (std::fabs(CONC[s] - previous) / previous * kPercent > tol_percent) changed = true;
-      }
+      changed = take_step(w, CONC, tol_percent);
     } while (changed);
 
-    changed = false;
-    for (int s = 0; s < NSPEC; ++s) {
-      if (std::fabs(GAMMA[s] - gamma_prev[s]) / gamma_prev[s] * kPercent > tol_percent)
-        changed = true;
-    }
-    if (!changed) return finish(EqbrmEnd::kConverged);
+    if (!coefficients_changed(w, NSPEC, GAMMA, tol_percent)) return finish(EqbrmEnd::kConverged);
   }
 }
 

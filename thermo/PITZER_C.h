@@ -1,10 +1,15 @@
 // Pitzer ion-interaction model: the shared record of parameters and working
 // values, the pair functions of the ionic strength (B, B', B^phi, C, E-theta,
 // E-theta', Phi, Phi^phi and the J integral), the Pitzer equations and their
-// parameter set-up. Molalities in mol/kg H2O throughout.
+// parameter set-up. Molalities in mol/kg H2O throughout. The record and the
+// pair functions are in PITZER_C.cpp, PITZER and the general form of the
+// equations in PITZER_C_equations.cpp, their laid-out form for the model's slot
+// counts in PITZER_C_model.cpp, PHRQPITZ in PITZER_C_setup.cpp.
 #pragma once
 
 #include <array>
+
+#include "thermo/slots.h"
 
 namespace brine {
 
@@ -17,18 +22,6 @@ struct TpState {
 };
 extern constinit thread_local TpState TP_STATE;
 
-// Ion slots 1..40: cations 1..20, anions 21..40. Neutral slots 1..20.
-inline constexpr int kNumIonSlots = 40;
-inline constexpr int kNumCationSlots = 20;
-inline constexpr int kFirstAnionSlot = 21;
-inline constexpr int kNumAnionSlots = kNumIonSlots - kNumCationSlots;
-inline constexpr int kNumNeutralSlots = 20;
-// Cation-anion parameters per pair: beta(0), beta(1), beta(2), C^phi.
-inline constexpr int kNumPairParams = 4;
-inline constexpr int kParBeta0 = 1;
-inline constexpr int kParBeta1 = 2;
-inline constexpr int kParBeta2 = 3;
-inline constexpr int kParCphi = 4;
 // Chebyshev series of J(x): terms k = 0..20 per range, two ranges; Clenshaw
 // sums k = 0..22.
 inline constexpr int kChebTerms = 21;
@@ -37,40 +30,34 @@ inline constexpr int kChebSums = 23;
 // Molality (mol/kg) at or below which an ion slot counts as absent.
 inline constexpr double kPresenceThreshold = 1e-40;
 
-// Ion and neutral slots of the species of the speciation model, and the slot
-// counts that go with them.
-inline constexpr int kIonH = 1;
-inline constexpr int kIonNa = 2;
-inline constexpr int kIonCa = 3;
-inline constexpr int kIonCaHCO3 = 4;
-inline constexpr int kIonOH = 21;
-inline constexpr int kIonCl = 22;
-inline constexpr int kIonHCO3 = 23;
-inline constexpr int kIonCO3 = 24;
-inline constexpr int kNeutCO2 = 1;
-inline constexpr int kNeutCaCO3 = 2;
-inline constexpr int kModelNcat = kIonCaHCO3;
-inline constexpr int kModelNanlast = kIonCO3;
-inline constexpr int kModelNneut = kNeutCaCO3;
+// A 1-based subscript of a Pitzer table: a slot number counted in a loop, or
+// a named ion, neutral or pair-parameter slot (slots.h).
+struct Subscript {
+  int n;
+  constexpr Subscript(int number) : n(number) {}
+  constexpr Subscript(IonSlot s) : n(s.number) {}
+  constexpr Subscript(NeutralSlot s) : n(s.number) {}
+  constexpr Subscript(PairSlot s) : n(s.number) {}
+};
 
 // Storage positions of the 1-based table subscripts (column-major).
-constexpr int capar_index(int k, int c, int a) {
-  return (k - 1) + kNumPairParams * ((c - 1) + kNumCationSlots * (a - kFirstAnionSlot));
+constexpr int capar_index(Subscript k, Subscript c, Subscript a) {
+  return (k.n - 1) + kNumPairParams * ((c.n - 1) + kNumCationSlots * (a.n - kFirstAnionSlot));
 }
-constexpr int theta_index(int i, int j) {
-  return (i - 1) + kNumIonSlots * (j - 1);
+constexpr int theta_index(Subscript i, Subscript j) {
+  return (i.n - 1) + kNumIonSlots * (j.n - 1);
 }
-constexpr int psi_index(int i, int j, int k) {
-  return (i - 1) + kNumIonSlots * ((j - 1) + kNumIonSlots * (k - 1));
+constexpr int psi_index(Subscript i, Subscript j, Subscript k) {
+  return (i.n - 1) + kNumIonSlots * ((j.n - 1) + kNumIonSlots * (k.n - 1));
 }
-constexpr int lamda_ion_index(int i, int n) {
-  return (i - 1) + kNumIonSlots * (n - 1);
+constexpr int lamda_ion_index(Subscript i, Subscript n) {
+  return (i.n - 1) + kNumIonSlots * (n.n - 1);
 }
-constexpr int lamda_nn_index(int n, int n2) {
-  return (n - 1) + kNumNeutralSlots * (n2 - 1);
+constexpr int lamda_nn_index(Subscript n, Subscript n2) {
+  return (n.n - 1) + kNumNeutralSlots * (n2.n - 1);
 }
-constexpr int zeta_index(int c, int a, int n) {
-  return (c - 1) + kNumCationSlots * ((a - kFirstAnionSlot) + kNumAnionSlots * (n - 1));
+constexpr int zeta_index(Subscript c, Subscript a, Subscript n) {
+  return (c.n - 1) + kNumCationSlots * ((a.n - kFirstAnionSlot) + kNumAnionSlots * (n.n - 1));
 }
 constexpr int cheb_a_index(int k, int L) {
   return k + kChebTerms * (L - 1);
@@ -140,6 +127,11 @@ struct PzData {
   double OSMCOEF;                          // osmotic coefficient of the last evaluation
 };
 static_assert(PzData::ZION.size() == kNumIonSlots);
+// The named ion slots hold the charges of their ions.
+static_assert(at(PzData::ZION, kIonH) == 1 && at(PzData::ZION, kIonNa) == 1 &&
+              at(PzData::ZION, kIonCa) == 2 && at(PzData::ZION, kIonCaHCO3) == 1 &&
+              at(PzData::ZION, kIonOH) == -1 && at(PzData::ZION, kIonCl) == -1 &&
+              at(PzData::ZION, kIonHCO3) == -1 && at(PzData::ZION, kIonCO3) == -2);
 static_assert(PzData::CHEB_A.size() == kChebTerms * kChebRanges);
 
 extern constinit thread_local PzData PZDATA;
@@ -148,42 +140,42 @@ extern constinit thread_local PzData PZDATA;
 // subscripts. Hot loops take the record once (`thread_record(PZDATA)`, see
 // thermo/thread_record.h) and use the overloads on it: in a shared library
 // each naming of PZDATA costs a call that finds this thread's copy.
-inline double& capar(PzData& pz, int k, int c, int a) {
+inline double& capar(PzData& pz, Subscript k, Subscript c, Subscript a) {
   return pz.CAPAR[capar_index(k, c, a)];
 }
-inline double& theta(PzData& pz, int i, int j) {
+inline double& theta(PzData& pz, Subscript i, Subscript j) {
   return pz.THETA_TAB[theta_index(i, j)];
 }
-inline double& psi(PzData& pz, int i, int j, int k) {
+inline double& psi(PzData& pz, Subscript i, Subscript j, Subscript k) {
   return pz.PSI_TAB[psi_index(i, j, k)];
 }
-inline double& lamda_ion(PzData& pz, int i, int n) {
+inline double& lamda_ion(PzData& pz, Subscript i, Subscript n) {
   return pz.LAMDA_ION[lamda_ion_index(i, n)];
 }
-inline double& lamda_nn(PzData& pz, int n, int n2) {
+inline double& lamda_nn(PzData& pz, Subscript n, Subscript n2) {
   return pz.LAMDA_NN[lamda_nn_index(n, n2)];
 }
-inline double& zeta(PzData& pz, int c, int a, int n) {
+inline double& zeta(PzData& pz, Subscript c, Subscript a, Subscript n) {
   return pz.ZETA_TAB[zeta_index(c, a, n)];
 }
 
 // The same entries of this thread's PZDATA.
-inline double& capar(int k, int c, int a) {
+inline double& capar(Subscript k, Subscript c, Subscript a) {
   return capar(PZDATA, k, c, a);
 }
-inline double& theta(int i, int j) {
+inline double& theta(Subscript i, Subscript j) {
   return theta(PZDATA, i, j);
 }
-inline double& psi(int i, int j, int k) {
+inline double& psi(Subscript i, Subscript j, Subscript k) {
   return psi(PZDATA, i, j, k);
 }
-inline double& lamda_ion(int i, int n) {
+inline double& lamda_ion(Subscript i, Subscript n) {
   return lamda_ion(PZDATA, i, n);
 }
-inline double& lamda_nn(int n, int n2) {
+inline double& lamda_nn(Subscript n, Subscript n2) {
   return lamda_nn(PZDATA, n, n2);
 }
-inline double& zeta(int c, int a, int n) {
+inline double& zeta(Subscript c, Subscript a, Subscript n) {
   return zeta(PZDATA, c, a, n);
 }
 

@@ -15,6 +15,7 @@ QuickphWater quickph_water(double T, double P) {
   PVT_IAPWS95(T, P, water.rho, V, KT);
   water.density_fallback = IAPWS95_SOLVE.FALLBACK;
   water.vapour = IAPWS95_SOLVE.VAPOUR;
+  water.vapour_like = T >= kCriticalTemperature && water.rho < kCriticalDensity;
   water.derivative_vanished = IAPWS95_SOLVE.DERIVATIVE_VANISHED;
   water.Lrho = static_cast<float>(std::log10(water.rho));
   return water;

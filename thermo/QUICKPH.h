@@ -21,6 +21,7 @@ struct QuickphWater {
   double rho;                // g/cm3
   bool density_fallback;     // the Newton solve failed and the bracketed solve gave rho
   bool vapour;               // below Tc and not above the saturation pressure: rho is steam's
+  bool vapour_like;          // not below Tc and rho below the critical density, 0.322 g/cm3
   bool derivative_vanished;  // the Newton solve met a vanishing derivative (" ERR")
   float Lrho;                // log10(rho), rounded to single precision
 };

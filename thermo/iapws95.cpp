@@ -17,12 +17,12 @@ namespace {
 
 // Constants of the IAPWS-95 formulation. Every coefficient in this file is a
 // double-precision literal with the digits as published; none carries an f.
-constexpr double kTc = 647.096;      // critical temperature, K
-constexpr double kRhoc = 322.0;      // critical density, kg/m3
-constexpr double kR = 0.46151805;    // specific gas constant, kJ/(kg K)
-constexpr double kM = 18.015268;     // molar mass, g/mol
-constexpr double kPcBar = 220.64;    // critical pressure, bar
-constexpr double kRhocGcm3 = 0.322;  // critical density, g/cm3
+constexpr double kTc = kCriticalTemperature;   // 647.096 K
+constexpr double kRhoc = 322.0;                 // critical density, kg/m3
+constexpr double kR = 0.46151805;               // specific gas constant, kJ/(kg K)
+constexpr double kM = 18.015268;                // molar mass, g/mol
+constexpr double kPcBar = 220.64;               // critical pressure, bar
+constexpr double kRhocGcm3 = kCriticalDensity;  // 0.322 g/cm3
 
 // Newton iteration on delta: step budget and the two convergence tolerances.
 constexpr int kNewtonSteps = 60;
@@ -139,22 +139,28 @@ struct ResidualDerivatives {
   double phir_dt;
 };
 
-// phir_d and phir_dd (and, with kWithTau, phir_tt and phir_dt) summed over the
-// 56 terms, group by group in index order, with the derivative formulas of the
-// IAPWS-95 release.
+// delta^e for the integral exponents e of the terms, from kMinDeltaExponent
+// up to kMaxDeltaExponent (kWithTau) or one less.
 template <bool kWithTau>
-ResidualDerivatives residual_derivatives(double delta, double tau) {
-  constexpr int kHighestDelta = kWithTau ? kMaxDeltaExponent : kMaxDeltaExponent - 1;
-  std::array<double, kDeltaPowers> delta_pow{};
-  for (int e = kMinDeltaExponent; e <= kHighestDelta; ++e)
-    delta_pow[e - kMinDeltaExponent] = std::pow(delta, e);
-  const auto delta_to = [&delta_pow](double e) {
-    return delta_pow[static_cast<int>(e) - kMinDeltaExponent];
-  };
-  const std::array<double, kTauTerms>& tau_t = tau_t_powers(tau);
-  std::size_t i = 0;  // term slot in tau_t
+struct DeltaPowers {
+  std::array<double, kDeltaPowers> pow{};
 
-  ResidualDerivatives r{};
+  explicit DeltaPowers(double delta) {
+    constexpr int kHighestDelta = kWithTau ? kMaxDeltaExponent : kMaxDeltaExponent - 1;
+    for (int e = kMinDeltaExponent; e <= kHighestDelta; ++e)
+      pow[e - kMinDeltaExponent] = std::pow(delta, e);
+  }
+  double operator()(double e) const { return pow[static_cast<int>(e) - kMinDeltaExponent]; }
+};
+
+// The terms of each group of the residual part add their derivatives to r
+// in index order, with the derivative formulas of the IAPWS-95 release; i is
+// the slot in tau_t of the group's first term.
+
+// Terms 1-7: n delta^d tau^t.
+template <bool kWithTau>
+void add_polynomial_terms(ResidualDerivatives& r, double tau, const DeltaPowers<kWithTau>& delta_to,
+                          const std::array<double, kTauTerms>& tau_t, std::size_t i) {
   for (const PolynomialTerm& k : kPolynomial) {
     r.phir_d += k.n * k.d * delta_to(k.d - 1) * tau_t[i];
     r.phir_dd += k.n * k.d * (k.d - 1) * delta_to(k.d - 2) * tau_t[i];
@@ -164,7 +170,14 @@ ResidualDerivatives residual_derivatives(double delta, double tau) {
     }
     ++i;
   }
-  // exp(-delta^c_i) changes only with c_i.
+}
+
+// Terms 8-51: n delta^d tau^t exp(-delta^c); exp(-delta^c_i) changes only
+// with c_i.
+template <bool kWithTau>
+void add_exponential_terms(ResidualDerivatives& r, double tau,
+                           const DeltaPowers<kWithTau>& delta_to,
+                           const std::array<double, kTauTerms>& tau_t, std::size_t i) {
   double c_last = 0;
   double delta_c = 0;
   double e = 0;
@@ -185,8 +198,15 @@ ResidualDerivatives residual_derivatives(double delta, double tau) {
     }
     ++i;
   }
-  // The bell exp(-alpha (delta - epsilon)^2 - beta (tau - gamma)^2) is taken
-  // again only where its exponent differs from the previous term's.
+}
+
+// Terms 52-54: n delta^d tau^t times the bell exp(-alpha (delta - epsilon)^2 -
+// beta (tau - gamma)^2), taken again only where its exponent differs from the
+// previous term's.
+template <bool kWithTau>
+void add_gaussian_terms(ResidualDerivatives& r, double delta, double tau,
+                        const DeltaPowers<kWithTau>& delta_to,
+                        const std::array<double, kTauTerms>& tau_t, std::size_t i) {
   double bell_exponent_last = std::nan("");
   double bell = 0;
   for (const GaussianTerm& k : kGaussian) {
@@ -211,8 +231,13 @@ ResidualDerivatives residual_derivatives(double delta, double tau) {
     }
     ++i;
   }
-  // The two non-analytic terms share a, B, A and beta, so the distance
-  // function Delta and its delta derivatives are the same for both: taken once.
+}
+
+// Terms 55-56, the non-analytic terms n Delta^b delta psi. The two share a,
+// B, A and beta, so the distance function Delta and its delta derivatives are
+// the same for both: taken once.
+template <bool kWithTau>
+void add_non_analytic_terms(ResidualDerivatives& r, double delta, double tau) {
   static_assert(kNonAnalytic[0].a == kNonAnalytic[1].a && kNonAnalytic[0].B == kNonAnalytic[1].B &&
                 kNonAnalytic[0].A == kNonAnalytic[1].A &&
                 kNonAnalytic[0].beta == kNonAnalytic[1].beta);
@@ -258,6 +283,19 @@ ResidualDerivatives residual_derivatives(double delta, double tau) {
                           Deltab_t * (psi + delta * psi_d) + Deltab_dt * delta * psi);
     }
   }
+}
+
+// phir_d and phir_dd (and, with kWithTau, phir_tt and phir_dt) summed over the
+// 56 terms, group by group in index order.
+template <bool kWithTau>
+ResidualDerivatives residual_derivatives(double delta, double tau) {
+  const DeltaPowers<kWithTau> delta_to(delta);
+  const std::array<double, kTauTerms>& tau_t = tau_t_powers(tau);
+  ResidualDerivatives r{};
+  add_polynomial_terms(r, tau, delta_to, tau_t, 0);
+  add_exponential_terms(r, tau, delta_to, tau_t, kPolynomial.size());
+  add_gaussian_terms(r, delta, tau, delta_to, tau_t, kPolynomial.size() + kExponential.size());
+  add_non_analytic_terms<kWithTau>(r, delta, tau);
   return r;
 }
 

@@ -7,6 +7,10 @@
 
 namespace brine {
 
+// Critical temperature (K) and critical density (g/cm3) of IAPWS-95.
+inline constexpr double kCriticalTemperature = 647.096;
+inline constexpr double kCriticalDensity = 0.322;
+
 // Working record shared by the IAPWS-95 routines. Starts at zero; every call
 // overwrites what it computes and resets nothing else. The records of this
 // module are constant-initialised (constinit), so every module reads them

@@ -11,6 +11,7 @@
 #include "thermo/EQCONST.h"
 #include "thermo/HKF_diss_carbonte_new.h"
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/PITZER_C.h"
 #include "thermo/YH2O_GAS.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation_system.h"
@@ -38,26 +39,46 @@ double logK_CO2_gas(double T, double P) {
   return std::log10(ksco2) + 1;
 }
 
+// The stop hook of a request, context its WorkLimit. The hook may run
+// anything, another request on this thread included, so the record of this
+// request's T and P is put back after it.
+bool ask_stop(void* context) {
+  const WorkLimit& limit = *static_cast<const WorkLimit*>(context);
+  const TpState tp = TP_STATE;
+  const bool stop = limit.stop(limit.stop_context);
+  TP_STATE = tp;
+  return stop;
+}
+
 }  // namespace
+
+EqbrmBudget budget_of(const WorkLimit& limit) {
+  EqbrmBudget budget{limit.iterations};
+  if (limit.stop != nullptr) {
+    budget.stop = ask_stop;
+    budget.stop_context = const_cast<WorkLimit*>(&limit);  // read only
+  }
+  return budget;
+}
 
 void set_up(System& sys, double T, double P, double carbon_total) {
   for (int s = 0; s < NSPEC; ++s) sys.conc[s] = kConcStart[s];
   sys.gamma.fill(1);
 
   auto& logk = sys.logk;
-  logk[kReacHCO3] = CLOGK1(T, P);
-  logk[kReacCO3] = CLOGK2(T, P);
-  logk[kReacWater] = CLOGKW(T, P);
+  at(logk, kReacHCO3) = CLOGK1(T, P);
+  at(logk, kReacCO3) = CLOGK2(T, P);
+  at(logk, kReacWater) = CLOGKW(T, P);
   double K1, K2, K3, K4;
   DISS_CARBONATE(T, P, K1, K2, K3, K4);
-  logk[kReacCaHCO3] = -std::log10(K1);
-  logk[kReacCaCO3aq] = -std::log10(K2);
-  logk[kReacCalcite] = -std::log10(K3);
-  logk[kReacCO2gas] = logK_CO2_gas(T, P);
-  logk[kLogKHalite] = std::log10(CKSNACL(T, P));
+  at(logk, kReacCaHCO3) = -std::log10(K1);
+  at(logk, kReacCaCO3aq) = -std::log10(K2);
+  at(logk, kReacCalcite) = -std::log10(K3);
+  at(logk, kReacCO2gas) = logK_CO2_gas(T, P);
+  at(logk, kLogKHalite) = std::log10(CKSNACL(T, P));
 
-  sys.total[kBalCarbon] = carbon_total;
-  sys.total[kBalCalcium] = 0;
+  at(sys.total, kBalCarbon) = carbon_total;
+  at(sys.total, kBalCalcium) = 0;
 }
 
 bool defined_inputs(double T, double P, double mCO2, double mNaCl) {
@@ -71,16 +92,16 @@ void fill_result(System& sys, double T, double P, double dissolved, int co2_iter
     if (sys.conc[s] < kZero) sys.conc[s] = 0;
   }
 
-  const double mH = sys.conc[kSlotH];
+  const double mH = at(sys.conc, kSlotH);
   result.pH = mH > 0 ? -std::log10(mH) : kNaN;
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
     result.conc[s] = sys.conc[s];
     result.gamma[s] = sys.gamma[s];
   }
   result.AW = sys.AW;
-  result.mNaCl_dissolved = sys.conc[kSlotNa];
+  result.mNaCl_dissolved = at(sys.conc, kSlotNa);
   result.mCO2_dissolved = dissolved;
-  result.mCO2_gas = sys.conc[kSlotCO2gas];
+  result.mCO2_gas = at(sys.conc, kSlotCO2gas);
   result.y_H2O = kNaN;
   if (result.mCO2_gas > 0) FRACTION_H2O(T, P, sys.AW, result.y_H2O);
   result.eqbrma_calls = sys.eqbrma_calls;
@@ -90,12 +111,28 @@ void fill_result(System& sys, double T, double P, double dissolved, int co2_iter
   result.halite_iterations = halite_iterations;
   result.caps = sys.last_solve | (sys.halite_capped ? kCapHaliteSearch : kCapNone) |
                 (co2_capped ? kCapCO2Search : kCapNone);
-  result.caps_seen = sys.caps_seen;
+  if (cut(sys)) result.caps = sys.budget->stopped ? kCapCancelled : kCapWorkLimit;
+  result.caps_seen = sys.caps_seen | result.caps;
+}
+
+EqbrmBalance with_loads(EqbrmBalance balance, const SpeciationResult& result, double mCO2,
+                        double mNaCl) {
+  if (balance != EqbrmBalance::kNone) return balance;
+  if (!(result.mNaCl_dissolved <= mNaCl)) return EqbrmBalance::kNaClDissolved;
+  if (!(result.mCO2_dissolved <= mCO2)) return EqbrmBalance::kCO2Dissolved;
+  return EqbrmBalance::kNone;
 }
 
 SpeciationStatus result_status(const SpeciationResult& result, bool inputs_defined,
                                EqbrmBalance balance) {
-  if (!inputs_defined || !std::isfinite(result.pH)) return SpeciationStatus::kUndefined;
+  if (!inputs_defined) return SpeciationStatus::kUndefined;
+  // A request ended by its budget is a result only where the point reached
+  // passes the check; a cancelled one never is.
+  const bool finite = std::isfinite(result.pH);
+  if (result.caps == kCapCancelled ||
+      (result.caps == kCapWorkLimit && !(finite && balance == EqbrmBalance::kNone)))
+    return SpeciationStatus::kNotConverged;
+  if (!finite) return SpeciationStatus::kUndefined;
   if (balance != EqbrmBalance::kNone) return SpeciationStatus::kNotConverged;
   if (result.caps != kCapNone) return SpeciationStatus::kIterationCap;
   return SpeciationStatus::kOk;
@@ -108,7 +145,7 @@ namespace {
 void run_eqbrma(System& sys, const double* LOGK) {
   EQBRMA_TOL([](auto&&... a) { ACTCF(a...); }, sys.tol_percent, NSPEC, NREAC, STOICH.data(),
              sys.total.data(), MBAL.data(), LOGK, CHARGE.data(), sys.conc.data(), sys.gamma.data(),
-             sys.AW);
+             sys.AW, sys.budget);
   const EqbrmStats& stats = EQBRMA_STATS;
   ++sys.eqbrma_calls;
   sys.activity_passes += stats.passes;
@@ -126,7 +163,9 @@ void run_eqbrma(System& sys, const double* LOGK) {
 // coefficients.
 constexpr double kActivityRel = 1e-2;
 
-EqbrmBalance check(const System& sys) {
+}  // namespace
+
+EqbrmBalance final_check(const System& sys) {
   const EqbrmBalance b =
       EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(), sys.gamma.data(), sys.AW);
   if (b != EqbrmBalance::kNone) return b;
@@ -138,10 +177,31 @@ EqbrmBalance check(const System& sys) {
   };
   if (apart(aw, sys.AW)) return EqbrmBalance::kActivity;
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
-    if (s == kSlotCalcite || s == kSlotCO2gas || !(sys.conc[s] > 1e-12)) continue;
+    if (s == kSlotCalcite.index() || s == kSlotCO2gas.index() || !(sys.conc[s] > 1e-12)) continue;
     if (apart(gamma[s], sys.gamma[s])) return EqbrmBalance::kActivity;
   }
   return EqbrmBalance::kNone;
+}
+
+namespace {
+
+// What a solve leaves of a point: its molalities, coefficients, water
+// activity and end.
+struct Saved {
+  std::array<double, MAXDIM> conc, gamma;
+  double AW;
+  unsigned last_solve;
+};
+
+Saved save(const System& sys) {
+  return Saved{sys.conc, sys.gamma, sys.AW, sys.last_solve};
+}
+
+void restore(System& sys, const Saved& saved) {
+  sys.conc = saved.conc;
+  sys.gamma = saved.gamma;
+  sys.AW = saved.AW;
+  sys.last_solve = saved.last_solve;
 }
 
 // A phase reaction constant that keeps a phase on the floor out of the
@@ -149,16 +209,16 @@ EqbrmBalance check(const System& sys) {
 constexpr double kPhaseOut = 1e30;
 
 // The two phases: species slot and reaction slot.
-constexpr std::pair<int, int> kPhases[] = {{kSlotCalcite, kReacCalcite},
-                                           {kSlotCO2gas, kReacCO2gas}};
+constexpr std::pair<SpeciesSlot, ReactionSlot> kPhases[] = {{kSlotCalcite, kReacCalcite},
+                                                            {kSlotCO2gas, kReacCO2gas}};
 
-// A solve of the mended solver stands where it ends on a solution by the
-// solver's own convergence rule.
+// A checked solve stands where it ends on a solution by the solver's own
+// convergence rule.
 bool stands(const System& sys) {
-  return sys.last_solve == kCapNone && check(sys) == EqbrmBalance::kNone;
+  return sys.last_solve == kCapNone && final_check(sys) == EqbrmBalance::kNone;
 }
 
-// One solve. Where the mended solver finds that a solve did not end on a
+// One solve. Where every solve is checked and this one did not end on a
 // solution, it solves again. The usual cause is a phase on the floor that its
 // saturation test keeps in the system while every Newton step drives its
 // amount below zero: the floor then holds the phase reaction and breaks the
@@ -170,77 +230,82 @@ bool stands(const System& sys) {
 // last.
 void solve(System& sys) {
   run_eqbrma(sys, sys.logk.data());
-  if (!sys.mended || stands(sys)) return;
+  if (!sys.check_each_solve || cut(sys) || stands(sys)) return;
 
   std::array<double, MAXDIM> logk_out = sys.logk;
   bool any_out = false;
   for (const auto& [slot, reac] : kPhases) {
-    if (sys.conc[slot] != eqbrm_detail::kFloor) continue;
-    logk_out[reac] = kPhaseOut;
+    if (at(sys.conc, slot) != eqbrm_detail::kFloor) continue;
+    at(logk_out, reac) = kPhaseOut;
     any_out = true;
   }
-  struct Saved {
-    std::array<double, MAXDIM> conc, gamma;
-    double AW;
-    unsigned last_solve;
-  };
-  const auto save = [&] { return Saved{sys.conc, sys.gamma, sys.AW, sys.last_solve}; };
   std::optional<Saved> solution;
-  if (check(sys) == EqbrmBalance::kNone) solution = save();
+  if (final_check(sys) == EqbrmBalance::kNone) solution = save(sys);
 
   for (const bool out : {true, false}) {
     if (out && !any_out) continue;
     for (int s = 0; s < NSPEC; ++s) sys.conc[s] = kConcStart[s];
     if (out) {
       for (const auto& [slot, reac] : kPhases)
-        if (logk_out[reac] == kPhaseOut) sys.conc[slot] = eqbrm_detail::kFloor;
+        if (at(logk_out, reac) == kPhaseOut) at(sys.conc, slot) = eqbrm_detail::kFloor;
     }
     run_eqbrma(sys, out ? logk_out.data() : sys.logk.data());
-    if (stands(sys)) return;
-    if (!solution && check(sys) == EqbrmBalance::kNone) solution = save();
+    if (cut(sys) || stands(sys)) return;
+    if (!solution && final_check(sys) == EqbrmBalance::kNone) solution = save(sys);
   }
-  if (solution) {
-    sys.conc = solution->conc;
-    sys.gamma = solution->gamma;
-    sys.AW = solution->AW;
-    sys.last_solve = solution->last_solve;
-  }
+  if (solution) restore(sys, *solution);
 }
 
 // Set the Na+ and Cl- molality to m and solve; returns log10 of the ion
 // activity product of halite.
 double solve_with_salt(System& sys, double m) {
-  sys.conc[kSlotNa] = m;
-  sys.conc[kSlotCl] = m;
+  at(sys.conc, kSlotNa) = m;
+  at(sys.conc, kSlotCl) = m;
   solve(sys);
   if (sys.count_non_solutions && EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(),
                                               sys.gamma.data(), sys.AW) != EqbrmBalance::kNone)
     ++sys.non_solutions;
-  return std::log10(sys.conc[kSlotNa] * sys.gamma[kSlotNa] * sys.conc[kSlotCl] *
-                    sys.gamma[kSlotCl]);
+  return std::log10(at(sys.conc, kSlotNa) * at(sys.gamma, kSlotNa) * at(sys.conc, kSlotCl) *
+                    at(sys.gamma, kSlotCl));
 }
 
 // Halite stage: a direct solve with all of mNaCl dissolved and, where the
 // brine is saturated (or mNaCl reaches the threshold), a search on the
 // dissolved NaCl whose bounds move halfway towards the midpoint. Returns the
-// iterations of the search.
+// iterations of the search. The search's tolerance lets it end a little
+// above the NaCl added where that lies just above saturation; the direct
+// solve, saturated within the same tolerance, then stands instead: all of
+// the NaCl dissolves.
 int halite_stage(System& sys, double mNaCl) {
   sys.halite_capped = false;
-  const double logK_halite = sys.logk[kLogKHalite];
+  const double logK_halite = at(sys.logk, kLogKHalite);
+  const auto saturated = [&](double IAP) {
+    return std::abs(logK_halite - IAP) / logK_halite <= kRelTol;
+  };
+  std::optional<Saved> direct;
   // Only an amount of at least the threshold skips the direct solve; one that
   // is not a number takes it.
   if (!(mNaCl >= kHaliteThreshold)) {
     const double IAP = solve_with_salt(sys, mNaCl);
-    if (mNaCl < kMinNaCl || IAP <= logK_halite) return 0;
+    if (cut(sys) || mNaCl < kMinNaCl || IAP <= logK_halite) return 0;
+    if (saturated(IAP)) direct = save(sys);
   }
   int counter = 0;
+  const auto end = [&] {
+    if (direct && at(sys.conc, kSlotNa) > mNaCl) {
+      restore(sys, *direct);
+      sys.halite_capped = false;
+    }
+    return counter;
+  };
   double lower = kHaliteLower;
   double upper = kHaliteUpper;
   while (true) {
     const double mid = (lower + upper) / 2;
     ++counter;
     const double IAP = solve_with_salt(sys, mid);
-    if (std::abs(logK_halite - IAP) / logK_halite <= kRelTol) return counter;
+    if (cut(sys)) return counter;
+    if (saturated(IAP)) return end();
     if (logK_halite - IAP > 0) {
       lower = (mid + lower) / 2;
     } else {
@@ -249,10 +314,12 @@ int halite_stage(System& sys, double mNaCl) {
     if (counter > kSearchCap) {
       sys.halite_capped = true;
       sys.caps_seen |= kCapHaliteSearch;
-      return counter;
+      return end();
     }
   }
 }
+
+}  // namespace
 
 const char* balance_name(EqbrmBalance b) {
   switch (b) {
@@ -270,9 +337,15 @@ const char* balance_name(EqbrmBalance b) {
       return "phase_equilibrium";
     case EqbrmBalance::kActivity:
       return "activity_coefficients";
+    case EqbrmBalance::kNaClDissolved:
+      return "nacl_dissolved";
+    case EqbrmBalance::kCO2Dissolved:
+      return "co2_dissolved";
   }
   return "";
 }
+
+namespace {
 
 // The searches of one request over the system `sys` (constants, totals and
 // start values set); fills the result but its status and returns the check
@@ -292,13 +365,32 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
   // the search replaces them.
   double solved_gas;
   double solved_carbon;
+  // The first iteration, with all of mCO2 in solution, where the search goes
+  // on: its point, its halite stage and its solubility S.
+  struct First {
+    Saved point;
+    bool halite_capped;
+    int halite_iterations;
+    double S;
+  };
+  std::optional<First> first;
   while (true) {
     halite_iterations = halite_stage(sys, mNaCl);
-    solved_gas = sys.conc[kSlotCO2gas];
-    solved_carbon = sys.total[kBalCarbon];
-    const double mCa = sys.conc[kSlotCa] + sys.conc[kSlotCaHCO3] + sys.conc[kSlotCaCO3aq];
+    solved_gas = at(sys.conc, kSlotCO2gas);
+    solved_carbon = at(sys.total, kBalCarbon);
+    if (cut(sys)) {
+      // The point reached stands: that of this iteration's carbon total.
+      if (counter == 0) {
+        dissolved = mCO2;
+      } else {
+        at(sys.conc, kSlotCO2gas) = mCO2 - dissolved;
+      }
+      break;
+    }
+    const double mCa =
+        at(sys.conc, kSlotCa) + at(sys.conc, kSlotCaHCO3) + at(sys.conc, kSlotCaCO3aq);
     double S;
-    SOLU_CO2(T, P, sys.conc[kSlotNa], mCa, S);
+    SOLU_CO2(T, P, at(sys.conc, kSlotNa), mCa, S);
     // At the saturation pressure S can come out 0 or slightly negative: then
     // no CO2 dissolves.
     if (S <= 0) S = 0;
@@ -306,12 +398,13 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
       dissolved = mCO2;
       break;
     }
+    if (counter == 0) first = First{save(sys), sys.halite_capped, halite_iterations, S};
     if (S == 0 || std::abs(dissolved - S) / S <= kRelTol) {
-      sys.conc[kSlotCO2gas] = mCO2 - dissolved;
+      at(sys.conc, kSlotCO2gas) = mCO2 - dissolved;
       break;
     }
     dissolved = (lower + upper) / 2;
-    sys.total[kBalCarbon] = mCaCO3 + dissolved;
+    at(sys.total, kBalCarbon) = mCaCO3 + dissolved;
     if (dissolved - S < 0) {
       lower = (dissolved + lower) / 2;
     } else {
@@ -319,29 +412,41 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
     }
     ++counter;
     if (counter > kSearchCap) {
-      sys.conc[kSlotCO2gas] = mCO2 - dissolved;
+      at(sys.conc, kSlotCO2gas) = mCO2 - dissolved;
       co2_capped = true;
       sys.caps_seen |= kCapCO2Search;
       break;
     }
   }
+  // The search's tolerance lets it end a little above the CO2 added where
+  // that lies just above the solubility; the first iteration, within the
+  // same tolerance of its solubility, then stands instead: all of the CO2
+  // dissolves.
+  if (!cut(sys) && first && dissolved > mCO2 && std::abs(mCO2 - first->S) / first->S <= kRelTol) {
+    restore(sys, first->point);
+    sys.halite_capped = first->halite_capped;
+    at(sys.total, kBalCarbon) = mCaCO3 + mCO2;
+    halite_iterations = first->halite_iterations;
+    solved_gas = at(sys.conc, kSlotCO2gas);
+    solved_carbon = at(sys.total, kBalCarbon);
+    dissolved = mCO2;
+    co2_capped = false;
+  }
 
   // The final point as the last solve left it.
   System last = sys;
-  last.conc[kSlotCO2gas] = solved_gas;
-  last.total[kBalCarbon] = solved_carbon;
-  const EqbrmBalance balance = check(last);
+  at(last.conc, kSlotCO2gas) = solved_gas;
+  at(last.total, kBalCarbon) = solved_carbon;
+  const EqbrmBalance balance = final_check(last);
 
   fill_result(sys, T, P, dissolved, counter, halite_iterations, co2_capped, result);
-  return balance;
+  return with_loads(balance, result, mCO2, mNaCl);
 }
 
 }  // namespace
-}  // namespace speciation_detail
 
-using namespace speciation_detail;
-
-SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl) {
+SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
+                                  EqbrmBudget& budget) {
   TP_STATE.T = T;
   TP_STATE.P = P;
   const double mCaCO3 = 0;
@@ -359,27 +464,39 @@ SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl)
 
   System start;
   set_up(start, T, P, mCO2 + mCaCO3);
+  start.budget = &budget;
   const bool inputs_defined = defined_inputs(T, P, mCO2, mNaCl);
 
   // The request as the reference solver runs it; only where its final point
-  // is not a solution, the whole request again with the mended solver. The
-  // counts of work add up over both runs.
+  // is not a solution, the whole request again with every solve checked. The
+  // counts of work add up over both runs. A point reached at the work limit
+  // is final.
   System sys = start;
   EqbrmBalance balance = run_searches(sys, T, P, mCO2, mNaCl, result);
-  if (balance != EqbrmBalance::kNone && inputs_defined) {
+  if (balance != EqbrmBalance::kNone && inputs_defined && !budget.reached) {
     const SpeciationResult first = result;
     System redo = start;
-    redo.mended = true;
+    redo.check_each_solve = true;
     balance = run_searches(redo, T, P, mCO2, mNaCl, result);
     result.eqbrma_calls += first.eqbrma_calls;
     result.activity_passes += first.activity_passes;
     result.newton_steps += first.newton_steps;
     result.caps_seen |= first.caps_seen;
-    result.mended = true;
+    result.resolved_after_check = true;
   }
   result.failed_balance = balance_name(balance);
   result.status = result_status(result, inputs_defined, balance);
   return result;
+}
+
+}  // namespace speciation_detail
+
+using namespace speciation_detail;
+
+SpeciationResult solve_speciation(double T, double P, double mCO2, double mNaCl,
+                                  const WorkLimit& limit) {
+  EqbrmBudget budget = budget_of(limit);
+  return speciation_detail::solve_speciation(T, P, mCO2, mNaCl, budget);
 }
 
 SpeciationResult solve_speciation_converged(double T, double P, double mCO2, double mNaCl,
@@ -404,8 +521,8 @@ SpeciationStatus SPECIES_10(double T, double P, double mCO2, double mNaCl, doubl
   const SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
   if (r.status == SpeciationStatus::kPressureBelowSaturation) return r.status;
   pH = r.pH;
-  mH = r.conc[kSlotH];
-  gammaH = r.gamma[kSlotH];
+  mH = at(r.conc, kSlotH);
+  gammaH = at(r.gamma, kSlotH);
   return r.status;
 }
 

@@ -59,19 +59,21 @@ constexpr double kProbeFar = 0.1;
 constexpr int kSpeciateCap = 49;
 
 // Molalities at fixed GAMMA and AW: the charge balance solved for ln H+ by
-// a Newton iteration kept inside a bracket. Returns the iterations.
-int speciate_at_fixed_gamma(Work& w, double t) {
+// a Newton iteration kept inside a bracket, of at most `cap` steps. Returns
+// the iterations.
+int speciate_at_fixed_gamma(Work& w, double t, int cap) {
   auto& c = w.conc;
   const auto& g = w.gamma;
   const auto& logk = w.logk;
   const double log_aw = std::log10(w.AW);
-  const double lg_H = std::log10(g[kSlotH]);
+  const double lg_H = std::log10(at(g, kSlotH));
   // H+ HCO3- / CO2(aq) = A1, H+ CO3-- / HCO3- = A2, H+ OH- = Aw in molalities.
-  const double A1 = std::pow(
-      10.0, logk[kReacHCO3] + log_aw + std::log10(g[kSlotCO2aq]) - lg_H - std::log10(g[kSlotHCO3]));
-  const double A2 =
-      std::pow(10.0, logk[kReacCO3] + std::log10(g[kSlotHCO3]) - lg_H - std::log10(g[kSlotCO3]));
-  const double Aw = std::pow(10.0, logk[kReacWater] + log_aw - lg_H - std::log10(g[kSlotOH]));
+  const double A1 = std::pow(10.0, at(logk, kReacHCO3) + log_aw + std::log10(at(g, kSlotCO2aq)) -
+                                       lg_H - std::log10(at(g, kSlotHCO3)));
+  const double A2 = std::pow(
+      10.0, at(logk, kReacCO3) + std::log10(at(g, kSlotHCO3)) - lg_H - std::log10(at(g, kSlotCO3)));
+  const double Aw =
+      std::pow(10.0, at(logk, kReacWater) + log_aw - lg_H - std::log10(at(g, kSlotOH)));
   const double A12 = A1 * A2;
   // Charge balance f(H) = H - OH - HCO3 - 2 CO3 and its derivative in ln H.
   const auto f = [&](double H, double& dfdx) {
@@ -84,14 +86,14 @@ int speciate_at_fixed_gamma(Work& w, double t) {
   const double root_w = std::sqrt(Aw);
   double x_lo = std::log(0.5 * root_w);        // f < 0 there
   double x_hi = std::log(2 * t + 2 * root_w);  // f > 0 there
-  double H = c[kSlotH];
+  double H = at(c, kSlotH);
   double x =
       (H > 0 && std::log(H) > x_lo && std::log(H) < x_hi) ? std::log(H) : 0.5 * (x_lo + x_hi);
   // Newton converges in a few iterations; the cap keeps a speciation, done
   // at most twice per activity pass, within the solver's 99 steps a pass
   // (bisection alone narrows the bracket to 1e-13 in ln H by then).
   int it = 0;
-  for (; it < kSpeciateCap; ++it) {
+  for (; it < cap; ++it) {
     double dfdx;
     const double fx = f(std::exp(x), dfdx);
     if (fx == 0) break;
@@ -112,44 +114,62 @@ int speciate_at_fixed_gamma(Work& w, double t) {
   const double u = A1 / H;
   const double v = A12 / (H * H);
   const double D = 1 + u + v;
-  c[kSlotH] = H;
-  c[kSlotOH] = Aw / H;
-  c[kSlotCO2aq] = t / D;
-  c[kSlotHCO3] = t * u / D;
-  c[kSlotCO3] = t * v / D;
-  c[kSlotCa] = c[kSlotCaHCO3] = c[kSlotCaCO3aq] = 0;
-  c[kSlotCalcite] = c[kSlotCO2gas] = 0;
+  at(c, kSlotH) = H;
+  at(c, kSlotOH) = Aw / H;
+  at(c, kSlotCO2aq) = t / D;
+  at(c, kSlotHCO3) = t * u / D;
+  at(c, kSlotCO3) = t * v / D;
+  at(c, kSlotCa) = at(c, kSlotCaHCO3) = at(c, kSlotCaCO3aq) = 0;
+  at(c, kSlotCalcite) = at(c, kSlotCO2gas) = 0;
   return it + 1;
+}
+
+// One speciation at fixed GAMMA and AW, its iterations taken from the
+// request's budget; false where the budget ends it. Its Newton iteration
+// stops where the budget has no room for another, so that a budget the
+// speciation fits changes none of it.
+bool speciate(Work& w, double t) {
+  if (!w.budget->allows(1)) return false;
+  const long long room = w.budget->left;
+  const int iterations =
+      speciate_at_fixed_gamma(w, t, static_cast<int>(std::min<long long>(kSpeciateCap, room)));
+  const bool fits = iterations <= room;
+  w.newton_steps += fits ? iterations : room;
+  w.budget->spend(fits ? iterations : room);
+  if (!fits) w.budget->reached = true;
+  return fits;
 }
 
 // Fast solve at carbon total t and Na+ = Cl- = m, starting from the
 // activity coefficients and H+ of the previous solve (1 and the start value
 // before the first). On convergence the molalities are taken once more at
 // the latest coefficients. Returns kNone, kSolveCap where the passes reach
-// their cap, or kSolverGas where the CO2 gas phase of the solver would form.
+// their cap, kSolverGas where the CO2 gas phase of the solver would form, or
+// kWorkLimit where the budget ends it.
 FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
-  w.total[kBalCarbon] = t;
-  w.conc[kSlotNa] = m;
-  w.conc[kSlotCl] = m;
+  at(w.total, kBalCarbon) = t;
+  at(w.conc, kSlotNa) = m;
+  at(w.conc, kSlotCl) = m;
   ++w.eqbrma_calls;
   // ACTCF leaves the slots of the two phases as they are: 1.
   std::array<double, MAXDIM> gamma_new = w.gamma;
   double aw_new = 1;
   for (int pass = 1; pass <= kFastPassCap; ++pass) {
-    w.newton_steps += speciate_at_fixed_gamma(w, t);
+    if (!speciate(w, t) || !w.budget->take()) return FastFallback::kWorkLimit;
     ACTCF(MAXDIM, w.conc.data(), CHARGE.data(), NSPEC, gamma_new.data(), aw_new);
     ++w.activity_passes;
     bool changed = std::abs(aw_new - w.AW) > gamma_tol * w.AW;
-    for (int s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
-      if (std::abs(gamma_new[s] - w.gamma[s]) > gamma_tol * w.gamma[s]) changed = true;
+    for (SpeciesSlot s : {kSlotH, kSlotOH, kSlotHCO3, kSlotCO3, kSlotCO2aq, kSlotNa, kSlotCl}) {
+      if (std::abs(at(gamma_new, s) - at(w.gamma, s)) > gamma_tol * at(w.gamma, s)) changed = true;
     }
     w.gamma = gamma_new;
     w.AW = aw_new;
     if (!changed) {
-      w.newton_steps += speciate_at_fixed_gamma(w, t);
+      if (!speciate(w, t)) return FastFallback::kWorkLimit;
       // The gas phase stays out while CO2(aq) is below its constant.
       const bool no_gas =
-          w.logk[kReacCO2gas] - std::log10(w.conc[kSlotCO2aq] * w.gamma[kSlotCO2aq]) >= 0;
+          at(w.logk, kReacCO2gas) - std::log10(at(w.conc, kSlotCO2aq) * at(w.gamma, kSlotCO2aq)) >=
+          0;
       return no_gas ? FastFallback::kNone : FastFallback::kSolverGas;
     }
   }
@@ -157,7 +177,8 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
 }
 
 double log_IAP_halite(const Work& w) {
-  return std::log10(w.conc[kSlotNa] * w.gamma[kSlotNa] * w.conc[kSlotCl] * w.gamma[kSlotCl]);
+  return std::log10(at(w.conc, kSlotNa) * at(w.gamma, kSlotNa) * at(w.conc, kSlotCl) *
+                    at(w.gamma, kSlotCl));
 }
 
 // ---------------------------------------------------------------------------
@@ -292,15 +313,16 @@ class Fast {
   // pass puts the coefficients of Na+ and Cl- within some 3e-4 in log10 of
   // their converged values where the brine comes near saturation; a second
   // pass there must confirm it. A gas phase would only lower the dissolved
-  // CO2 and with it the ion activity product.
+  // CO2 and with it the ion activity product. Where the budget ends it,
+  // false with the reason kWorkLimit.
   bool probe(double t) {
-    w_.total[kBalCarbon] = t;
-    w_.conc[kSlotNa] = mNaCl_;
-    w_.conc[kSlotCl] = mNaCl_;
-    const double limit = w_.logk[kLogKHalite] - kProbeMargin;
+    at(w_.total, kBalCarbon) = t;
+    at(w_.conc, kSlotNa) = mNaCl_;
+    at(w_.conc, kSlotCl) = mNaCl_;
+    const double limit = at(w_.logk, kLogKHalite) - kProbeMargin;
     double previous = kNaN;
     for (int pass = 1; pass <= 2; ++pass) {
-      w_.newton_steps += speciate_at_fixed_gamma(w_, t);
+      if (!speciate(w_, t) || !w_.budget->take()) return fail(FastFallback::kWorkLimit);
       ACTCF(MAXDIM, w_.conc.data(), CHARGE.data(), NSPEC, w_.gamma.data(), w_.AW);
       ++w_.activity_passes;
       const double IAP = log_IAP_halite(w_);
@@ -316,7 +338,7 @@ class Fast {
 
   // Direct solve at the input NaCl and carbon total t: decides saturation.
   bool direct(double t) {
-    const double logK = w_.logk[kLogKHalite];
+    const double logK = at(w_.logk, kLogKHalite);
     const FastFallback solved = fast_solve(w_, t, mNaCl_, kFastGammaTol);
     if (solved != FastFallback::kNone) return fail(solved);
     if (mNaCl_ < kMinNaCl) return true;
@@ -333,7 +355,7 @@ class Fast {
   // Halite search at carbon total t (saturated); leaves the last solve in w_
   // and its NaCl in na.
   bool search(double t, double& na, int& iterations) {
-    const double logK = w_.logk[kLogKHalite];
+    const double logK = at(w_.logk, kLogKHalite);
     int counter = 0;
     double lower = kHaliteLower;
     double upper = kHaliteUpper;
@@ -350,6 +372,9 @@ class Fast {
         return fail(FastFallback::kHaliteUndecided);
       if (step < 0) rec.rejected_below = std::max(rec.rejected_below, mid);
       if (step > 0) rec.rejected_above = std::min(rec.rejected_above, mid);
+      // The driver's own rule decides a search that ends above the NaCl
+      // added.
+      if (step == 0 && mid > mNaCl_) return fail(FastFallback::kAboveLoad);
       if (step == 0) {
         na = mid;
         iterations = counter;
@@ -424,8 +449,10 @@ struct FastEnd {
 bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& end,
               FastFallback& reason) {
   Fast fast(w, mNaCl);
+  int counter = 0;
   const auto give_up = [&](FastFallback r) {
     reason = r;
+    end = FastEnd{kNaN, counter, 0, false};
     return false;
   };
 
@@ -458,7 +485,6 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
   Interval solved_s{};
   int solved_it = 0;
 
-  int counter = 0;
   double d = 0;  // dissolved CO2 of the current trial (0 in the first)
   double t = mCO2;
   double lower = kCO2Lower;
@@ -474,6 +500,7 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
       // there if that is easy, else here.
       const double t_probe = std::max(t, upper);
       if (!fast.probe(t_probe) && t_probe != t) fast.probe(t);
+      if (fast.reason() == FastFallback::kWorkLimit) return give_up(fast.reason());
       solved_t = kNaN;
       o = outcome_now();
     }
@@ -496,6 +523,8 @@ bool run_fast(Work& w, double T, double P, double mCO2, double mNaCl, FastEnd& e
         const Outcome again = co2_outcome(counter, mCO2, d, d_next, sol.range(na, na));
         if (again != o) return give_up(FastFallback::kPredictionFailed);
       }
+      // The driver's own rule decides a search that ends above the CO2 added.
+      if (o == Outcome::kStop && d > mCO2) return give_up(FastFallback::kAboveLoad);
       // All CO2 dissolves in the first trial; otherwise the search ends on
       // its tolerance and sets the gas amount.
       end = o == Outcome::kAllDissolved ? FastEnd{mCO2, counter, it, false}
@@ -525,45 +554,60 @@ bool is_solution(const Work& w) {
 }  // namespace
 
 SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
-                                       FastReport* report) {
+                                       FastReport* report, const WorkLimit& limit) {
   FastReport local{};
   FastReport& rep = report ? *report : local;
   rep = {FastFallback::kNone, 0};
+  EqbrmBudget budget = budget_of(limit);
   const bool inputs_defined = defined_inputs(T, P, mCO2, mNaCl);
   if (!inputs_defined || !(CPSAT(T) <= P)) {
     rep.fallback = FastFallback::kInput;
-    return solve_speciation(T, P, mCO2, mNaCl);
+    return speciation_detail::solve_speciation(T, P, mCO2, mNaCl, budget);
   }
 
   TP_STATE.T = T;
   TP_STATE.P = P;
   Work w;
   set_up(w, T, P, mCO2);
+  w.budget = &budget;
   FastEnd end{};
   FastFallback reason = FastFallback::kNone;
   bool ok = run_fast(w, T, P, mCO2, mNaCl, end, reason);
-  if (ok && !is_solution(w)) {
+  rep.solves = static_cast<int>(w.eqbrma_calls);
+  SpeciationResult result{};
+  result.failed_balance = "";
+  if (!ok && reason == FastFallback::kWorkLimit) {
+    // The point reached, at the carbon total of its solve, is final: no
+    // fall-back.
+    rep.fallback = reason;
+    const System last = w;
+    end.dissolved = at(w.total, kBalCarbon);
+    at(w.conc, kSlotCO2gas) = mCO2 - end.dissolved;
+    fill_result(w, T, P, end.dissolved, end.co2_iterations, 0, false, result);
+    const EqbrmBalance balance = with_loads(final_check(last), result, mCO2, mNaCl);
+    result.failed_balance = balance_name(balance);
+    result.status = result_status(result, inputs_defined, balance);
+    return result;
+  }
+  if (ok && !(is_solution(w) && end.dissolved <= mCO2 && at(w.conc, kSlotNa) <= mNaCl)) {
     ok = false;
     reason = FastFallback::kCheckFailed;
   }
   // Where H+ is scarce, the molalities the driver's solver leaves at its floor
   // for the absent calcium species weigh in its charge balance.
-  if (ok && !(w.conc[kSlotH] >= kFastMinH)) {
+  if (ok && !(at(w.conc, kSlotH) >= kFastMinH)) {
     ok = false;
     reason = FastFallback::kDilute;
   }
-  rep.solves = static_cast<int>(w.eqbrma_calls);
   if (!ok) {
     rep.fallback = reason;
-    SpeciationResult r = solve_speciation(T, P, mCO2, mNaCl);
+    SpeciationResult r = speciation_detail::solve_speciation(T, P, mCO2, mNaCl, budget);
     r.eqbrma_calls += w.eqbrma_calls;
     r.activity_passes += w.activity_passes;
     r.newton_steps += w.newton_steps;
     return r;
   }
-  if (end.gas_set) w.conc[kSlotCO2gas] = mCO2 - end.dissolved;
-  SpeciationResult result{};
-  result.failed_balance = "";
+  if (end.gas_set) at(w.conc, kSlotCO2gas) = mCO2 - end.dissolved;
   fill_result(w, T, P, end.dissolved, end.co2_iterations, end.halite_iterations, false, result);
   result.status = result_status(result, inputs_defined, EqbrmBalance::kNone);
   return result;

@@ -44,6 +44,9 @@ enum class FastFallback {
   kSolverGas,         // the solver's own CO2 gas phase would form (strong salting-out)
   kPredictionFailed,  // the final solve contradicts an assumption
   kCheckFailed,       // the final point is not a solution
+  kAboveLoad,         // a search would end above the NaCl or CO2 added
+  kWorkLimit,         // not handed over: the work limit ended the fast path, whose point is
+                      // checked as the final one
 };
 
 // Record of one fast call, for benchmarks and tests.
@@ -61,9 +64,11 @@ inline constexpr double kFastCalciumMax = 1e-9;
 inline constexpr double kFastTolPercent = 1e-3;
 
 // Speciation of an H2O-NaCl-CO2 brine as solve_speciation() computes it, by
-// the fast path. The counts in the result are the work done, including the
-// driver's where the state fell back. Prints nothing.
+// the fast path, within `limit` (the fast path's iterations and the driver's
+// where the state falls back count alike). The counts in the result are the
+// work done, including the driver's where the state fell back. Prints
+// nothing.
 SpeciationResult solve_speciation_fast(double T, double P, double mCO2, double mNaCl,
-                                       FastReport* report = nullptr);
+                                       FastReport* report = nullptr, const WorkLimit& limit = {});
 
 }  // namespace brine

@@ -22,12 +22,15 @@ is phtable's table for that model::
     >>> r["pH"].shape
     (2, 5)
 
-A state that cannot be computed never raises: its ``status`` says why. Its
-numbers are NaN where nothing was computed; a ``not_converged`` state keeps
-the numbers of the point that fails a balance, and an ``undefined`` one what
-the model made of its inputs: select results by ``status`` (``ok`` or
-``iteration_cap``), not by NaN. Arguments of the wrong type raise TypeError,
-shapes that do not broadcast raise ValueError.
+A state that cannot be computed never raises: its ``status`` says why. Only
+``ok`` and ``iteration_cap`` are results, and only they carry numbers: every
+other state has ``pH`` and every result NaN, with one exception: for steam
+(``pressure_below_saturation``) and vapour-like water (``out_of_range`` with
+``status_detail`` ``vapour_density``) :func:`empirical` gives the IAPWS-95
+density of water (``rho_g_cm3``, ``density_fallback``). ``speciate(...,
+diagnose=True)`` keeps the values of the failing point of a ``not_converged``
+state, for diagnosis only. Arguments of the wrong type raise TypeError, shapes
+that do not broadcast raise ValueError.
 """
 
 import operator
@@ -48,6 +51,7 @@ STATUSES = tuple(_core.status_names())
 
 _STATUS_NAMES = np.array(STATUSES, dtype=object)
 _MAX_THREADS = 4096
+_MAX_WORK_LIMIT = 2**63 - 1
 _INPUTS = ("T_K", "P_bar", "mNaCl", "mCO2")
 _INPUT_UNITS = {
     "T_K": ("K", "temperature"),
@@ -118,13 +122,28 @@ def _thread_count(threads):
     return count
 
 
-def _run(model, T_K, P_bar, mNaCl, mCO2, extrapolate, threads, fast=None):
+def _work_limit(work_limit):
+    if work_limit is None:
+        return _core.default_work_limit
+    if isinstance(work_limit, (bool, np.bool_)):
+        raise TypeError("work_limit must be a whole number or None, not a bool")
+    try:
+        limit = operator.index(work_limit)
+    except TypeError:
+        raise TypeError(
+            f"work_limit must be a whole number or None, not {type(work_limit).__name__}"
+        ) from None
+    if not 1 <= limit <= _MAX_WORK_LIMIT:
+        raise ValueError(f"work_limit must be from 1 to {_MAX_WORK_LIMIT}, not {limit}")
+    return limit
+
+
+def _run(model, T_K, P_bar, mNaCl, mCO2, threads, limits=(), **flags):
     compute, table = _MODELS[model]
-    if not isinstance(extrapolate, (bool, np.bool_)):
-        raise TypeError(f"extrapolate must be True or False, not {type(extrapolate).__name__}")
-    if fast is not None and not isinstance(fast, (bool, np.bool_)):
-        raise TypeError(f"fast must be True or False, not {type(fast).__name__}")
-    options = (bool(extrapolate),) if fast is None else (bool(extrapolate), bool(fast))
+    for name, flag in flags.items():
+        if not isinstance(flag, (bool, np.bool_)):
+            raise TypeError(f"{name} must be True or False, not {type(flag).__name__}")
+    options = tuple(bool(flag) for flag in flags.values()) + tuple(limits)
     count = _thread_count(threads)
     arrays = [_as_real_array(n, v) for n, v in zip(_INPUTS, (T_K, P_bar, mNaCl, mCO2))]
     try:
@@ -168,8 +187,12 @@ _ARGUMENTS = """
     extrapolate : bool, default False
         Compute states outside the advertised range too (their ``in_range``
         is False). Without it such a state has status ``out_of_range`` and
-        NaN values. Far outside the range a speciation state can take
-        minutes.
+        NaN values. Never computed, whatever the options: states outside
+        273.15-1273.15 K or above 10000 bar (``out_of_range``,
+        ``status_detail`` ``outside_water_domain``), steam
+        (``pressure_below_saturation``) and, at or above 647.096 K, water of
+        less than 0.322 g/cm3 (``out_of_range``, ``vapour_density``). Far
+        outside the range a speciation state can take minutes.
     threads : int, optional
         Threads to compute on, 1 to 4096; default all cores. The results do
         not depend on it.
@@ -180,8 +203,10 @@ _ARGUMENTS = """
         From column name to a numpy array of the broadcast shape of the
         inputs (0-d for scalar inputs): the inputs as float64, ``model`` and
         ``status`` and ``status_detail`` as arrays of str (dtype object),
-        ``in_range`` as bool, the numbers as float64 (NaN where not
-        computed). The columns, in order:
+        ``in_range`` as bool, the numbers as float64: NaN where not
+        computed, and NaN in every state that is no result (status other
+        than ``ok`` and ``iteration_cap``), but for the empirical model's
+        density of steam and vapour-like water. The columns, in order:
 
 """
 
@@ -193,16 +218,22 @@ def _column_doc(model):
     return "\n".join(lines) + "\n"
 
 
-def speciate(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, fast=False, threads=None):
-    return _run("speciation", T_K, P_bar, mNaCl, mCO2, extrapolate, threads, fast)
+def speciate(
+    T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, fast=False, diagnose=False,
+    work_limit=None, threads=None,
+):
+    return _run(
+        "speciation", T_K, P_bar, mNaCl, mCO2, threads, (_work_limit(work_limit),),
+        extrapolate=extrapolate, fast=fast, diagnose=diagnose,
+    )
 
 
 def empirical(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, threads=None):
-    return _run("empirical", T_K, P_bar, mNaCl, mCO2, extrapolate, threads)
+    return _run("empirical", T_K, P_bar, mNaCl, mCO2, threads, extrapolate=extrapolate)
 
 
 speciate.__doc__ = (
-    """The speciation model over broadcast arrays of states.
+    f"""The speciation model over broadcast arrays of states.
 
     Advertised for 273.15-523.15 K and from the saturation pressure of water
     at T up to 1000 bar; below the saturation pressure the status is
@@ -212,6 +243,19 @@ speciate.__doc__ = (
     same dissolved NaCl and CO2 and a pH within 2e-6 of the default, within
     5e-5 everywhere, many times faster where CO2 forms a gas phase (README,
     "Fast mode", for where and why they differ).
+
+    ``diagnose=True`` (default False) keeps the values of the point that
+    fails a balance in a ``not_converged`` state, whose numbers are otherwise
+    NaN: for diagnosis, they are no result.
+
+    ``work_limit`` (a whole number from 1, default None: the library's
+    default of {_core.default_work_limit}) is the most solver iterations one state may take,
+    its activity passes and Newton steps (``activity_passes +
+    newton_steps``), counted, never timed. No state of the advertised range
+    with up to 12 mol/kg NaCl and 10 mol/kg CO2 comes near the default. A
+    state that reaches the limit ends at once with ``status_detail``
+    ``work_limit``: ``iteration_cap`` where the point reached passes the
+    checks of a final point, ``not_converged`` where it does not.
 """
     + _ARGUMENTS
     + _column_doc("speciation")
@@ -220,9 +264,13 @@ speciate.__doc__ = (
 empirical.__doc__ = (
     """The empirical model over broadcast arrays of states.
 
-    Advertised for 373.15-973.15 K and 0 < P <= 4000 bar; for steam (below
-    the saturation pressure and the critical temperature) the status is
-    ``pressure_below_saturation`` and no pH is given.
+    Advertised for 373.15-973.15 K and 0 < P <= 4000 bar where water is a
+    liquid or a dense fluid. For steam (below the saturation pressure and the
+    critical temperature) the status is ``pressure_below_saturation``, for
+    vapour-like water (at or above 647.096 K with an IAPWS-95 density below
+    0.322 g/cm3) ``out_of_range`` with ``status_detail`` ``vapour_density``
+    and ``in_range`` False, whatever ``extrapolate``: no pH is given, only
+    ``rho_g_cm3`` and ``density_fallback``.
 """
     + _ARGUMENTS
     + _column_doc("empirical")

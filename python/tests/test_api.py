@@ -3,6 +3,8 @@
 import math
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -62,10 +64,46 @@ def test_empty_input_gives_empty_columns():
     assert all(v.shape == (0, 3) for v in r.values())
 
 
+@pytest.mark.parametrize("extrapolate", [False, True])
 @pytest.mark.parametrize("model", MODELS)
-def test_bad_states_are_statuses_not_exceptions(model):
-    r = model([math.nan, 373.15, 373.15, math.inf], 100.0, [1.0, -1.0, 1.0, 1.0], [0, 0, -1, 0])
-    assert list(r["status"]) == ["undefined"] * 4
+def test_bad_states_are_statuses_without_numbers(model, extrapolate):
+    T = [math.nan, 373.15, 373.15, math.inf, -0.0, 0.0, 373.15]
+    r = model(T, 100.0, [1.0, -1.0, 1.0, 1.0, 1.0, 1.0, 1.0], [0, 0, -1, 0, 0, 0, -0.5],
+              extrapolate=extrapolate)
+    assert list(r["status"]) == ["undefined"] * 7
+    # Not computed at all: pH 11.41 and a full set of molalities before.
+    for name in list(r)[list(r).index("pH") :]:
+        if name != "status_detail":
+            assert np.isnan(r[name]).all(), name
+
+
+# Never computed, whatever extrapolate: outside the water domain
+# (273.15-1273.15 K, 10000 bar) and vapour-like water; the empirical model
+# gives the density of the latter.
+@pytest.mark.parametrize("extrapolate", [False, True])
+def test_water_domain_and_vapour(extrapolate):
+    T, P = [250.0, 1273.16, 373.15, 650.0, 673.15], [100.0, 100.0, 10001.0, 5.0, 100.0]
+    e = brineph.empirical(T, P, 1.0, [0, 0, 0, 0, 1], extrapolate=extrapolate)
+    assert list(e["status"]) == ["out_of_range"] * 5
+    assert list(e["status_detail"]) == ["outside_water_domain"] * 3 + ["vapour_density"] * 2
+    assert not e["in_range"].any() and np.isnan(e["pH"]).all() and np.isnan(e["logKw"]).all()
+    assert np.isnan(e["rho_g_cm3"][:3]).all() and (e["rho_g_cm3"][3:] < 0.322).all()
+    s = brineph.speciate(T[:3], P[:3], 1.0, extrapolate=extrapolate)
+    assert list(s["status_detail"]) == ["outside_water_domain"] * 3
+
+
+def test_diagnose_keeps_the_failing_point():
+    args = (600.0, 535.0, 0.0, 5.0)
+    blank = brineph.speciate(*args, extrapolate=True)
+    kept = brineph.speciate(*args, extrapolate=True, diagnose=True)
+    assert blank["status"] == kept["status"] == "not_converged"
+    assert blank["status_detail"] == kept["status_detail"] == "carbon_balance"
+    assert np.isnan(blank["pH"]) and np.isnan(blank["mH_mol_kg"])
+    assert np.isfinite(kept["pH"]) and kept["solver_calls"] > 0
+    with pytest.raises(TypeError, match="diagnose must be True or False"):
+        brineph.speciate(*args, diagnose=1)
+    with pytest.raises(TypeError):
+        brineph.empirical(*args, diagnose=True)
 
 
 def test_out_of_range_unless_extrapolated():
@@ -87,6 +125,28 @@ def test_fast_mode():
         brineph.speciate(373.15, 100.0, 1.0, fast=1)
     with pytest.raises(TypeError):
         brineph.empirical(373.15, 100.0, 1.0, fast=True)
+
+
+def test_work_limit():
+    args = (373.15, 100.0, 1.0, 1.0)
+    limited = brineph.speciate(*args, work_limit=10, diagnose=True)
+    assert limited["status"] == "not_converged" and limited["status_detail"] == "work_limit"
+    assert limited["activity_passes"] + limited["newton_steps"] <= 10
+    default = brineph.speciate(*args)
+    assert default["status"] == "ok" and default["status_detail"] == ""
+    for same in (None, 800000, np.int64(800000)):  # None: the library's default
+        assert brineph.speciate(*args, work_limit=same)["pH"] == default["pH"]
+    for bad, error, message in [
+        (0, ValueError, "work_limit must be from 1 to"),
+        (-1, ValueError, "work_limit must be from 1 to"),
+        (2**63, ValueError, "work_limit must be from 1 to"),
+        (10.0, TypeError, "work_limit must be a whole number or None, not float"),
+        (True, TypeError, "work_limit must be a whole number or None, not a bool"),
+    ]:
+        with pytest.raises(error, match=message):
+            brineph.speciate(*args, work_limit=bad)
+    with pytest.raises(TypeError):
+        brineph.empirical(*args, work_limit=10)
 
 
 @pytest.mark.parametrize(
@@ -169,3 +229,37 @@ def test_ctrl_c_stops_a_long_call():
     # 200000 states on two threads take minutes; the call stops within a
     # chunk of states after the signal.
     assert time.monotonic() - start < 30
+
+
+# A call of one thread over extrapolated states that each run to the work
+# limit (some 0.7 s apiece): Ctrl-C ends the state being computed, not only
+# the call between states.
+_LONG_CALL = """
+import signal, sys
+import brineph
+signal.signal(signal.SIGINT, signal.default_int_handler)
+print("computing", flush=True)
+r = brineph.speciate([523.15] * 40, 4000.0, 1.0, 1.0, extrapolate=True, fast=FAST, threads=1)
+print("finished", flush=True)
+"""
+
+
+@pytest.mark.parametrize("fast", [False, True])
+def test_ctrl_c_ends_a_state_that_runs_long(fast):
+    child = subprocess.Popen(
+        [sys.executable, "-c", _LONG_CALL.replace("FAST", str(fast))],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        assert child.stdout.readline() == "computing\n"
+        time.sleep(1.0)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+        child.wait()
+    assert "finished" not in out
+    assert child.returncode != 0
+    assert err.rstrip().endswith("KeyboardInterrupt"), err

@@ -1,5 +1,6 @@
 """Every column of both models equals phtable's, bit for bit, on states of
-mixed range, with and without extrapolation, on one and several threads."""
+mixed range, with and without extrapolation (and the speciation model's
+diagnose), on one and several threads."""
 
 import csv
 import io
@@ -65,13 +66,16 @@ def to_csv(states):
 
 @pytest.fixture(scope="module")
 def tables(phtable):
-    """phtable's rows by (model, extrapolate)."""
+    """phtable's rows by (model, extrapolate, diagnose)."""
     out = {}
     for model, states in STATES.items():
-        for extrapolate in (False, True):
+        for extrapolate, diagnose in ((False, False), (True, False), (True, True)):
+            if diagnose and model == "empirical":
+                continue
             args = ["--model", model] + (["--extrapolate"] if extrapolate else [])
+            args += ["--diagnose"] if diagnose else []
             text = phtable(*args, stdin=to_csv(states))
-            out[model, extrapolate] = list(csv.DictReader(io.StringIO(text)))
+            out[model, extrapolate, diagnose] = list(csv.DictReader(io.StringIO(text)))
     return out
 
 
@@ -81,17 +85,12 @@ def same_bits(a, b):
     return a == b and math.copysign(1.0, a) == math.copysign(1.0, b)
 
 
-@pytest.mark.parametrize("threads", [1, 4])
-@pytest.mark.parametrize("extrapolate", [False, True])
-@pytest.mark.parametrize("model", ["empirical", "speciation"])
-def test_every_column_equals_phtable(tables, model, extrapolate, threads):
-    rows = tables[model, extrapolate]
-    result = FUNCTIONS[model](*STATES[model], extrapolate=extrapolate, threads=threads)
+def mismatches(rows, result):
+    """The cells where phtable's rows and the package's result differ."""
     assert len(rows) == result["pH"].size
     names = list(result)
     assert set(names) <= set(rows[0]), "columns phtable does not have"
-
-    mismatches = []
+    found = []
     for i, row in enumerate(rows):
         for name in names:
             value, text = result[name][i], row[name]
@@ -103,17 +102,50 @@ def test_every_column_equals_phtable(tables, model, extrapolate, threads):
                 # An empty field is a value phtable did not compute.
                 ok = same_bits(float(value), float(text) if text else math.nan)
             if not ok:
-                mismatches.append(f"row {i} {name}: python {value!r}, phtable {text!r}")
-    assert not mismatches, "\n".join(mismatches[:20])
+                found.append(f"row {i} {name}: python {value!r}, phtable {text!r}")
+    return found
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+@pytest.mark.parametrize("extrapolate", [False, True])
+@pytest.mark.parametrize("model", ["empirical", "speciation"])
+def test_every_column_equals_phtable(tables, model, extrapolate, threads):
+    rows = tables[model, extrapolate, False]
+    result = FUNCTIONS[model](*STATES[model], extrapolate=extrapolate, threads=threads)
+    found = mismatches(rows, result)
+    assert not found, "\n".join(found[:20])
 
     statuses = set(result["status"])
     if model == "speciation" and extrapolate:
         assert "not_converged" in statuses and "iteration_cap" in statuses
+    refused = result["status"] == "out_of_range"
     if extrapolate:
-        assert "out_of_range" not in statuses
+        # Only outside the water domain and for vapour-like water.
+        details = set(result["status_detail"][refused])
+        assert "outside_water_domain" in details
+        assert details <= {"outside_water_domain", "vapour_density"}
         assert not result["in_range"].all()
     else:
-        assert "out_of_range" in statuses
-        out = result["status"] == "out_of_range"
-        assert not result["in_range"][out].any()
-        assert np.isnan(result["pH"][out]).all()
+        assert refused.any()
+        assert not result["in_range"][refused].any()
+    assert np.isnan(result["pH"][refused]).all()
+    # No state without a result carries a number.
+    # No state without a result carries a number, but the empirical density
+    # of steam and vapour-like water.
+    no_result = ~np.isin(result["status"], ["ok", "iteration_cap"])
+    water = (result["status"] == "pressure_below_saturation") | (
+        result["status_detail"] == "vapour_density"
+    )
+    for name in list(result)[list(result).index("status_detail") + 1 :]:
+        blank = no_result & ~water if name in ("rho_g_cm3", "density_fallback") else no_result
+        assert np.isnan(result[name][blank]).all(), name
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_diagnose_equals_phtable(tables, threads):
+    rows = tables["speciation", True, True]
+    result = brineph.speciate(*STATES["speciation"], extrapolate=True, diagnose=True, threads=threads)
+    found = mismatches(rows, result)
+    assert not found, "\n".join(found[:20])
+    failed = result["status"] == "not_converged"
+    assert failed.any() and np.isfinite(result["pH"][failed]).all()

@@ -1,5 +1,6 @@
 // The page: reads the state, hands it to the worker, shows the pH, the status
-// in words, every result the model returns, and the curve of pH against T.
+// in words, the results the model returns for the state, and the curve of pH
+// against T.
 import { drawChart } from './chart.js';
 
 // The models' advertised ranges, for the curve and for the advice shown with
@@ -17,9 +18,15 @@ const MODELS = {
     T: [373.15, 973.15],
     curvePoints: 121,
     range: '373.15–973.15 K (100–700 °C) and 0–4000 bar',
+    // Where the library computes nothing, whatever the options.
+    water: 'where water is a liquid or a dense fluid: not below the saturation pressure (steam) ' +
+           'nor, above the critical temperature of 647.096 K, where its density is below 0.322 g/cm³',
     pMax: 4000,
   },
 };
+
+// The statuses that are a result: only these show a pH and the model's values.
+const RESULTS = new Set(['ok', 'iteration_cap']);
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -32,12 +39,21 @@ const ui = {
 };
 
 let worker = null;
-let workerBusy = false;
+let running = false;  // the worker is computing `current`; the Compute button cancels it
 let columns = null;  // the models' result columns, from the library
 let nextId = 1;
-let current = null;  // the computation being shown: {id, model, state, result, points, done}
+// The computation being shown: {id, model, state, extrapolate, errors, result,
+// points, total, done, cancelled}.
+let current = null;
 
-// ---- Temperature in K and °C, kept in step. #T_K always holds kelvin.
+// ---- The fields. Temperature in K and °C, kept in step; #T_K always holds kelvin.
+
+const FIELDS = [
+  { key: 'T_K', label: 'Temperature' },
+  { key: 'P_bar', label: 'Pressure' },
+  { key: 'mNaCl', label: 'NaCl added' },
+  { key: 'mCO2', label: 'CO₂ added' },
+];
 
 function decimal(x) {
   return String(Number(x.toFixed(10)));
@@ -50,22 +66,63 @@ ui.T_C.addEventListener('input', () => {
   const c = number(ui.T_C.value);
   ui.T_K.value = Number.isFinite(c) ? decimal(c + 273.15) : '';
 });
+// A field being corrected is no longer marked (both temperature fields together).
+ui.form.addEventListener('input', (event) => {
+  const fields = [ui.T_K, ui.T_C].includes(event.target) ? [ui.T_K, ui.T_C] : [event.target];
+  for (const field of fields) unmark(field);
+});
 
-// A field's number; NaN for an empty or malformed field, which the library
-// reports as undefined. A decimal comma is read as the point ("0,5"), but not
-// where it may separate thousands ("1,000" is 1000 to some and 1 to others).
-function number(text) {
+// A field's number, or why it holds none. A decimal comma is read as the
+// point ("0,5"), but not where it may separate thousands ("1,000" is 1000 to
+// some and 1 to others).
+function reading(text) {
   const raw = text.trim();
-  if (/^[+-]?[1-9]\d{0,2},\d{3}$/.test(raw)) return NaN;
+  if (raw === '') return { error: 'no number entered' };
+  const quoted = `'${raw.length > 24 ? `${raw.slice(0, 24)}…` : raw}'`;
+  if (/^[+-]?[1-9]\d{0,2},\d{3}$/.test(raw)) {
+    return { error: `${quoted} may mean ${raw.replace(',', '')} or ${raw.replace(',', '.')}: write the one you mean` };
+  }
   const t = raw.replace(',', '.');
-  return t === '' || !/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(t) ? NaN : Number(t);
+  if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(t)) return { error: `${quoted} is not a number` };
+  const value = Number(t);
+  return Number.isFinite(value) ? { value } : { error: `${quoted} is too large a number` };
+}
+
+function number(text) {
+  const r = reading(text);
+  return 'value' in r ? r.value : NaN;
+}
+
+// The state, and an error for each field that holds no number. A temperature
+// typed in °C that is no number leaves #T_K empty: the °C field is then the one
+// named and marked.
+function readState() {
+  const state = {};
+  const errors = [];
+  for (const { key, label } of FIELDS) {
+    const r = reading(ui[key].value);
+    state[key] = 'value' in r ? r.value : NaN;
+    if ('value' in r) continue;
+    const field = key === 'T_K' && ui.T_K.value.trim() === '' && ui.T_C.value.trim() !== '' ? ui.T_C : ui[key];
+    errors.push({ field, message: `${label}: ${reading(field.value).error}` });
+  }
+  return { state, errors };
+}
+
+function mark(field, message) {
+  field.setAttribute('aria-invalid', 'true');
+  field.title = message;
+}
+
+function unmark(field) {
+  field.removeAttribute('aria-invalid');
+  field.removeAttribute('title');
 }
 
 // ---- The worker.
 
 function startWorker() {
   worker = new Worker('worker.js');
-  workerBusy = false;
   worker.onmessage = (event) => receive(event.data);
   worker.onerror = (event) => {
     event.preventDefault();
@@ -73,12 +130,28 @@ function startWorker() {
   };
 }
 
+// Ends the worker with whatever it is computing and starts a fresh one.
+function restartWorker() {
+  worker.terminate();
+  startWorker();
+  setRunning(false);
+}
+
+// While a computation runs the Compute button is its Cancel button.
+function setRunning(on) {
+  running = on;
+  ui.compute.textContent = on ? 'Cancel' : 'Compute';
+  ui.compute.classList.toggle('cancel', on);
+  ui.busy.textContent = 'computing…';
+  ui.busy.hidden = !on;
+}
+
 function fail(message) {
-  ui.busy.hidden = true;
+  setRunning(false);
   ui.status.className = 'status bad';
   ui.status.replaceChildren(para('strong', 'The calculator is not available.'),
-                            para('span', `${message} Reload the page; if that does not help, ` +
-                                 'open it from a web server (python3 -m http.server), not as a file.'));
+                            para('span', `${message} Reload the page; if that does not help, open it ` +
+                                 'from a web server (python3 -m http.server -b 127.0.0.1), not as a file.'));
 }
 
 function receive(message) {
@@ -98,10 +171,11 @@ function receive(message) {
         current.points.push(...message.points);
         current.done = message.done;
         if (message.done) {
-          workerBusy = false;
-          ui.busy.hidden = true;
+          setRunning(false);
           ui.chart.dataset.state = 'done';
           offerCurve();
+          // The advice may point at the chart now that its curve is there.
+          if (current.result) showStatus(current.result);
         }
         redrawChart();
       }
@@ -113,62 +187,94 @@ function receive(message) {
 
 // ---- One computation.
 
-function readState() {
-  return {
-    T_K: number(ui.T_K.value),
-    P_bar: number(ui.P_bar.value),
-    mNaCl: number(ui.mNaCl.value),
-    mCO2: number(ui.mCO2.value),
-  };
-}
-
 function curveTemperatures(model) {
   const [lo, hi] = MODELS[model].T;
   const n = MODELS[model].curvePoints;
   return Array.from({ length: n }, (_, i) => Number((lo + ((hi - lo) * i) / (n - 1)).toFixed(10)));
 }
 
+function setStatus(tone, headline, lines, value) {
+  ui.status.className = `status ${tone}`;
+  ui.status.replaceChildren(para('strong', headline), ...lines.map((line) => para('span', line)));
+  if (value) ui.status.setAttribute('data-value', value);
+  else ui.status.removeAttribute('data-value');
+}
+
+function showPH(pH, pHActivity) {
+  ui.pH.textContent = pH;
+  ui.pHActivity.textContent = pHActivity;
+  ui.pH.title = '';
+  ui.pHActivity.title = '';
+}
+
 function compute() {
   const model = ui.model.value;
-  const state = readState();
+  const { state, errors } = readState();
+  // A worker still busy with the last state or curve is stopped: its results
+  // are no longer wanted.
+  if (running) restartWorker();
+  current = { id: nextId++, model, state, extrapolate: ui.extrapolate.checked, errors, result: null,
+              points: [], total: 0, done: false, cancelled: false };
   // A new computation: nothing of the last one is shown as its result.
   ui.pH.removeAttribute('data-value');
-  ui.status.removeAttribute('data-value');
-  ui.pH.textContent = '…';
-  ui.pHActivity.textContent = '…';
-  ui.status.className = 'status';
-  ui.status.replaceChildren(para('span', 'Computing…'));
   ui.notes.replaceChildren();
-  ui.chart.dataset.state = 'computing';
-  ui.legendActivity.hidden = model !== 'speciation';
+  ui.details.hidden = true;
+  ui.tables.replaceChildren();
   ui.downloadCurve.hidden = true;
-  const shown = (x) => (Number.isFinite(x) ? String(x) : '?');
-  ui.resultState.textContent = `${MODELS[model].name[0].toUpperCase()}${MODELS[model].name.slice(1)} at ` +
-    `${shown(state.T_K)} K` + (Number.isFinite(state.T_K) ? ` (${decimal(state.T_K - 273.15)} °C)` : '') +
-    `, ${shown(state.P_bar)} bar, ${shown(state.mNaCl)} mol/kg NaCl, ${shown(state.mCO2)} mol/kg CO₂.`;
+  ui.legendActivity.hidden = model !== 'speciation';
+  for (const field of [ui.T_C, ...FIELDS.map(({ key }) => ui[key])]) unmark(field);
 
-  // A worker still busy with the last state or curve is stopped: its results
-  // are no longer wanted, and a long extrapolation is cancelled this way.
-  if (workerBusy) {
-    worker.terminate();
-    startWorker();
+  if (errors.length) {
+    for (const { field, message } of errors) mark(field, message);
+    showPH('–', '–');
+    ui.resultState.textContent = '';
+    setStatus('bad', 'Not computed: a field holds no number.', errors.map((e) => `${e.message}.`), 'invalid_input');
+    ui.chart.dataset.state = 'invalid';
+    redrawChart();
+    return;
   }
-  current = { id: nextId++, model, state, result: null, points: [], done: false };
-  const curveState = Number.isFinite(state.P_bar) && Number.isFinite(state.mNaCl) && Number.isFinite(state.mCO2);
-  workerBusy = true;
+
+  showPH('…', '…');
+  setStatus('', 'Computing…', []);
+  ui.chart.dataset.state = 'computing';
+  ui.resultState.textContent = `${capitalised(MODELS[model].name)} at ${state.T_K} K ` +
+    `(${decimal(state.T_K - 273.15)} °C), ${state.P_bar} bar, ${state.mNaCl} mol/kg NaCl, ${state.mCO2} mol/kg CO₂.`;
+  const T = curveTemperatures(model);
+  current.total = T.length;
+  setRunning(true);
+  worker.postMessage({ type: 'compute', id: current.id, model, state, extrapolate: current.extrapolate, curve: { T } });
+  redrawChart();
+}
+
+// Stops the computation: the worker ends, and what it had not yet sent is never shown.
+function cancel() {
+  restartWorker();
+  current.cancelled = true;
+  ui.busy.textContent = 'Cancelled';
   ui.busy.hidden = false;
-  worker.postMessage({
-    type: 'compute', id: current.id, model, state, extrapolate: ui.extrapolate.checked,
-    curve: { T: curveState ? curveTemperatures(model) : [] },
-  });
+  ui.chart.dataset.state = 'cancelled';
+  if (!current.result) {
+    showPH('–', '–');
+    setStatus('', 'Cancelled.', ['The computation was stopped before it gave a result; press Compute to start it again.'],
+              'cancelled');
+  }
   redrawChart();
 }
 
 function showModelRange() {
-  ui.modelRange.textContent = `Range: ${MODELS[ui.model.value].range}.`;
+  const m = MODELS[ui.model.value];
+  ui.modelRange.textContent = `Range: ${m.range}${m.water ? `, ${m.water}` : ''}.`;
 }
 
+// The button computes or, while a computation runs, cancels it; Enter in a
+// field computes the state entered, in place of any computation still running.
 ui.form.addEventListener('submit', (event) => {
+  event.preventDefault();
+  if (running) cancel();
+  else compute();
+});
+ui.form.addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter' || event.isComposing || event.target.type !== 'text') return;
   event.preventDefault();
   compute();
 });
@@ -183,6 +289,10 @@ function para(tag, text) {
   const node = document.createElement(tag);
   node.textContent = text;
   return node;
+}
+
+function capitalised(text) {
+  return `${text[0].toUpperCase()}${text.slice(1)}`;
 }
 
 function fixed(x, digits) {
@@ -206,29 +316,84 @@ function value(result, name) {
   return i >= 0 ? result.values[i] : NaN;
 }
 
+// Steam and vapour-like water: the empirical model gives their density alone.
+function densityOnly(result) {
+  return result.status === 'pressure_below_saturation' ||
+         (result.status === 'out_of_range' && result.detail === 'vapour_density');
+}
+
+// The values of a state that are shown: every value of a result, the density
+// alone of steam or vapour-like water, nothing of any other state.
+function shownValues(result) {
+  const all = columns[result.model].map((c, i) => ({ ...c, value: result.values[i] }));
+  const kept = RESULTS.has(result.status) ? all
+    : densityOnly(result) ? all.filter((c) => c.name === 'rho_g_cm3') : [];
+  return kept.filter((c) => !Number.isNaN(c.value));
+}
+
 const LIMIT_WORDS = {
   halite_search: 'the search for halite saturation',
   co2_search: 'the search for the CO2 solubility',
   newton_steps: 'the Newton solver',
   activity_passes: 'the activity-coefficient iteration',
+  work_limit: 'the work allowed for one state',
 };
 
-// The status in words: a headline, what it means, what to do about it.
+// How far outside the model's range the state lies, in words; empty where
+// the page's table of ranges cannot say (the library decides what is in range).
+function outside(model, { T_K, P_bar }) {
+  const m = MODELS[model];
+  const parts = [];
+  if (T_K < m.T[0]) parts.push(`${decimal(m.T[0] - T_K)} K below the model's ${m.T[0]} K`);
+  if (T_K > m.T[1]) parts.push(`${decimal(T_K - m.T[1])} K above the model's ${m.T[1]} K`);
+  if (P_bar > m.pMax) parts.push(`${decimal(P_bar - m.pMax)} bar above the model's ${m.pMax} bar`);
+  return parts.join(' and ');
+}
+
+function extrapolation(result) {
+  const m = MODELS[result.model];
+  const far = outside(result.model, result.state);
+  return far ? `This is an extrapolation: the state lies ${far} (the ${m.name} covers ${m.range}).`
+             : `This is an extrapolation beyond the ${m.name}'s range, ${m.range}.`;
+}
+
+// Whether the chart shows the curve around the entered state.
+function curveNearState() {
+  const { model, state, points, done } = current;
+  const [lo, hi] = MODELS[model].T;
+  return done && state.T_K >= lo && state.T_K <= hi && points.some((p) => Number.isFinite(p.pH));
+}
+
+// The status in words: a tone, a headline, what it means and what to do about it.
 function describe(result) {
   const m = MODELS[result.model];
   const { T_K, P_bar } = result.state;
-  const other = result.model === 'speciation' ? 'empirical' : 'speciation';
+  const other = MODELS[result.model === 'speciation' ? 'empirical' : 'speciation'];
   switch (result.status) {
     case 'ok':
       return result.inRange
         ? ['good', 'Computed.', `The state is inside the ${m.name}'s range, ${m.range}.`]
-        : ['warn', 'Computed outside the model\u2019s range.',
-           `This is an extrapolation beyond ${m.range}: treat the pH with caution.`];
+        : ['warn', 'Computed outside the model\u2019s range.', `${extrapolation(result)} Treat the pH with caution.`];
     case 'out_of_range':
+      if (result.detail === 'vapour_density') {
+        const rho = value(result, 'rho_g_cm3');
+        return ['bad', 'Water is a vapour here: not computed.',
+                `Above the critical temperature of water, 647.096 K, the ${m.name} computes only where water ` +
+                `is a dense fluid. At ${T_K} K and ${P_bar} bar its IAPWS-95 density` +
+                (Number.isFinite(rho) ? `, ${formatValue(rho)} g/cm³,` : '') + ' is below 0.322 g/cm³, ' +
+                'where the model\u2019s equilibrium constants, fitted to liquid and dense supercritical water, ' +
+                'mean nothing; no extrapolation computes it. Raise the pressure for a dense fluid.' +
+                (Number.isFinite(rho) ? ' The density is shown below.' : '')];
+      }
+      if (result.detail === 'outside_water_domain') {
+        return ['bad', 'Outside the range of water\u2019s equation of state: not computed.',
+                'The models rest on IAPWS-95 for water, and even an extrapolation stays within 273.15–1273.15 K ' +
+                'and 10,000 bar.'];
+      }
       return ['bad', 'Outside the model\u2019s range: not computed.',
-              `The ${m.name} covers ${m.range}. Enter a state inside that range, ` +
-              `try the ${MODELS[other].name} (${MODELS[other].range}), ` +
-              'or tick "compute outside the model\u2019s range" for an extrapolation.'];
+              `The ${m.name} covers ${m.range}${m.water ? `, ${m.water}` : ''}. Enter a state inside that range` +
+              (result.extrapolate ? ' or ' : ', ') + `try the ${other.name} (${other.range})` +
+              (result.extrapolate ? '.' : ', or tick "compute outside the model\u2019s range" for an extrapolation.')];
     case 'pressure_below_saturation':
       return ['bad', 'Pressure below the saturation pressure: no liquid water.',
               `At ${T_K} K and ${P_bar} bar water is steam: the pressure is below the saturation pressure ` +
@@ -239,8 +404,9 @@ function describe(result) {
       const limits = result.detail.split('+').filter(Boolean).map((d) => LIMIT_WORDS[d] || d);
       const which = limits.length ? limits.join(' and ') : 'a search or solve';
       return ['warn', 'A result, but an iteration limit was reached.',
-              `${which[0].toUpperCase()}${which.slice(1)} stopped at its limit, so this pH may be less ` +
-              'accurate than usual. Compare it with nearby states on the chart.'];
+              `${capitalised(which)} stopped at its limit, so this pH may be less accurate than usual.` +
+              (result.inRange ? '' : ` ${extrapolation(result)}`) +
+              (curveNearState() ? ' Compare it with nearby states on the chart.' : '')];
     }
     case 'not_converged':
       return ['bad', 'The calculation did not converge: no pH.',
@@ -250,29 +416,31 @@ function describe(result) {
     case 'undefined':
     default:
       return ['bad', 'No result: check the inputs.',
-              'Every input must be a number of zero or more: T in K, P in bar, NaCl and CO2 in mol per kg of ' +
-              'water. If they are, the model gave no finite result for this state.'];
+              'T, P and the NaCl and CO2 added must be zero or more: T in K, P in bar, NaCl and CO2 in mol per kg ' +
+              'of water. If they are, the model gave no finite result for this state.'];
   }
+}
+
+function showStatus(result) {
+  const [tone, headline, advice] = describe(result);
+  setStatus(tone, headline, [advice], result.status);
 }
 
 function showResult(result) {
   current.result = result;
-  const [tone, headline, advice] = describe(result);
-  ui.pH.textContent = fixed(result.pH, 3);
+  showPH(fixed(result.pH, 3), '–');
   ui.pH.title = Number.isFinite(result.pH) ? String(result.pH) : '';
   ui.pH.setAttribute('data-value', Number.isFinite(result.pH) ? String(result.pH) : '');
   const speciation = result.model === 'speciation';
   ui.pHActivityLine.hidden = !speciation;
-  const pHa = speciation && Number.isFinite(result.pH) ? value(result, 'pH_activity') : NaN;
+  const pHa = speciation && RESULTS.has(result.status) ? value(result, 'pH_activity') : NaN;
   ui.pHActivity.textContent = fixed(pHa, 3);
   ui.pHActivity.title = Number.isFinite(pHa) ? String(pHa) : '';
-  ui.status.className = `status ${tone}`;
-  ui.status.replaceChildren(para('strong', headline), para('span', advice));
-  ui.status.setAttribute('data-value', result.status);
+  showStatus(result);
 
-  // What became of the salt and the CO2, for a result that is a solution.
+  // What became of the salt and the CO2, for a result.
   const notes = [];
-  const solved = ['ok', 'iteration_cap'].includes(result.status);
+  const solved = RESULTS.has(result.status);
   const { mNaCl, mCO2 } = result.state;
   const dissolved = value(result, 'NaCl_dissolved_mol_kg');
   if (solved && Number.isFinite(dissolved) && mNaCl - dissolved > 1e-9 * Math.max(1, mNaCl)) {
@@ -287,12 +455,13 @@ function showResult(result) {
   if (result.detail && result.status === 'ok') notes.push(`Detail: ${result.detail}.`);
   ui.notes.replaceChildren(...notes.map((n) => para('li', n)));
 
-  showTables(result);
-  offerResult(result);
+  const shown = shownValues(result);
+  showTables(result, shown);
+  offerResult(result, shown);
   redrawChart();
 }
 
-// ---- Every value the model returned, laid out from the library's columns.
+// ---- The values shown, laid out from the library's columns.
 
 function cell(tag, text, className, title) {
   const node = para(tag, text);
@@ -323,12 +492,7 @@ function valueCell(x) {
   return cell('td', formatValue(x), 'num', Number.isFinite(x) ? String(x) : '');
 }
 
-function showTables(result) {
-  const cols = columns[result.model];
-  // Values computed from inputs that are not a state, or of a point that is
-  // no solution, are not shown.
-  const shown = ['undefined', 'not_converged'].includes(result.status) ? []
-    : cols.map((c, i) => ({ ...c, value: result.values[i] })).filter((c) => !Number.isNaN(c.value));
+function showTables(result, shown) {
   ui.details.hidden = shown.length === 0;
   if (shown.length === 0) {
     ui.tables.replaceChildren();
@@ -359,7 +523,8 @@ function showTables(result) {
   ui.tables.replaceChildren(...tables);
 }
 
-// ---- Downloads, as CSV with phtable's column names; numbers in full.
+// ---- Downloads, as CSV with phtable's column names; numbers in full, only
+// those shown.
 
 function csvNumber(x) {
   if (Number.isNaN(x)) return 'nan';
@@ -373,22 +538,24 @@ function offerCsv(link, lines) {
   link.hidden = false;
 }
 
-function offerResult(result) {
+function offerResult(result, shown) {
   const cols = columns[result.model];
+  const kept = new Set(shown.map((c) => c.name));
   const s = result.state;
   const head = ['T_K', 'P_bar', 'mNaCl', 'mCO2', 'model', 'status', 'in_range', 'pH', 'status_detail',
                 ...cols.map((c) => c.name)];
   const row = [s.T_K, s.P_bar, s.mNaCl, s.mCO2].map(csvNumber)
     .concat([result.model, result.status, result.inRange ? '1' : '0', csvNumber(result.pH), result.detail])
-    .concat(result.values.map((v) => (Number.isNaN(v) ? '' : csvNumber(v))));
+    .concat(cols.map((c, i) => (kept.has(c.name) ? csvNumber(result.values[i]) : '')));
   offerCsv(ui.downloadResult, [head.join(','), row.join(',')]);
 }
 
 function offerCurve() {
   const { state, model, points } = current;
-  const head = 'T_K,P_bar,mNaCl,mCO2,model,status,pH' + (model === 'speciation' ? ',pH_activity' : '');
+  const head = 'T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail' +
+               (model === 'speciation' ? ',pH_activity' : '');
   const rows = points.map((p) => [p.T_K, state.P_bar, state.mNaCl, state.mCO2].map(csvNumber)
-    .concat([model, p.status, csvNumber(p.pH)])
+    .concat([model, p.status, p.inRange ? '1' : '0', csvNumber(p.pH), p.detail])
     .concat(model === 'speciation' ? [csvNumber(p.pHActivity)] : []).join(','));
   offerCsv(ui.downloadCurve, [head, ...rows]);
 }
@@ -398,31 +565,38 @@ function offerCurve() {
 function redrawChart() {
   if (!current) return;
   const m = MODELS[current.model];
-  const { state, result, points, done } = current;
-  const composition = `${Number.isFinite(state.mNaCl) ? state.mNaCl : '?'} mol/kg NaCl, ` +
-                      `${Number.isFinite(state.mCO2) ? state.mCO2 : '?'} mol/kg CO₂`;
+  const { state, result, points, total, done, cancelled, errors } = current;
+  const across = `${capitalised(m.name)} across its range, ${m.T[0]}–${m.T[1]} K`;
+  ui.legendGap.hidden = !points.some((p) => !Number.isFinite(p.pH));
+  ui.legendCap.hidden = !points.some((p) => p.status === 'iteration_cap');
+  if (errors.length) {
+    drawChart(ui.chart, { range: m.T, points: [], message: 'No curve: every field must hold a number.' });
+    ui.caption.textContent = `${across}.`;
+    return;
+  }
   let message = '';
-  if (!Number.isFinite(state.P_bar) || !Number.isFinite(state.mNaCl) || !Number.isFinite(state.mCO2)) {
-    message = 'No curve: enter P and the composition as numbers.';
+  if (cancelled && points.length === 0) {
+    message = 'Cancelled: no curve.';
   } else if (done && !points.some((p) => Number.isFinite(p.pH))) {
     message = state.P_bar > m.pMax || state.P_bar <= 0
       ? `No curve: ${state.P_bar} bar is outside the ${m.name}'s pressure range.`
       : 'No curve: no temperature in the model\u2019s range gives a pH at this P and composition.';
   }
-  ui.legendGap.hidden = !points.some((p) => !Number.isFinite(p.pH));
-  ui.legendCap.hidden = !points.some((p) => p.status === 'iteration_cap');
   drawChart(ui.chart, {
     range: m.T,
     points,
     marker: result ? { T_K: state.T_K, pH: result.pH } : null,
     pending: !done,
+    progress: done ? '' : cancelled ? `curve cancelled after ${points.length} of ${total} points`
+                                    : `computing the curve… ${points.length} points`,
     message,
     showActivity: current.model === 'speciation',
   });
-  ui.caption.textContent = `${m.name[0].toUpperCase()}${m.name.slice(1)} across its range, ` +
-    `${m.T[0]}–${m.T[1]} K, at ${state.P_bar} bar with ${composition}` +
+  const inside = state.T_K >= m.T[0] && state.T_K <= m.T[1];
+  ui.caption.textContent = `${across}, at ${state.P_bar} bar with ${state.mNaCl} mol/kg NaCl, ` +
+    `${state.mCO2} mol/kg CO₂` +
     (!result ? '.'
-      : !(state.T_K >= m.T[0] && state.T_K <= m.T[1]) ? `; the entered T, ${state.T_K} K, lies outside it.`
+      : !inside ? `; the entered T, ${state.T_K} K, lies outside it.`
       : Number.isFinite(result.pH) ? '; the dot is the entered state.' : '; the dashed line is the entered T.');
 }
 

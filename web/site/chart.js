@@ -33,17 +33,19 @@ function label(value, step) {
   return value.toFixed(decimals).replace('-', '\u2212');
 }
 
-// Runs of consecutive points that satisfy `test`, as [first, last] indices.
-function runs(points, test) {
+// Runs of consecutive points that satisfy `test` and share `key`, as
+// [first, last] indices.
+function runs(points, test, key = () => '') {
   const out = [];
   let start = -1;
   points.forEach((p, i) => {
-    if (test(p) && start < 0) start = i;
-    if ((!test(p) || i === points.length - 1) && start >= 0) {
-      out.push([start, test(p) ? i : i - 1]);
+    if (start >= 0 && (!test(p) || key(p) !== key(points[start]))) {
+      out.push([start, i - 1]);
       start = -1;
     }
+    if (test(p) && start < 0) start = i;
   });
+  if (start >= 0) out.push([start, points.length - 1]);
   return out;
 }
 
@@ -80,22 +82,32 @@ function labelSpot(x, y, width, points, showActivity, X, Y, plotW) {
   return best || { x: x + 11, y: y - 14, anchor: 'start' };
 }
 
+// Why a point has no pH: its status, or for vapour-like water its detail.
+function gapReason(p) {
+  return p.detail === 'vapour_density' ? 'vapour_density' : p.status;
+}
+
+// A band's label, in full and short for a narrow band.
 const GAP_TEXT = {
-  pressure_below_saturation: 'steam: P below saturation',
-  out_of_range: 'outside the model\u2019s range',
-  not_converged: 'did not converge',
-  undefined: 'no result',
+  pressure_below_saturation: ['steam: P below saturation', 'steam'],
+  vapour_density: ['vapour: density below 0.322 g/cm³', 'vapour'],
+  out_of_range: ['outside the model\u2019s range', 'outside'],
+  not_converged: ['did not converge', 'no solution'],
+  undefined: ['no result', 'none'],
 };
+const GAP_CHAR_WIDTH = 6.5;  // px per character of a band's label, about
 
 /**
  * Draws the chart into `svg`.
- *  range:   [T_min, T_max] in K
- *  points:  [{T_K, status, pH, pHActivity}] computed so far, by rising T
- *  marker:  {T_K, pH} of the entered state (pH may be NaN), or null
- *  pending: true while further points are coming
- *  message: a text shown in the plot area instead of an empty curve
+ *  range:    [T_min, T_max] in K
+ *  points:   [{T_K, status, detail, pH, pHActivity}] computed so far, by rising T
+ *  marker:   {T_K, pH} of the entered state (pH may be NaN), or null
+ *  pending:  true while further points may come
+ *  progress: a text on how far the curve has come, or ''
+ *  message:  a text shown in the plot area instead of an empty curve
  */
-export function drawChart(svg, { range, points, marker, pending, message, showActivity }) {
+export function drawChart(svg, { range, points, marker = null, pending = false, progress = '', message = '',
+                                 showActivity = false }) {
   svg.replaceChildren();
   const [x0, x1] = range;
   const plotW = WIDTH - MARGIN.left - MARGIN.right;
@@ -124,17 +136,18 @@ export function drawChart(svg, { range, points, marker, pending, message, showAc
 
   svg.append(el('rect', { x: MARGIN.left, y: MARGIN.top, width: plotW, height: plotH, class: 'plot-area' }));
 
-  // Stretches of T without a pH, shaded with the reason.
+  // Stretches of T without a pH, one band for each reason, shaded with it.
   const gapOf = (p) => !Number.isFinite(p.pH);
-  for (const [a, b] of runs(points, gapOf)) {
+  for (const [a, b] of runs(points, gapOf, gapReason)) {
     const left = a > 0 ? (points[a - 1].T_K + points[a].T_K) / 2 : x0;
     const right = b < points.length - 1 ? (points[b].T_K + points[b + 1].T_K) / 2 : (pending ? points[b].T_K : x1);
     svg.append(el('rect', { x: X(left), y: MARGIN.top, width: Math.max(0, X(right) - X(left)),
                             height: plotH, class: 'gap' }));
-    const reason = GAP_TEXT[points[a].status] || points[a].status;
-    if (X(right) - X(left) > 70) {
+    const texts = GAP_TEXT[gapReason(points[a])] || [points[a].status];
+    const text = texts.find((t) => t.length * GAP_CHAR_WIDTH + 8 <= X(right) - X(left));
+    if (text) {
       svg.append(el('text', { x: (X(left) + X(right)) / 2, y: MARGIN.top + 18, class: 'gap-label',
-                              'text-anchor': 'middle' }, reason));
+                              'text-anchor': 'middle' }, text));
     }
   }
 
@@ -205,11 +218,14 @@ export function drawChart(svg, { range, points, marker, pending, message, showAc
   }
 
   if (message) {
-    svg.append(el('text', { x: MARGIN.left + plotW / 2, y: MARGIN.top + plotH / 2, class: 'chart-message',
-                            'text-anchor': 'middle' }, message));
-  } else if (pending) {
-    const done = points.length;
+    // Clear of the entered state's dot and label.
+    const markerY = marker && Number.isFinite(marker.pH) ? Y(marker.pH) : -Infinity;
+    const y = Math.abs(markerY - (MARGIN.top + plotH / 2)) > 40 ? MARGIN.top + plotH / 2
+      : markerY < MARGIN.top + plotH / 2 ? MARGIN.top + plotH * 0.8 : MARGIN.top + plotH * 0.25;
+    svg.append(el('text', { x: MARGIN.left + plotW / 2, y, class: 'chart-message', 'text-anchor': 'middle' },
+                  message));
+  } else if (progress) {
     svg.append(el('text', { x: MARGIN.left + plotW - 8, y: MARGIN.top + 18, class: 'chart-progress',
-                            'text-anchor': 'end' }, `computing the curve… ${done} points`));
+                            'text-anchor': 'end' }, progress));
   }
 }

@@ -6,6 +6,7 @@
 //               {type: 'result', id, result}
 //               {type: 'curve', id, points, done}   (points arrive in chunks)
 //               {type: 'failed', message}
+// The page ends the worker to cancel a computation.
 /* global createBrineph */
 importScripts('brineph.js');
 
@@ -31,39 +32,68 @@ onmessage = (event) => {
   else queue.push(event.data);
 };
 
-// The module's C functions as JavaScript ones.
+// The C interface's structs as wasm32 lays them out (brineph/brineph_c.h;
+// wasm/exports.cpp checks these offsets when the module is built). A result's
+// columns are at the offsets its column table gives, and it ends with the last.
+const LAYOUT = {
+  column: { name: 0, unit: 4, meaning: 8, offset: 12 },
+  state: { size: 40, T_K: 8, P_bar: 16, mNaCl: 24, mCO2: 32 },
+  options: { size: 24, extrapolate: 4 },
+  result: { status: 4, inRange: 8, pH: 16, detail: 24 },
+};
+const COMPUTE = { empirical: '_brineph_empirical', speciation: '_brineph_speciate' };
+
+// The module's C interface as JavaScript functions.
 function bind(m) {
   const text = (pointer) => (pointer ? m.UTF8ToString(pointer) : '');
+  const u32 = (address) => m.HEAPU32[address >> 2];
   const columns = {};
+  const offsets = {};
+  const sizes = {};
   for (const [model, id] of Object.entries(MODEL_IDS)) {
-    const n = m._web_column_count(id);
-    columns[model] = Array.from({ length: n }, (_, i) => ({
-      name: text(m._web_column_text(id, i, 0)),
-      unit: text(m._web_column_text(id, i, 1)),
-      meaning: text(m._web_column_text(id, i, 2)),
-    }));
+    const n = m._brineph_column_count(id);
+    const table = Array.from({ length: n }, (_, i) => {
+      const c = m._brineph_column_at(id, i);
+      return {
+        name: text(u32(c + LAYOUT.column.name)),
+        unit: text(u32(c + LAYOUT.column.unit)),
+        meaning: text(u32(c + LAYOUT.column.meaning)),
+        offset: u32(c + LAYOUT.column.offset),
+      };
+    });
+    columns[model] = table.map(({ name, unit, meaning }) => ({ name, unit, meaning }));
+    offsets[model] = table.map((c) => c.offset);
+    sizes[model] = Math.max(...offsets[model]) + 8;
   }
-  const most = Math.max(...Object.values(columns).map((c) => c.length));
-  const out = m._malloc(8 * (3 + most));
+  const state = m._malloc(LAYOUT.state.size);
+  const options = m._malloc(LAYOUT.options.size);
+  const result = m._malloc(Math.max(...Object.values(sizes)));
 
-  function compute(model, state, extrapolate) {
-    const n = m._web_compute(MODEL_IDS[model], state.T_K, state.P_bar, state.mNaCl, state.mCO2,
-                             extrapolate ? 1 : 0, out);
-    const v = new Float64Array(m.HEAPF64.buffer, out, 3 + n);
-    const status = text(m._web_status_name(v[0]));
+  function compute(model, input, extrapolate) {
+    m.HEAP32.fill(0, state >> 2, (state + LAYOUT.state.size) >> 2);
+    m.HEAPU32[state >> 2] = LAYOUT.state.size;
+    for (const name of ['T_K', 'P_bar', 'mNaCl', 'mCO2']) {
+      m.HEAPF64[(state + LAYOUT.state[name]) >> 3] = input[name];
+    }
+    m.HEAP32.fill(0, options >> 2, (options + LAYOUT.options.size) >> 2);
+    m.HEAPU32[options >> 2] = LAYOUT.options.size;
+    m.HEAP32[(options + LAYOUT.options.extrapolate) >> 2] = extrapolate ? 1 : 0;
+    m.HEAPU32[result >> 2] = sizes[model];
+    const status = text(m._brineph_status_string(m[COMPUTE[model]](state, options, result)));
     return {
       model,
-      state,
+      state: input,
+      extrapolate,
       status,
-      inRange: v[1] === 1,
+      inRange: m.HEAP32[(result + LAYOUT.result.inRange) >> 2] === 1,
       // A pH only with a status that has one: what the speciation computes
       // from a negative or non-finite input is no pH.
-      pH: HAS_PH.has(status) ? v[2] : NaN,
-      detail: text(m._web_last_detail()),
-      values: Array.from(v.subarray(3)),
+      pH: HAS_PH.has(status) ? m.HEAPF64[(result + LAYOUT.result.pH) >> 3] : NaN,
+      detail: text(result + LAYOUT.result.detail),
+      values: offsets[model].map((offset) => m.HEAPF64[(result + offset) >> 3]),
     };
   }
-  return { version: text(m._web_version()), columns, compute };
+  return { version: text(m._brineph_version()), columns, compute };
 }
 
 function run(job) {
@@ -78,7 +108,7 @@ function run(job) {
   job.curve.T.forEach((T_K, i) => {
     const r = lib.compute(job.model, { ...job.state, T_K }, false);
     const pHActivity = activity >= 0 && HAS_PH.has(r.status) ? r.values[activity] : NaN;
-    points.push({ T_K, status: r.status, pH: r.pH, pHActivity });
+    points.push({ T_K, status: r.status, inRange: r.inRange, detail: r.detail, pH: r.pH, pHActivity });
     const done = i === job.curve.T.length - 1;
     if (done || Date.now() - last >= CHUNK_MS) {
       postMessage({ type: 'curve', id: job.id, points, done });

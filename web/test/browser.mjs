@@ -23,39 +23,74 @@ const { chromium } = createRequire(path.join(path.resolve(args.modules), 'index.
 // Browser maths libraries may differ from glibc in the last bits.
 const PH_TOLERANCE = 1e-9;
 
-// One row per state; `expect` is the status the row is there to reach, so that
-// the table keeps covering what it claims to.
+// One row per state. `expect` lists the statuses the row is there to reach
+// ("status" or "status/detail"), so that the table keeps covering what it
+// claims to; `says` is a text the status must show, `never` one it must not.
 const STATES = [
-  { what: 'in range, no CO2', model: 'speciation', T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 0, expect: 'ok' },
-  { what: 'in range, CO2', model: 'speciation', T_K: 423.15, P_bar: 200, mNaCl: 2, mCO2: 0.5, expect: 'ok' },
-  { what: 'cold edge, pure water', model: 'speciation', T_K: 273.15, P_bar: 1, mNaCl: 0, mCO2: 0, expect: 'ok' },
-  { what: 'CO2 above its solubility', model: 'speciation', T_K: 323.15, P_bar: 50, mNaCl: 1, mCO2: 3, expect: 'ok' },
-  { what: 'NaCl above halite saturation', model: 'speciation', T_K: 298.15, P_bar: 100, mNaCl: 8, mCO2: 0, expect: 'ok' },
-  { what: 'Newton step limit', model: 'speciation', T_K: 493.42, P_bar: 896.74, mNaCl: 1.508, mCO2: 2.494, expect: 'iteration_cap' },
-  { what: 'below saturation', model: 'speciation', T_K: 473.15, P_bar: 5, mNaCl: 1, mCO2: 0.2, expect: 'pressure_below_saturation' },
-  { what: 'too hot', model: 'speciation', T_K: 573.15, P_bar: 200, mNaCl: 1, mCO2: 0.5, expect: 'out_of_range' },
-  { what: 'too much pressure', model: 'speciation', T_K: 373.15, P_bar: 1500, mNaCl: 1, mCO2: 0, expect: 'out_of_range' },
-  { what: 'negative NaCl', model: 'speciation', T_K: 373.15, P_bar: 100, mNaCl: -1, mCO2: 0, expect: 'undefined' },
-  { what: 'in range, no CO2', model: 'empirical', T_K: 573.15, P_bar: 200, mNaCl: 1, mCO2: 0, expect: 'ok' },
-  { what: 'in range, CO2', model: 'empirical', T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 1, expect: 'ok' },
-  { what: 'supercritical', model: 'empirical', T_K: 873.15, P_bar: 1000, mNaCl: 0.5, mCO2: 0.1, expect: 'ok' },
-  { what: 'steam', model: 'empirical', T_K: 473.15, P_bar: 5, mNaCl: 1, mCO2: 0, expect: 'pressure_below_saturation' },
-  { what: 'steam, CO2', model: 'empirical', T_K: 373.15, P_bar: 0.5, mNaCl: 1, mCO2: 1, expect: 'pressure_below_saturation' },
-  { what: 'too cold', model: 'empirical', T_K: 298.15, P_bar: 100, mNaCl: 1, mCO2: 0, expect: 'out_of_range' },
+  { what: 'in range, no CO2', model: 'speciation', T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 0, expect: ['ok'] },
+  { what: 'in range, CO2', model: 'speciation', T_K: 423.15, P_bar: 200, mNaCl: 2, mCO2: 0.5, expect: ['ok'] },
+  { what: 'cold edge, pure water', model: 'speciation', T_K: 273.15, P_bar: 1, mNaCl: 0, mCO2: 0, expect: ['ok'] },
+  { what: 'CO2 above its solubility', model: 'speciation', T_K: 323.15, P_bar: 50, mNaCl: 1, mCO2: 3, expect: ['ok'] },
+  { what: 'NaCl above halite saturation', model: 'speciation', T_K: 298.15, P_bar: 100, mNaCl: 8, mCO2: 0, expect: ['ok'] },
+  { what: 'Newton step limit', model: 'speciation', T_K: 493.42, P_bar: 896.74, mNaCl: 1.508, mCO2: 2.494,
+    expect: ['iteration_cap/newton_steps'], says: 'Compare it with nearby states on the chart' },
+  { what: 'below saturation', model: 'speciation', T_K: 473.15, P_bar: 5, mNaCl: 1, mCO2: 0.2, expect: ['pressure_below_saturation'] },
+  { what: 'too hot', model: 'speciation', T_K: 573.15, P_bar: 200, mNaCl: 1, mCO2: 0.5, expect: ['out_of_range'] },
+  { what: 'too much pressure', model: 'speciation', T_K: 373.15, P_bar: 1500, mNaCl: 1, mCO2: 0, expect: ['out_of_range'] },
+  { what: 'negative NaCl', model: 'speciation', T_K: 373.15, P_bar: 100, mNaCl: -1, mCO2: 0, expect: ['undefined'] },
+  { what: 'extrapolated in T', model: 'speciation', T_K: 548.15, P_bar: 200, mNaCl: 1, mCO2: 0, extrapolate: true,
+    expect: ['ok'], says: "25 K above the model's 523.15 K" },
+  { what: 'extrapolated in P, Newton step limit', model: 'speciation', T_K: 373.15, P_bar: 3534, mNaCl: 1, mCO2: 1,
+    extrapolate: true, expect: ['iteration_cap/newton_steps'], says: "2534 bar above the model's 1000 bar",
+    never: 'nearby states on the chart' },
+  { what: 'extrapolation ending on no solution', model: 'speciation', T_K: 600, P_bar: 535, mNaCl: 0, mCO2: 5,
+    extrapolate: true, expect: ['not_converged/carbon_balance'] },
+  { what: 'in range, no CO2', model: 'empirical', T_K: 573.15, P_bar: 200, mNaCl: 1, mCO2: 0, expect: ['ok'] },
+  { what: 'in range, CO2', model: 'empirical', T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 1, expect: ['ok'] },
+  { what: 'supercritical, dense', model: 'empirical', T_K: 873.15, P_bar: 1000, mNaCl: 0.5, mCO2: 0.1, expect: ['ok'] },
+  { what: 'steam', model: 'empirical', T_K: 473.15, P_bar: 5, mNaCl: 1, mCO2: 0, expect: ['pressure_below_saturation'] },
+  { what: 'steam, CO2', model: 'empirical', T_K: 373.15, P_bar: 0.5, mNaCl: 1, mCO2: 1, expect: ['pressure_below_saturation'] },
+  { what: 'too cold', model: 'empirical', T_K: 298.15, P_bar: 100, mNaCl: 1, mCO2: 0, expect: ['out_of_range'] },
+  // Vapour-like water above the critical temperature: never computed.
+  { what: 'vapour-like, 0.0017 g/cm3', model: 'empirical', T_K: 650, P_bar: 5, mNaCl: 1, mCO2: 0,
+    expect: ['out_of_range/vapour_density'] },
+  { what: 'vapour-like, 0.038 g/cm3', model: 'empirical', T_K: 673.15, P_bar: 100, mNaCl: 1, mCO2: 0,
+    expect: ['out_of_range/vapour_density'] },
+  { what: 'vapour-like, CO2', model: 'empirical', T_K: 700, P_bar: 200, mNaCl: 1, mCO2: 0.5, extrapolate: true,
+    expect: ['out_of_range/vapour_density'] },
 ];
 
-// phtable's pH and status for the states of one model, in their order.
-function phtableRows(model, states) {
+// What the status says for a status (and detail) whatever the state.
+const STATUS_SAYS = {
+  'out_of_range/vapour_density': 'is below 0.322 g/cm³',
+  pressure_below_saturation: 'water is steam',
+};
+
+// The statuses that are a result; of the others only steam and vapour-like
+// water keep one value, the empirical model's density.
+const RESULTS = ['ok', 'iteration_cap'];
+const densityOnly = (row) => row.status === 'pressure_below_saturation' ||
+                             (row.status === 'out_of_range' && row.status_detail === 'vapour_density');
+
+// phtable's rows (every column by name) for the states of one model, in their order.
+function phtableRows(model, states, extrapolate) {
   const csv = ['T_K,P_bar,mNaCl,mCO2', ...states.map((s) => `${s.T_K},${s.P_bar},${s.mNaCl},${s.mCO2}`)].join('\n');
-  const out = execFileSync(args.phtable, ['--model', model, '--threads', '1'], { input: `${csv}\n` }).toString();
-  const lines = out.split('\n').filter((l) => l && !l.startsWith('#'));
+  const out = execFileSync(args.phtable, ['--model', model, '--threads', '1', ...(extrapolate ? ['--extrapolate'] : [])],
+                           { input: `${csv}\n` }).toString();
+  return csvRows(out);
+}
+
+// A CSV text without comment lines as objects keyed by the header's names.
+function csvRows(text) {
+  const lines = text.split('\n').filter((l) => l && !l.startsWith('#'));
   const header = lines[0].split(',');
-  const at = (name) => header.indexOf(name);
   return lines.slice(1).map((line) => {
     const f = line.split(',');
-    return { status: f[at('status')], pH: Number(f[at('pH')].replace(/^nan$/, 'NaN')) };
+    return Object.fromEntries(header.map((name, i) => [name, f[i]]));
   });
 }
+
+const csvNumber = (text) => (text === undefined || text === '' ? undefined : Number(text.replace(/^nan$/, 'NaN')));
 
 // A static file server for the built site, on a free port of 127.0.0.1.
 const TYPES = {
@@ -88,13 +123,191 @@ function findChromium() {
 
 const sameNumber = (a, b) => (Number.isNaN(a) && Number.isNaN(b)) || Math.abs(a - b) <= PH_TOLERANCE;
 
-// Fills the form's fields ([id, value] pairs), computes, and waits until
+// Fills the form's fields ([id, value] pairs) and presses Enter in the last
+// (which computes in place of anything still running), then waits until
 // `done` matches; with a model, selects it first.
-async function compute(page, model, fields, done, timeout) {
+async function compute(page, model, fields, done, timeout = 240000) {
   if (model) await page.selectOption('#model', model);
   for (const [id, v] of fields) await page.fill(`#${id}`, String(v));
-  await page.click('#compute');
+  await page.press(`#${fields[fields.length - 1][0]}`, 'Enter');
   await page.waitForSelector(done, { timeout });
+}
+
+const stateFields = (s) => ['T_K', 'P_bar', 'mNaCl', 'mCO2'].map((id) => [id, s[id]]);
+
+// What the page shows of its result: status, pH, texts, the CSV it offers,
+// and how many numbers its tables show.
+async function shown(page) {
+  return page.evaluate(async () => {
+    const $ = (id) => document.getElementById(id);
+    const link = $('download-result');
+    return {
+      status: $('status').dataset.value,
+      text: $('status').textContent,
+      pH: $('pH').dataset.value,
+      caption: $('chart-caption').textContent,
+      csv: link.hidden || !link.href.startsWith('blob:') ? '' : await (await fetch(link.href)).text(),
+      numbers: $('details').hidden ? 0 : [...document.querySelectorAll('#tables td.num')].filter((c) => c.title).length,
+      button: $('compute').textContent,
+    };
+  });
+}
+
+// The page's result of one state against phtable's row: the same status,
+// detail and pH, and of the model's values exactly those that a state with
+// that status shows.
+function compare(s, got, want, failures) {
+  const fail = (text) => failures.push(`${s.model} ${s.what}: ${text}`);
+  const key = want.status_detail ? `${want.status}/${want.status_detail}` : want.status;
+  if (!s.expect.includes(key) && !s.expect.includes(want.status)) fail(`phtable gives ${key}, not ${s.expect.join(' or ')}`);
+  if (got.status !== want.status) fail(`status ${got.status}, phtable ${want.status}`);
+  const pH = got.pH === '' ? NaN : Number(got.pH);
+  // phtable's speciation rows may keep what was computed from an undefined
+  // input; the page shows a pH only with a result.
+  const wantPH = RESULTS.includes(want.status) ? csvNumber(want.pH) : NaN;
+  if (!sameNumber(pH, wantPH)) fail(`pH ${got.pH}, phtable ${want.pH}`);
+  for (const text of [s.says, STATUS_SAYS[key], STATUS_SAYS[want.status]].filter(Boolean)) {
+    if (!got.text.includes(text)) fail(`the status does not say "${text}": "${got.text}"`);
+  }
+  if (s.never && got.text.includes(s.never)) fail(`the status says "${s.never}": "${got.text}"`);
+  const [row] = csvRows(got.csv);
+  if (!row) return fail('no result to download');
+  if (row.status_detail !== want.status_detail) fail(`detail "${row.status_detail}", phtable "${want.status_detail}"`);
+  if (row.in_range !== want.in_range) fail(`in_range ${row.in_range}, phtable ${want.in_range}`);
+  const values = Object.keys(row).slice(Object.keys(row).indexOf('status_detail') + 1);
+  let present = 0;
+  for (const name of values) {
+    const wanted = csvNumber(want[name]) !== undefined &&
+                   (RESULTS.includes(want.status) || (densityOnly(want) && name === 'rho_g_cm3'));
+    const page = csvNumber(row[name]);
+    if ((page !== undefined) !== wanted) fail(`${name} is ${page === undefined ? 'not ' : ''}shown, phtable ${want[name]}`);
+    if (page !== undefined) present++;
+    if (name === 'rho_g_cm3' && wanted && Math.abs(page - csvNumber(want[name])) > 1e-9 * Math.abs(page)) {
+      fail(`rho_g_cm3 ${row[name]}, phtable ${want[name]}`);
+    }
+  }
+  if (got.numbers !== present) fail(`the tables show ${got.numbers} numbers, the download ${present}`);
+  if (got.caption.includes('NaN')) fail(`caption "${got.caption}"`);
+  if (got.button !== 'Compute') fail(`the button says ${got.button} after the curve`);
+}
+
+function watch(page, problems, requests = true) {
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
+  page.on('pageerror', (e) => problems.push(`exception: ${e.message}`));
+  if (requests) page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+  page.on('worker', (w) => w.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`worker console: ${m.text()}`);
+  }));
+}
+
+// Typos: each names its field and text, marks the field, and computes nothing.
+async function checkTypos(page, failures) {
+  const good = [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '0']];
+  const cases = [
+    { typed: [['T_K', '6O']], says: ["Temperature: '6O' is not a number"], marked: ['T_K'] },
+    { typed: [['T_C', '1OO']], says: ["Temperature: '1OO' is not a number"], marked: ['T_C'] },
+    { typed: [['P_bar', '1,000']], says: ["Pressure: '1,000' may mean 1000 or 1.000"], marked: ['P_bar'] },
+    { typed: [['mNaCl', ' '], ['mCO2', '1e999']],
+      says: ['NaCl added: no number entered', "CO₂ added: '1e999' is too large a number"], marked: ['mNaCl', 'mCO2'] },
+  ];
+  await page.selectOption('#model', 'speciation');
+  for (const c of cases) {
+    const fields = new Map([...good, ...c.typed]);
+    await compute(page, null, [...fields], '#status[data-value="invalid_input"]');
+    const got = await page.evaluate(() => ({
+      text: document.getElementById('status').textContent,
+      marked: [...document.querySelectorAll('[aria-invalid="true"]')].map((f) => f.id).sort(),
+      pH: document.getElementById('pH').textContent,
+      caption: document.getElementById('chart-caption').textContent,
+      button: document.getElementById('compute').textContent,
+    }));
+    const wrong = c.says.filter((t) => !got.text.includes(t));
+    if (wrong.length || got.marked.join() !== [...c.marked].sort().join() || got.pH !== '–' ||
+        got.caption.includes('NaN') || got.button !== 'Compute') {
+      failures.push(`typo ${JSON.stringify(c.typed)}: ${JSON.stringify(got)}`);
+    }
+  }
+  // A corrected field is no longer marked, and a decimal comma is read as the point.
+  await page.fill('#mNaCl', '1');
+  if (await page.getAttribute('#mNaCl', 'aria-invalid')) failures.push('corrected NaCl still marked');
+  await compute(page, null, [...good.slice(0, 1), ['P_bar', '100,5'], ...good.slice(2)], '#status[data-value="ok"]');
+  const state = await page.textContent('#result-state');
+  if (!state.includes('100.5 bar')) failures.push(`P '100,5': "${state}"`);
+}
+
+// The page's curve (its CSV download) against phtable over the same
+// temperatures, and a labelled band for each long run of one reason for no pH.
+async function checkCurve(page, model, s, failures) {
+  await compute(page, model, stateFields(s), '#chart[data-state="done"]');
+  const got = await page.evaluate(async () => ({
+    csv: await (await fetch(document.getElementById('download-curve').href)).text(),
+    labels: [...document.querySelectorAll('#chart .gap-label')].map((t) => t.textContent),
+    markerLine: document.querySelectorAll('#chart .marker-line').length,
+    curves: document.querySelectorAll('#chart polyline.curve').length,
+  }));
+  const points = csvRows(got.csv);
+  const want = phtableRows(model, points.map((p) => ({ ...s, T_K: p.T_K })), false);
+  const where = `${model} curve at ${s.P_bar} bar`;
+  points.forEach((p, i) => {
+    const w = want[i];
+    const wantPH = RESULTS.includes(w.status) ? csvNumber(w.pH) : NaN;
+    if (p.status !== w.status || p.status_detail !== w.status_detail || !sameNumber(csvNumber(p.pH), wantPH)) {
+      failures.push(`${where}, ${p.T_K} K: ${p.status} ${p.status_detail} ${p.pH}; phtable ${w.status} ${w.status_detail} ${w.pH}`);
+    }
+  });
+  const BAND = { pressure_below_saturation: 'steam', vapour_density: 'vapour' };
+  for (const [reason, label] of Object.entries(BAND)) {
+    const n = want.filter((w) => w.status_detail === reason || w.status === reason).length;
+    if (n >= 10 && !got.labels.some((t) => t.startsWith(label))) failures.push(`${where}: no ${label} band (${got.labels})`);
+  }
+  return got;
+}
+
+// Cancel: while the worker cannot finish (its module held back), the button
+// is a Cancel button; pressing it ends the worker and says "Cancelled", and
+// the next computation runs on a fresh worker.
+async function checkCancel(browser, base, problems, failures) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+  // The held request fails when its worker ends: that one is expected.
+  watch(page, problems, false);
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let first = true;
+  await page.route('**/brineph.wasm', async (route) => {
+    if (first) {
+      first = false;
+      await held;
+    }
+    await route.continue().catch(() => {});
+  });
+  try {
+    const started = page.waitForEvent('worker');
+    await page.goto(base);
+    const cancelled = await started;
+    const ended = new Promise((resolve) => cancelled.once('close', () => resolve(true)));
+    await page.waitForFunction(() => document.getElementById('compute').textContent === 'Cancel');
+    await page.click('#compute');
+    await page.waitForSelector('#status[data-value="cancelled"]');
+    const got = await page.evaluate(() => ({
+      button: document.getElementById('compute').textContent,
+      busy: document.getElementById('busy').textContent,
+      text: document.getElementById('status').textContent,
+      pH: document.getElementById('pH').textContent,
+    }));
+    if (got.button !== 'Compute' || got.busy !== 'Cancelled' || !got.text.startsWith('Cancelled') || got.pH !== '–') {
+      failures.push(`cancel: ${JSON.stringify(got)}`);
+    }
+    release();
+    const limit = new Promise((resolve) => { setTimeout(() => resolve(false), 30000).unref(); });
+    if (!await Promise.race([ended, limit])) failures.push('cancel: the cancelled worker was not ended');
+    await page.click('#compute');
+    await page.waitForSelector('#status[data-value="ok"]');
+    if (page.workers().length !== 1) failures.push(`cancel: ${page.workers().length} workers after a new computation`);
+  } finally {
+    release();
+    await page.close();
+  }
 }
 
 async function main() {
@@ -111,13 +324,7 @@ async function main() {
   const problems = [];  // console errors, failed requests, uncaught exceptions
   try {
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-    page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
-    page.on('pageerror', (e) => problems.push(`exception: ${e.message}`));
-    page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
-    page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
-    page.on('worker', (w) => w.on('console', (m) => {
-      if (m.type() === 'error') problems.push(`worker console: ${m.text()}`);
-    }));
+    watch(page, problems);
     await page.goto(base);
     await page.waitForSelector('#status[data-value]');
 
@@ -126,83 +333,50 @@ async function main() {
     const kelvin = await page.inputValue('#T_K');
     if (kelvin !== '373.15') failures.push(`°C 100 gave #T_K ${kelvin}, not 373.15`);
 
-    // A decimal comma is read as the point; a comma that may separate
-    // thousands is not read at all.
-    await page.selectOption('#model', 'speciation');
-    for (const [P, want, shown] of [['100,5', 'ok', '100.5 bar'], ['1,000', 'undefined', '? bar']]) {
-      await compute(page, null, [['T_K', '373.15'], ['P_bar', P], ['mNaCl', '1'], ['mCO2', '0']],
-                    '#status[data-value]', 120000);
-      const got = await page.evaluate(() => ({
-        status: document.getElementById('status').dataset.value,
-        state: document.getElementById('result-state').textContent,
-      }));
-      if (got.status !== want || !got.state.includes(shown)) {
-        failures.push(`P '${P}': status ${got.status}, "${got.state}"; expected ${want}, ${shown}`);
-      }
-    }
+    await checkTypos(page, failures);
 
     const expected = new Map();
     for (const model of ['speciation', 'empirical']) {
-      const states = STATES.filter((s) => s.model === model);
-      phtableRows(model, states).forEach((row, i) => expected.set(states[i], row));
+      for (const extrapolate of [false, true]) {
+        const states = STATES.filter((s) => s.model === model && !s.extrapolate === !extrapolate);
+        if (states.length) phtableRows(model, states, extrapolate).forEach((row, i) => expected.set(states[i], row));
+      }
     }
 
-    console.log('model       T_K      P_bar   mNaCl  mCO2  status (page / phtable)              pH page - phtable');
+    console.log('model       T_K      P_bar   mNaCl  mCO2  ext status (page / phtable)              pH page - phtable');
     for (const s of STATES) {
-      await compute(page, s.model, ['T_K', 'P_bar', 'mNaCl', 'mCO2'].map((id) => [id, s[id]]),
-                    '#status[data-value]', 120000);
-      const got = await page.evaluate(() => ({
-        status: document.getElementById('status').dataset.value,
-        pH: document.getElementById('pH').dataset.value,
-      }));
-      const pH = got.pH === '' ? NaN : Number(got.pH);
+      await page.setChecked('#extrapolate', Boolean(s.extrapolate));
+      await compute(page, s.model, stateFields(s), '#chart[data-state="done"]');
+      const got = await shown(page);
       const want = expected.get(s);
-      const line = `${s.model.padEnd(11)} ${String(s.T_K).padEnd(8)} ${String(s.P_bar).padEnd(7)} ` +
-                   `${String(s.mNaCl).padEnd(6)} ${String(s.mCO2).padEnd(5)} ` +
-                   `${`${got.status} / ${want.status}`.padEnd(36)} ${Number.isNaN(pH) ? '(none)' : (pH - want.pH).toExponential(2)}`;
-      console.log(line);
-      if (got.status !== want.status) failures.push(`${s.model} ${s.what}: status ${got.status}, phtable ${want.status}`);
-      // The page shows a pH only with a status that has one (phtable's
-      // speciation rows keep what was computed from an undefined input).
-      const wantPH = ['ok', 'iteration_cap'].includes(want.status) ? want.pH : NaN;
-      if (!sameNumber(pH, wantPH)) failures.push(`${s.model} ${s.what}: pH ${got.pH}, phtable ${want.pH}`);
-      if (want.status !== s.expect) failures.push(`${s.model} ${s.what}: phtable gives ${want.status}, not ${s.expect}`);
-    }
-
-    // An extrapolation that ends on a point failing a balance: no pH, and
-    // nothing of that point shown as a result.
-    await page.check('#extrapolate');
-    await compute(page, 'speciation', [['T_K', '600'], ['P_bar', '535'], ['mNaCl', '0'], ['mCO2', '5']],
-                  '#status[data-value]', 120000);
-    const failed = await page.evaluate(() => ({
-      status: document.getElementById('status').dataset.value,
-      pH: document.getElementById('pH').dataset.value,
-      notes: document.querySelectorAll('#notes li').length,
-      tables: document.getElementById('details').hidden,
-    }));
-    if (JSON.stringify(failed) !== JSON.stringify({ status: 'not_converged', pH: '', notes: 0, tables: true })) {
-      failures.push(`not_converged: ${JSON.stringify(failed)}`);
+      const pH = got.pH === '' ? NaN : Number(got.pH);
+      console.log(`${s.model.padEnd(11)} ${String(s.T_K).padEnd(8)} ${String(s.P_bar).padEnd(7)} ` +
+                  `${String(s.mNaCl).padEnd(6)} ${String(s.mCO2).padEnd(5)} ${s.extrapolate ? 'yes' : 'no '} ` +
+                  `${`${got.status} / ${want.status}`.padEnd(36)} ` +
+                  `${Number.isNaN(pH) ? '(none)' : (pH - csvNumber(want.pH)).toExponential(2)}`);
+      compare(s, got, want, failures);
     }
     await page.uncheck('#extrapolate');
 
-    // A pressure at which the water boils inside the range: the curve stops,
-    // the steam band is shaded, and the entered T (no pH) is still marked.
-    await compute(page, 'speciation',
-                  [['T_K', '473.15'], ['P_bar', '10'], ['mNaCl', '1'], ['mCO2', '0']],
-                  '#chart[data-state="done"]', 240000);
-    const steam = await page.evaluate(() => ({
-      curves: document.querySelectorAll('#chart polyline.curve').length,
-      gaps: [...document.querySelectorAll('#chart .gap-label')].map((t) => t.textContent),
-      markerLine: document.querySelectorAll('#chart .marker-line').length,
-    }));
-    if (steam.curves < 1 || !steam.gaps.some((t) => t.startsWith('steam')) || steam.markerLine !== 1) {
-      failures.push(`chart at 10 bar: ${JSON.stringify(steam)}`);
+    // The empirical model's range text names what it never computes.
+    await page.selectOption('#model', 'empirical');
+    const range = await page.textContent('#model-range');
+    if (!['saturation pressure', '647.096 K', '0.322 g/cm³'].every((t) => range.includes(t))) {
+      failures.push(`empirical range: "${range}"`);
     }
 
+    // Curves against phtable: steam below the saturation pressure and, for the
+    // empirical model, vapour-like water above the critical temperature are
+    // bands; the entered T (no pH) is still marked.
+    const steam = await checkCurve(page, 'speciation', { T_K: 473.15, P_bar: 10, mNaCl: 1, mCO2: 0 }, failures);
+    if (steam.curves < 1 || steam.markerLine !== 1) failures.push(`chart at 10 bar: ${JSON.stringify(steam)}`);
+    await checkCurve(page, 'empirical', { T_K: 700, P_bar: 50, mNaCl: 1, mCO2: 0 }, failures);
+
+    await checkCancel(browser, base, problems, failures);
+
     // The screenshot: a CO2-bearing brine, its curve complete.
-    await compute(page, 'speciation',
-                  [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '1.5']],
-                  '#chart[data-state="done"]', 240000);
+    await compute(page, 'speciation', stateFields({ T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 1.5 }),
+                  '#chart[data-state="done"]');
     const drawn = await page.evaluate(() => ({
       curves: document.querySelectorAll('#chart polyline.curve').length,
       marker: document.querySelectorAll('#chart .marker').length,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # phtable PROGRAM: a row is written as soon as it and every row before it are
 # done. The first row arrives while the slow states after it (far outside the
-# speciation model's range, seconds each) are still being calculated.
+# speciation model's range, each run to the work limit) are still being
+# calculated.
 set -euo pipefail
 phtable=$1
 source "$(dirname "$0")/phtable_slow_input.sh"

@@ -1,7 +1,8 @@
 # Sourced by the phtable tests that watch a run while it calculates: a scratch
 # folder $dir, removed at exit together with the phtable run whose process id
 # the test puts in $pid, and in it in.csv with one quick state, then eight slow
-# ones far outside the speciation model's range (seconds each).
+# ones far outside the speciation model's range (each runs to the work
+# limit, half a second or more).
 dir=$(mktemp -d)
 pid=
 trap 'if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$dir"' EXIT

@@ -18,8 +18,9 @@ check_png() {
   [[ $(head -c 4 "$1" | od -An -tx1 | tr -d ' ') == 89504e47 ]] || fail "$1 is not a PNG"
 }
 
-# The points of the curves: CURVES blocks (titles in order) of POINTS points
-# each, every one defined, in increasing T, and the pH of the first point.
+# The points of the curves: CURVES blocks (titles in order) with the counts of
+# points POINTS (one number for every curve, or one per curve), every point
+# defined, in increasing T, and the pH of the first point.
 check_curves() {
   local file=$1 curves=$2 points=$3 titles=$4 first=$5 got
   [[ ! -s err ]] || fail "gnuplot wrote to standard error: $(cat err)"
@@ -34,7 +35,11 @@ check_curves() {
     END { printf "%d", n; for (i = 1; i <= n; i++) printf " %d", count[i]
           printf " %s %s%s", titles, first_pH, bad }' "$file")
   local want="$curves"
-  for ((i = 0; i < curves; i++)); do want+=" $points"; done
+  if [[ $points == *" "* ]]; then
+    want+=" $points"
+  else
+    for ((i = 0; i < curves; i++)); do want+=" $points"; done
+  fi
   want+=" $titles $first"
   [[ $got == "$want" ]] || fail "$file: curves '$got', expected '$want'"
 }
@@ -47,8 +52,10 @@ done
 gnuplot -c "$script" both.csv speciation.txt speciation 2> err
 check_curves speciation.txt 4 6 '"0, 300 bar";"0, 1000 bar";"3, 300 bar";"3, 1000 bar";' \
   "$(awk -F, '$5 == "speciation" { printf "%.6g", $8; exit }' both.csv)"
+# The empirical curves stop where water turns vapour-like (below 0.322 g/cm3
+# above 647.096 K): after 673.15 K at 300 bar, 873.15 K at 1000 bar.
 gnuplot -c "$script" both.csv empirical.txt empirical 2> err
-check_curves empirical.txt 4 13 '"0, 300 bar";"0, 1000 bar";"3, 300 bar";"3, 1000 bar";' \
+check_curves empirical.txt 4 "7 11 7 11" '"0, 300 bar";"0, 1000 bar";"3, 300 bar";"3, 1000 bar";' \
   "$(awk -F, '$5 == "empirical" && $6 == "ok" { printf "%.6g", $8; exit }' both.csv)"
 
 printf '"Sample, ID",T_C,P_bar,mNaCl\n"a, 1",25,100,1\n"b, 2",100,100,1\n"c, 3",200,100,1\n' |

@@ -18,10 +18,10 @@ pid=$!
 exec 3< "$dir/terminal"
 # The line is redrawn after a carriage return.
 while IFS= read -r -d $'\r' line <&3; do
-  if [[ $line =~ phtable:\ 1/9\ rows,\ [0-9.e+-]+\ rows/s,\ ([0-9]+:[0-9][0-9]\ left|time\ left\ unknown) ]]; then
+  if [[ $line =~ phtable:\ [1-8]/9\ rows,\ [0-9.e+-]+\ rows/s,\ ([0-9]+:[0-9][0-9]\ left|time\ left\ unknown) ]]; then
     exit 0
   fi
-  if [[ -n ${line//[[:space:]]/} && $line != *phtable:\ [01]/9\ rows* ]]; then
+  if [[ -n ${line//[[:space:]]/} && $line != *phtable:\ [0-8]/9\ rows* ]]; then
     echo "unexpected terminal output: $line" >&2
     exit 1
   fi

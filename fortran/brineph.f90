@@ -1,0 +1,291 @@
+! brineph: pH of hot aqueous NaCl solutions, with and without dissolved CO2.
+!
+! The Fortran 2008 module over the library's C interface, brineph/brineph_c.h:
+! its structs as interoperable derived types, member for member, its statuses
+! and its calls, with array forms of the calls and Fortran strings for the
+! C ones, and nothing else of its own. The same models, statuses and numbers
+! bit for bit as the C and C++ interfaces; brineph/brineph.h says what the
+! models compute, their ranges and what each status means. No call prints,
+! stops the program or keeps anything between calls; any number of threads may
+! call at once.
+!
+!   use brineph
+!   type(brineph_state) :: s
+!   type(brineph_speciation_result) :: r
+!   s = brineph_state(T_K=373.15d0, P_bar=100d0, mNaCl=1d0, mCO2=1d0)
+!   if (brineph_speciate(s, result=r) == BRINEPH_OK) print *, r%pH
+!
+! Each type starts with the C struct's size, which the calls set: leave it
+! alone. A type grows as its C struct does, by members appended at its end.
+module brineph
+  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_long_long, &
+                                         c_null_char, c_ptr, c_size_t, c_sizeof
+  implicit none
+  private
+
+  public :: brineph_state, brineph_options, brineph_empirical_result, brineph_speciation_result
+  public :: brineph_speciate, brineph_empirical, brineph_status_string, brineph_status_detail
+  public :: brineph_version
+
+  ! What became of a state, as enum brineph_status. Only BRINEPH_OK and
+  ! BRINEPH_ITERATION_CAP are results.
+  integer, parameter, public :: BRINEPH_OK = 0
+  integer, parameter, public :: BRINEPH_OUT_OF_RANGE = 1
+  integer, parameter, public :: BRINEPH_PRESSURE_BELOW_SATURATION = 2
+  integer, parameter, public :: BRINEPH_ITERATION_CAP = 3
+  integer, parameter, public :: BRINEPH_NOT_CONVERGED = 4
+  integer, parameter, public :: BRINEPH_UNDEFINED = 5
+  ! Room for a status detail with its terminating NUL.
+  integer, parameter, public :: BRINEPH_DETAIL_SIZE = 64
+  ! Solver iterations one speciation state may take by default (work_limit 0).
+  integer(c_long_long), parameter, public :: BRINEPH_DEFAULT_WORK_LIMIT = 800000_c_long_long
+
+  ! One state: T in K, P in bar, the NaCl and CO2 added per kg of water
+  ! (mol/kg H2O).
+  type, bind(c) :: brineph_state
+    integer(c_int) :: size = 0
+    real(c_double) :: T_K
+    real(c_double) :: P_bar
+    real(c_double) :: mNaCl
+    real(c_double) :: mCO2 = 0
+  end type brineph_state
+
+  ! The options; every member's zero is its default.
+  type, bind(c) :: brineph_options
+    integer(c_int) :: size = 0
+    integer(c_int) :: extrapolate = 0  ! nonzero: compute outside the advertised range too
+    integer(c_int) :: fast = 0         ! speciation: nonzero for the fast mode
+    integer(c_int) :: diagnose = 0     ! speciation: keep a not_converged state's failing point
+    ! Speciation: the most solver iterations one state may take; 0 means
+    ! BRINEPH_DEFAULT_WORK_LIMIT, a negative value gives BRINEPH_UNDEFINED.
+    integer(c_long_long) :: work_limit = 0
+  end type brineph_options
+
+  ! The empirical model's result: status, in_range (1 or 0), pH,
+  ! status_detail (NUL-terminated: brineph_status_detail), then phtable's
+  ! further columns of the model by their names. NaN where not computed or
+  ! the state has no result.
+  type, bind(c) :: brineph_empirical_result
+    integer(c_int) :: size = 0
+    integer(c_int) :: status
+    integer(c_int) :: in_range
+    real(c_double) :: pH
+    character(kind=c_char) :: status_detail(BRINEPH_DETAIL_SIZE)
+    real(c_double) :: rho_g_cm3
+    real(c_double) :: density_fallback
+    real(c_double) :: logKw
+    real(c_double) :: logKs
+    real(c_double) :: logKa
+    real(c_double) :: logK1
+    real(c_double) :: logK2
+    real(c_double) :: cubic_D_positive
+    real(c_double) :: x1_mol_kg
+    real(c_double) :: x2_mol_kg
+    real(c_double) :: x3_mol_kg
+  end type brineph_empirical_result
+
+  ! The speciation model's result, laid out as the empirical one's.
+  type, bind(c) :: brineph_speciation_result
+    integer(c_int) :: size = 0
+    integer(c_int) :: status
+    integer(c_int) :: in_range
+    real(c_double) :: pH
+    character(kind=c_char) :: status_detail(BRINEPH_DETAIL_SIZE)
+    real(c_double) :: pH_activity
+    real(c_double) :: mH_mol_kg
+    real(c_double) :: mOH_mol_kg
+    real(c_double) :: mHCO3_mol_kg
+    real(c_double) :: mCO3_mol_kg
+    real(c_double) :: mCO2aq_mol_kg
+    real(c_double) :: mCa_mol_kg
+    real(c_double) :: mCaHCO3_mol_kg
+    real(c_double) :: mCaCO3aq_mol_kg
+    real(c_double) :: calcite_mol_kg
+    real(c_double) :: CO2gas_mol_kg
+    real(c_double) :: mNa_mol_kg
+    real(c_double) :: mCl_mol_kg
+    real(c_double) :: gammaH
+    real(c_double) :: gammaOH
+    real(c_double) :: gammaHCO3
+    real(c_double) :: gammaCO3
+    real(c_double) :: gammaCO2aq
+    real(c_double) :: gammaCa
+    real(c_double) :: gammaCaHCO3
+    real(c_double) :: gammaCaCO3aq
+    real(c_double) :: gammaNa
+    real(c_double) :: gammaCl
+    real(c_double) :: aw
+    real(c_double) :: NaCl_dissolved_mol_kg
+    real(c_double) :: CO2_dissolved_mol_kg
+    real(c_double) :: CO2_gas_mol_kg
+    real(c_double) :: yH2O_gas
+    real(c_double) :: solver_calls
+    real(c_double) :: activity_passes
+    real(c_double) :: newton_steps
+  end type brineph_speciation_result
+
+  ! status = brineph_speciate(state, options, result): one state, options
+  ! optional (brineph_speciate(s, result=r) for the defaults). The result is
+  ! written whole and its status returned.
+  ! statuses = brineph_speciate(state, options, result) with rank-1 arrays
+  ! state and result: each state(i) into result(i), the statuses returned; a
+  ! state without a result element (result smaller than state) is
+  ! BRINEPH_UNDEFINED.
+  interface brineph_speciate
+    module procedure speciate_one, speciate_many
+  end interface brineph_speciate
+
+  ! The empirical model, called as brineph_speciate.
+  interface brineph_empirical
+    module procedure empirical_one, empirical_many
+  end interface brineph_empirical
+
+  ! The status detail of a result as a Fortran string, "" where none.
+  interface brineph_status_detail
+    module procedure speciation_detail, empirical_detail
+  end interface brineph_status_detail
+
+  interface
+    integer(c_int) function c_speciate(state, options, result) bind(c, name="brineph_speciate")
+      import :: c_int, brineph_state, brineph_options, brineph_speciation_result
+      type(brineph_state), intent(in) :: state
+      type(brineph_options), intent(in) :: options
+      type(brineph_speciation_result), intent(inout) :: result
+    end function c_speciate
+
+    integer(c_int) function c_empirical(state, options, result) bind(c, name="brineph_empirical")
+      import :: c_int, brineph_state, brineph_options, brineph_empirical_result
+      type(brineph_state), intent(in) :: state
+      type(brineph_options), intent(in) :: options
+      type(brineph_empirical_result), intent(inout) :: result
+    end function c_empirical
+
+    type(c_ptr) function c_status_string(status) bind(c, name="brineph_status_string")
+      import :: c_int, c_ptr
+      integer(c_int), value :: status
+    end function c_status_string
+
+    type(c_ptr) function c_version() bind(c, name="brineph_version")
+      import :: c_ptr
+    end function c_version
+
+    integer(c_size_t) function c_strlen(text) bind(c, name="strlen")
+      import :: c_ptr, c_size_t
+      type(c_ptr), value :: text
+    end function c_strlen
+  end interface
+
+contains
+
+  ! The state and options as the C interface takes them, sized.
+  subroutine sized(state, options, s, o)
+    type(brineph_state), intent(in) :: state
+    type(brineph_options), intent(in), optional :: options
+    type(brineph_state), intent(out) :: s
+    type(brineph_options), intent(out) :: o
+    s = state
+    s%size = int(c_sizeof(s), c_int)
+    if (present(options)) o = options
+    o%size = int(c_sizeof(o), c_int)
+  end subroutine sized
+
+  integer function speciate_one(state, options, result) result(status)
+    type(brineph_state), intent(in) :: state
+    type(brineph_options), intent(in), optional :: options
+    type(brineph_speciation_result), intent(out) :: result
+    type(brineph_state) :: s
+    type(brineph_options) :: o
+    call sized(state, options, s, o)
+    result%size = int(c_sizeof(result), c_int)
+    status = int(c_speciate(s, o, result))
+  end function speciate_one
+
+  integer function empirical_one(state, options, result) result(status)
+    type(brineph_state), intent(in) :: state
+    type(brineph_options), intent(in), optional :: options
+    type(brineph_empirical_result), intent(out) :: result
+    type(brineph_state) :: s
+    type(brineph_options) :: o
+    call sized(state, options, s, o)
+    result%size = int(c_sizeof(result), c_int)
+    status = int(c_empirical(s, o, result))
+  end function empirical_one
+
+  function speciate_many(state, options, result) result(statuses)
+    type(brineph_state), intent(in) :: state(:)
+    type(brineph_options), intent(in), optional :: options
+    type(brineph_speciation_result), intent(out) :: result(:)
+    integer :: statuses(size(state))
+    integer :: i
+    statuses = BRINEPH_UNDEFINED
+    do i = 1, min(size(state), size(result))
+      statuses(i) = speciate_one(state(i), options, result(i))
+    end do
+  end function speciate_many
+
+  function empirical_many(state, options, result) result(statuses)
+    type(brineph_state), intent(in) :: state(:)
+    type(brineph_options), intent(in), optional :: options
+    type(brineph_empirical_result), intent(out) :: result(:)
+    integer :: statuses(size(state))
+    integer :: i
+    statuses = BRINEPH_UNDEFINED
+    do i = 1, min(size(state), size(result))
+      statuses(i) = empirical_one(state(i), options, result(i))
+    end do
+  end function empirical_many
+
+  ! The status's name as phtable prints it ("ok", "out_of_range", ...);
+  ! "undefined" for a value that is no status.
+  function brineph_status_string(status) result(name)
+    integer, intent(in) :: status
+    character(len=:), allocatable :: name
+    name = from_c(c_status_string(int(status, c_int)))
+  end function brineph_status_string
+
+  ! The library's version, "0.2.0".
+  function brineph_version() result(version)
+    character(len=:), allocatable :: version
+    version = from_c(c_version())
+  end function brineph_version
+
+  function speciation_detail(result) result(detail)
+    type(brineph_speciation_result), intent(in) :: result
+    character(len=:), allocatable :: detail
+    detail = until_nul(result%status_detail)
+  end function speciation_detail
+
+  function empirical_detail(result) result(detail)
+    type(brineph_empirical_result), intent(in) :: result
+    character(len=:), allocatable :: detail
+    detail = until_nul(result%status_detail)
+  end function empirical_detail
+
+  ! A NUL-terminated C string of the library.
+  function from_c(text) result(s)
+    type(c_ptr), intent(in) :: text
+    character(len=:), allocatable :: s
+    character(kind=c_char), pointer :: chars(:)
+    call c_f_pointer(text, chars, [c_strlen(text)])
+    s = until_nul(chars)
+  end function from_c
+
+  ! The characters of an array before its first NUL.
+  function until_nul(chars) result(s)
+    character(kind=c_char), intent(in) :: chars(:)
+    character(len=:), allocatable :: s
+    integer :: i, n
+    n = size(chars)
+    do i = 1, size(chars)
+      if (chars(i) == c_null_char) then
+        n = i - 1
+        exit
+      end if
+    end do
+    allocate(character(len=n) :: s)
+    do i = 1, n
+      s(i:i) = chars(i)
+    end do
+  end function until_nul
+
+end module brineph
