@@ -4,6 +4,7 @@
 
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/bits_memo.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -49,7 +50,7 @@ void PF(double T, double P, double& X) {
   const double Q2 = ((S4 - S3) - 0.0225f * Q3) / 2;
   const double Q1 = Q3 / 16 + (S3 - 8 * Q2);
   const double Q0 = (S1 - 4 * Q1 - 16 * Q2) - Q3 / 4;
-  const double x = std::log(P);
+  const double x = elem::log(P);
   if (x >= kLinearStart) {
     X = B0 + B1 * x;
   } else if (x <= kQuadraticEnd) {
@@ -65,7 +66,7 @@ void FRACTION_H2O(double T, double P, double AW, double& y) {
   FUGACITY_H2O(T, Psat * kPaPerBar, lnphi_sat);
   double X = 0;
   PF(T, P, X);
-  y = std::exp(lnphi_sat) * std::exp(X) * AW * Psat / P / P;
+  y = elem::exp(lnphi_sat) * elem::exp(X) * AW * Psat / P / P;
 }
 
 }  // namespace brine
