@@ -5,6 +5,7 @@
 
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/PITZER_C_water.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -27,7 +28,7 @@ constexpr TemperatureFunction kDk2  {-535.4509f,   0,             27345.82f,  0,
 
 // ((a + b*T) + c/T) + d/T^2 + e*ln T.
 double temperature_function(const TemperatureFunction& f, double T) {
-  return f[kA] + f[kB] * T + f[kC] / T + f[kD] / (T * T) + f[kE] * std::log(T);
+  return f[kA] + f[kB] * T + f[kC] / T + f[kD] / (T * T) + f[kE] * elem::log(T);
 }
 
 // From this temperature on (single precision, just below 373.15 K) the
@@ -47,7 +48,7 @@ double CLOGKW(double T, double P) {
   const double A = -3245.2f / T - 4.098f + 223620 / (T * T) - 39840000 / (T * T * T);
   const double B = -1262.3f / T + 13.957f + 856410 / (T * T);
   const double rho = ROUW(T, P) / 1000000;
-  return A + B * std::log10(rho);
+  return A + B * elem::log10(rho);
 }
 
 double CLNKS1(double T) {

@@ -10,6 +10,7 @@
 
 #include "thermo/PITZER_C.h"
 #include "thermo/bits.h"
+#include "thermo/elementary.h"
 
 namespace brine::pitzer_detail {
 
@@ -48,20 +49,22 @@ inline void set_pair(PzData& pz, int i, int j) {
 
 // exp(-x) and the Debye-Hueckel integral functions g(x) and g'(x), x > 0.
 inline void exp_g_gprime(double x, double& e, double& gx, double& gpx) {
-  e = std::exp(-x);
+  e = elem::exp(-x);
   gx = 2.0 * (1.0 - (1.0 + x) * e) / (x * x);
   gpx = -2.0 * (1.0 - (1.0 + x + x * x / 2.0) * e) / (x * x);
 }
 
-// BDK into the Clenshaw sums of the record pz.
-inline void bdk(PzData& pz, double x) {
+// BDK into the Clenshaw sums of the record pz, at x = xb.x. The powers of x
+// here and in jay_of_sums share the base xb.
+inline void bdk(PzData& pz, const elem::PowBase& xb) {
+  const double x = xb.x;
   int L = 1;
   double z = 0.0;
   if (x <= 1.0) {
-    z = 4.0 * std::pow(x, 0.2) - 2.0;
+    z = 4.0 * elem::pow(xb, 0.2) - 2.0;
   } else {
     L = 2;
-    z = 40.0 * std::pow(x, -0.1) / 9.0 - 22.0 / 9.0;
+    z = 40.0 * elem::pow(xb, -0.1) / 9.0 - 22.0 / 9.0;
   }
   auto& b = pz.CHEB_B;
   auto& d = pz.CHEB_D;
@@ -87,11 +90,12 @@ inline void bdk(PzData& pz, double x) {
 
 // J(x), or x dJ/dx when `prime`, from the Clenshaw sums of the record pz: the
 // one routine behind JAY and JAY_PRIME.
-inline double jay_of_sums(const PzData& pz, double x, bool prime) {
+inline double jay_of_sums(const PzData& pz, const elem::PowBase& xb, bool prime) {
+  const double x = xb.x;
   const auto& b = pz.CHEB_B;
   const auto& d = pz.CHEB_D;
   if (!prime) return x / 4.0 - 1.0 + (b[0] - b[2]) / 2.0;
-  const double dz = x <= 1.0 ? 0.8 * std::pow(x, -0.8) : -4.0 * std::pow(x, -1.1) / 9.0;
+  const double dz = x <= 1.0 ? 0.8 * elem::pow(xb, -0.8) : -4.0 * elem::pow(xb, -1.1) / 9.0;
   return x * (0.25 + dz * (d[0] - d[2]) / 2.0);
 }
 
@@ -106,7 +110,7 @@ double aphi_at(double T, double P);
 inline void store_osmotic(PzData& pz, double S, double sum_m, double& AW) {
   const double phi = 1.0 + 2.0 * S / sum_m;
   pz.OSMCOEF = phi;
-  AW = std::exp(-sum_m * phi / kWaterMolality);
+  AW = elem::exp(-sum_m * phi / kWaterMolality);
 }
 
 // The Pitzer equations for any slot counts, step by step with the pair

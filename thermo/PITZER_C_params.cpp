@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "thermo/PITZER_C_water.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -16,7 +17,7 @@ namespace brine {
 double PPCAL(double T, double P, const double* q) {
   const double P2 = P * P;
   const double P3 = P * P * P;
-  return q[0] / T + q[1] + q[2] * P + q[3] * P2 + q[4] * P3 + q[5] * std::log(T) +
+  return q[0] / T + q[1] + q[2] * P + q[3] * P2 + q[4] * P3 + q[5] * elem::log(T) +
          (q[6] + q[7] * P + q[8] * P2 + q[9] * P3) * T +
          (q[10] + q[11] * P + q[12] * P2) * (T * T) +
          (q[13] + q[14] * P + q[15] * P2 + q[16] * P3) / (T - 227) +
@@ -24,18 +25,18 @@ double PPCAL(double T, double P, const double* q) {
 }
 
 double PP2CAL(double T, double P, const double* r) {
-  return r[0] + r[1] * P + (r[2] + r[3] * P) / T + r[4] * std::log(T) + (r[5] + r[6] * P) * T +
+  return r[0] + r[1] * P + (r[2] + r[3] * P) / T + r[4] * elem::log(T) + (r[5] + r[6] * P) * T +
          (r[7] + r[8] * P) * (T * T) + r[9] / (T - 227) + (r[10] + r[11] * P) / (647 - T);
 }
 
 double CALH(double T, double P, const double* h) {
   const double rho = ROUW(T, P) / 1000;
-  return h[0] + h[1] * std::log(rho / 997) + h[2] * (rho - 997) + h[3] * (T - 298.15f) +
+  return h[0] + h[1] * elem::log(rho / 997) + h[2] * (rho - 997) + h[3] * (T - 298.15f) +
          h[4] * (P - 1);
 }
 
 double CALP(double T, const double* p) {
-  return p[0] + p[1] * T + p[2] / T + p[3] * std::log(T) + p[4] / (T - 263) + p[5] * (T * T) +
+  return p[0] + p[1] * T + p[2] / T + p[3] * elem::log(T) + p[4] / (T - 263) + p[5] * (T * T) +
          p[6] / (680 - T) + p[7] / (T - 227);
 }
 
@@ -48,8 +49,8 @@ double CALU(double T, const double* s) {
 double CAL11(double T, double P, const double* c) {
   const double d630 = 630 - T;
   return c[0] + c[1] * T + c[2] / T + c[3] * (T * T) + c[4] / d630 + c[5] * P +
-         c[6] * P * std::log(T) + c[7] * P / T + c[8] * P / d630 + c[9] * (P * P) / (d630 * d630) +
-         c[10] * T * std::log(P);
+         c[6] * P * elem::log(T) + c[7] * P / T + c[8] * P / d630 + c[9] * (P * P) / (d630 * d630) +
+         c[10] * T * elem::log(P);
 }
 
 // ---------------------------------------------------------------------------

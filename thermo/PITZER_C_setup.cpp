@@ -7,6 +7,7 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/PITZER_C_internal.h"
 #include "thermo/PITZER_C_params.h"
+#include "thermo/elementary.h"
 #include "thermo/thread_record.h"
 
 namespace brine {
@@ -134,8 +135,8 @@ void evaluate_setup(double T, double P) {
   // Calcium parameters; literals with f are single precision, the others
   // double.
   const double T2 = T * T;
-  const double ln_t = std::log(T);
-  const double ln_p = std::log(P);
+  const double ln_t = elem::log(T);
+  const double ln_p = elem::log(P);
   set_capar(kParBeta0, kIonCa, kIonOH, 415.172956 / T + 0.000264073944 * T - 1.58105653);
   set_capar(kParBeta1, kIonCa, kIonOH, -0.2303);
   set_theta(kIonH, kIonCa, 0.0968627332);

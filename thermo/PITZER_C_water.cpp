@@ -5,6 +5,7 @@
 
 #include "thermo/VIRIAL_EOS.h"
 #include "thermo/bits_memo.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -55,12 +56,12 @@ double ROUW(double T, double P) {
 namespace {
 
 double dielectric(double T, double P) {
-  const double D1000 = U1 * std::exp(U2 * T + U3 * (T * T));
+  const double D1000 = U1 * elem::exp(U2 * T + U3 * (T * T));
   const double Cd = U4 + U5 / (T + U6);
   const double Bd = U7 + U8 / T + U9 * T;
   const double ratio = (Bd + P) / (Bd + 1000);
   if (!(ratio > 0)) return std::numeric_limits<double>::quiet_NaN();
-  return D1000 + Cd * std::log(ratio);
+  return D1000 + Cd * elem::log(ratio);
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ double APHI(double T, double P) {
   const double s = std::sqrt(2 * kPi * kAvogadro * ROUW(T, P) / 1000);
   const double e = kElementaryCharge;
   const double q = e * e / (4 * kPi * kVacuumPermittivity * D(T, P) * kBoltzmann * T);
-  return s * std::pow(q, 1.5) / 3;
+  return s * elem::pow(q, 1.5) / 3;
 }
 
 }  // namespace brine

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "thermo/elementary.h"
 #include "thermo/iapws95.h"
 
 namespace brine {
@@ -17,7 +18,7 @@ QuickphWater quickph_water(double T, double P) {
   water.vapour = IAPWS95_SOLVE.VAPOUR;
   water.vapour_like = T >= kCriticalTemperature && water.rho < kCriticalDensity;
   water.derivative_vanished = IAPWS95_SOLVE.DERIVATIVE_VANISHED;
-  water.Lrho = static_cast<float>(std::log10(water.rho));
+  water.Lrho = static_cast<float>(elem::log10(water.rho));
   return water;
 }
 
@@ -31,17 +32,17 @@ QuickphConstants quickph_constants(double T, float Lrho) {
   const double lrho = Lrho;
   QuickphConstants K{};
 
-  const double A = (5406 / T - 51.19) + 9.323 * std::log10(T);
+  const double A = (5406 / T - 51.19) + 9.323 * elem::log10(T);
   const double k = 10.2f - 1 / quickph_salt_S(T);
   K.logKs = (lrho + 1.7443712f) * k + A;
-  K.Ks = std::pow(10.0, K.logKs);
+  K.Ks = elem::pow(elem::kTen, K.logKs);
 
   K.logKw = (-39840000 / T / T / T + ((-3245.2 / T - 4.098) + 223620 / T / T)) +
             ((-1262.3 / T + 13.957) + 856410 / T / T) * lrho;
-  K.Kw = std::pow(10.0, K.logKw);
+  K.Kw = elem::pow(elem::kTen, K.logKw);
 
   K.logKa = (3874.9f / T - 5.405f) + 14.93f * lrho;
-  K.Ka = std::pow(10.0, K.logKa);
+  K.Ka = elem::pow(elem::kTen, K.logKa);
   return K;
 }
 
@@ -57,7 +58,7 @@ QuickphResult quickph_solve(double T, const QuickphWater& water, double m) {
   QuickphResult r{};
   r.water = water;
   r.K = quickph_constants(T, r.water.Lrho);
-  r.pH = -std::log10(quickph_hydrogen_term(r.K, m)) / 2;
+  r.pH = -elem::log10(quickph_hydrogen_term(r.K, m)) / 2;
   return r;
 }
 

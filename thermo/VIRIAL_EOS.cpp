@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "thermo/elementary.h"
+
 namespace brine {
 
 namespace {
@@ -53,7 +55,7 @@ double virial_residual(const VirialEos& eos, double T, double P, double V) {
   const auto [Tr, Pr, Vr] = reduce(eos, T, P, V);
   const auto [Bv, Cv, Dv, Ev, Fv, Vr2, Vr4, Vr5] = terms(eos, Tr, Vr);
   const double Z = 1 + Bv / Vr + Cv / Vr2 + Dv / Vr4 + Ev / Vr5 +
-                   (Fv / Vr2) * (eos.beta + eos.gamma / Vr2) * std::exp(-eos.gamma / Vr2);
+                   (Fv / Vr2) * (eos.beta + eos.gamma / Vr2) * elem::exp(-eos.gamma / Vr2);
   return Z - Pr * Vr / Tr;
 }
 
@@ -63,8 +65,8 @@ double virial_ln_phi(const VirialEos& eos, double T, double P, double V) {
   const auto [Bv, Cv, Dv, Ev, Fv, Vr2, Vr4, Vr5] = terms(eos, Tr, Vr);
   const double beta = eos.beta;
   const double gamma = eos.gamma;
-  return Z - 1 - std::log(Z) + Bv / Vr + Cv / (2 * Vr2) + Dv / (4 * Vr4) + Ev / (5 * Vr5) +
-         (Fv / (2 * gamma)) * (beta + 1 - (beta + 1 + gamma / Vr2) * std::exp(-gamma / Vr2));
+  return Z - 1 - elem::log(Z) + Bv / Vr + Cv / (2 * Vr2) + Dv / (4 * Vr4) + Ev / (5 * Vr5) +
+         (Fv / (2 * gamma)) * (beta + 1 - (beta + 1 + gamma / Vr2) * elem::exp(-gamma / Vr2));
 }
 
 VirialRoot virial_volume_root(VirialResidual residual, double T, double P,
