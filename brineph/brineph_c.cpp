@@ -28,6 +28,8 @@ static_assert(BRINEPH_NOT_CONVERGED == static_cast<int>(brineph::Status::not_con
 static_assert(BRINEPH_UNDEFINED == static_cast<int>(brineph::Status::undefined));
 static_assert(BRINEPH_DETAIL_SIZE == brineph::kDetailSize);
 static_assert(BRINEPH_DEFAULT_WORK_LIMIT == brineph::kDefaultWorkLimit);
+static_assert(BRINEPH_CO2_SATURATED == brineph::kCO2Saturated);
+static_assert(BRINEPH_SUSPECT_MOLALITY == brineph::kSuspectMolality);
 
 // The sizes of this version's structs: a smaller size is no struct of this
 // interface. A later version that appends members keeps these (the end of
@@ -214,6 +216,38 @@ const char* brineph_status_string(int status) noexcept {
 
 const char* brineph_version(void) noexcept {
   return brineph::version();
+}
+
+int brineph_suspect_molality(double molality) noexcept {
+  return brineph::suspect_molality(molality) ? 1 : 0;
+}
+
+double brineph_mNaCl_from_wt_pct(double w) noexcept {
+  return brineph::mNaCl_from_wt_pct(w);
+}
+
+double brineph_mNaCl_from_g_per_kg_water(double g) noexcept {
+  return brineph::mNaCl_from_g_per_kg_water(g);
+}
+
+double brineph_mNaCl_from_ppm(double c) noexcept {
+  return brineph::mNaCl_from_ppm(c);
+}
+
+double brineph_P_bar_from_MPa(double P_MPa) noexcept {
+  return brineph::P_bar_from_MPa(P_MPa);
+}
+
+double brineph_P_bar_from_psia(double P_psia) noexcept {
+  return brineph::P_bar_from_psia(P_psia);
+}
+
+double brineph_T_K_from_C(double T_C) noexcept {
+  return brineph::T_K_from_C(T_C);
+}
+
+double brineph_T_K_from_F(double T_F) noexcept {
+  return brineph::T_K_from_F(T_F);
 }
 
 int brineph_column_count(int model) noexcept {
