@@ -222,33 +222,17 @@ int brineph_suspect_molality(double molality) noexcept {
   return brineph::suspect_molality(molality) ? 1 : 0;
 }
 
-double brineph_mNaCl_from_wt_pct(double w) noexcept {
-  return brineph::mNaCl_from_wt_pct(w);
-}
-
-double brineph_mNaCl_from_g_per_kg_water(double g) noexcept {
-  return brineph::mNaCl_from_g_per_kg_water(g);
-}
-
-double brineph_mNaCl_from_ppm(double c) noexcept {
-  return brineph::mNaCl_from_ppm(c);
-}
-
-double brineph_P_bar_from_MPa(double P_MPa) noexcept {
-  return brineph::P_bar_from_MPa(P_MPa);
-}
-
-double brineph_P_bar_from_psia(double P_psia) noexcept {
-  return brineph::P_bar_from_psia(P_psia);
-}
-
-double brineph_T_K_from_C(double T_C) noexcept {
-  return brineph::T_K_from_C(T_C);
-}
-
-double brineph_T_K_from_F(double T_F) noexcept {
-  return brineph::T_K_from_F(T_F);
-}
+// The conversions, each brineph_NAME over brineph::NAME.
+#define BRINEPH_CONVERSION(name) \
+  double brineph_##name(double x) noexcept { return brineph::name(x); }
+BRINEPH_CONVERSION(mNaCl_from_wt_pct)
+BRINEPH_CONVERSION(mNaCl_from_g_per_kg_water)
+BRINEPH_CONVERSION(mNaCl_from_ppm)
+BRINEPH_CONVERSION(P_bar_from_MPa)
+BRINEPH_CONVERSION(P_bar_from_psia)
+BRINEPH_CONVERSION(T_K_from_C)
+BRINEPH_CONVERSION(T_K_from_F)
+#undef BRINEPH_CONVERSION
 
 int brineph_column_count(int model) noexcept {
   switch (model) {
