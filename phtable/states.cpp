@@ -306,6 +306,13 @@ std::string map_advice(std::string_view column, const LooksLike& l) {
   return out;
 }
 
+// A file of another separator, ';' or a tab, as the message names it.
+std::string separated_by(const std::string& line, char separator) {
+  return line + ": the fields are separated by " + (separator == ';' ? "semicolons" : "tabs") +
+         ": phtable reads CSV separated by commas (save the sheet as CSV with commas and decimal "
+         "points)";
+}
+
 constexpr unsigned char kBom[] = {0xef, 0xbb, 0xbf};
 constexpr std::size_t kBomSize = sizeof kBom;
 
@@ -489,10 +496,7 @@ bool CsvStateReader::feed(std::string_view chunk) {
           end_field();
         } else if (!line_end && !blank(c) && !record_broken_) {
           if (!have_header_ && (c == ';' || c == '\t')) {
-            fail("line " + std::to_string(line_) + ": the fields are separated by " +
-                 (c == ';' ? "semicolons" : "tabs") +
-                 ": phtable reads CSV separated by commas (save the sheet as CSV with commas "
-                 "and decimal points)");
+            fail(separated_by("line " + std::to_string(line_), c));
             return false;
           }
           record_broken_ = true;
@@ -559,9 +563,7 @@ void CsvStateReader::read_header() {
   }
   for (const char separator : {';', '\t'}) {
     if (any_input || names_.empty() || names_[0].find(separator) == std::string::npos) continue;
-    fail(line + ": the fields are separated by " + (separator == ';' ? "semicolons" : "tabs") +
-         ": phtable reads CSV separated by commas (save the sheet as CSV with commas and "
-         "decimal points)");
+    fail(separated_by(line, separator));
     return;
   }
 
