@@ -44,6 +44,10 @@ constexpr double kWaterPMax = 10000;
 // Why a state is out_of_range where it is more than outside the advertised range.
 constexpr std::string_view kOutsideWaterDomain = "outside_water_domain";
 constexpr std::string_view kVapourDensity = "vapour_density";
+constexpr std::string_view kNoSolubility = "no_solubility";
+
+// Molar mass of NaCl, g/mol.
+constexpr double kMolarMassNaCl = 58.443;
 
 // A pH is a finite number or NaN: the logarithm of a molality that is 0 or
 // infinite gives no pH.
@@ -51,9 +55,14 @@ double pH_or_nan(double pH) {
   return std::isfinite(pH) ? pH : kNaN;
 }
 
-// Finite, not negative, and a temperature above 0 K (-0 is no temperature).
+bool saturated(const State& s) {
+  return s.mCO2 == kCO2Saturated;
+}
+
+// Finite, not negative (a CO2-saturated mCO2 aside), and a temperature above
+// 0 K (-0 is no temperature).
 bool inputs_defined(const State& s) {
-  for (const double x : {s.T_K, s.P_bar, s.mNaCl, s.mCO2}) {
+  for (const double x : {s.T_K, s.P_bar, s.mNaCl, saturated(s) ? 0.0 : s.mCO2}) {
     if (!std::isfinite(x) || x < 0) return false;
   }
   return s.T_K > 0;
@@ -236,7 +245,17 @@ Empirical empirical_result(const State& state, const Options& options) {
     return r;
   }
   if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
-  empirical_values(r, state, water);
+  State s = state;
+  if (saturated(state)) {
+    // The CO2 the speciation model dissolves at this state, from a result.
+    Options solubility = options;
+    solubility.extrapolate = false;
+    solubility.diagnose = false;
+    const Speciation sp = speciate(state, solubility);
+    if (sp.status != Status::ok) return out_of_range(r, kNoSolubility);
+    s.mCO2 = sp.CO2_dissolved_mol_kg;
+  }
+  empirical_values(r, s, water);
   r.status = std::isfinite(r.pH) ? Status::ok : Status::undefined;
   return r;
 }
@@ -262,15 +281,21 @@ Speciation speciation_result(const State& state, const Options& options) {
   if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
   static_assert(kDefaultWorkLimit == brine::kDefaultWorkLimit);
   const brine::WorkLimit limit{options.work_limit, options.stop, options.stop_context};
+  // A saturated state is a load of kCO2SaturatingLoad without its gas amount.
+  const double mCO2 = saturated(state) ? kCO2SaturatingLoad : state.mCO2;
   const brine::SpeciationResult s =
       options.fast
-          ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl, nullptr,
-                                         limit)
-          : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl, limit);
+          ? brine::solve_speciation_fast(state.T_K, state.P_bar, mCO2, state.mNaCl, nullptr, limit)
+          : brine::solve_speciation(state.T_K, state.P_bar, mCO2, state.mNaCl, limit);
   r.status = speciation_status(s.status);
   if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) return r;
   // A state ended by its work limit or stop hook names that, whatever its status.
   const bool ended = (s.caps & (brine::kCapWorkLimit | brine::kCapCancelled)) != 0;
+  // Where the whole load dissolves, the search found no gas phase: no
+  // solubility of the model.
+  if (saturated(state) && is_result(r.status) && !ended && s.mCO2_dissolved == mCO2) {
+    return out_of_range(r, kNoSolubility);
+  }
   if (s.status == brine::SpeciationStatus::kNotConverged && !ended) {
     append_detail(r.status_detail, s.failed_balance);
   } else {
@@ -291,6 +316,7 @@ Speciation speciation_result(const State& state, const Options& options) {
   r.solver_calls = static_cast<double>(s.eqbrma_calls);
   r.activity_passes = static_cast<double>(s.activity_passes);
   r.newton_steps = static_cast<double>(s.newton_steps);
+  if (saturated(state)) r.CO2gas_mol_kg = r.CO2_gas_mol_kg = kNaN;
   return r;
 }
 
@@ -316,6 +342,40 @@ const char* to_string(Status status) noexcept {
 
 const char* version() noexcept {
   return BRINEPH_VERSION;
+}
+
+bool suspect_molality(double molality) noexcept {
+  return std::isfinite(molality) && molality > kSuspectMolality;
+}
+
+double mNaCl_from_wt_pct(double w) noexcept {
+  if (!(w >= 0 && w < 100)) return kNaN;
+  return 1000 * w / (kMolarMassNaCl * (100 - w));
+}
+
+double mNaCl_from_g_per_kg_water(double g) noexcept {
+  return g / kMolarMassNaCl;
+}
+
+double mNaCl_from_ppm(double c) noexcept {
+  if (!(c >= 0 && c < 1e6)) return kNaN;
+  return 1000 * c / (kMolarMassNaCl * (1e6 - c));
+}
+
+double P_bar_from_MPa(double P_MPa) noexcept {
+  return P_MPa * 10;
+}
+
+double P_bar_from_psia(double P_psia) noexcept {
+  return P_psia * 0.0689475729316836;
+}
+
+double T_K_from_C(double T_C) noexcept {
+  return T_C + 273.15;
+}
+
+double T_K_from_F(double T_F) noexcept {
+  return (T_F - 32) * 5 / 9 + 273.15;
 }
 
 Empirical empirical(const State& state, const Options& options) {

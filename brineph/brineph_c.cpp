@@ -28,6 +28,8 @@ static_assert(BRINEPH_NOT_CONVERGED == static_cast<int>(brineph::Status::not_con
 static_assert(BRINEPH_UNDEFINED == static_cast<int>(brineph::Status::undefined));
 static_assert(BRINEPH_DETAIL_SIZE == brineph::kDetailSize);
 static_assert(BRINEPH_DEFAULT_WORK_LIMIT == brineph::kDefaultWorkLimit);
+static_assert(BRINEPH_CO2_SATURATED == brineph::kCO2Saturated);
+static_assert(BRINEPH_SUSPECT_MOLALITY == brineph::kSuspectMolality);
 
 // The sizes of this version's structs: a smaller size is no struct of this
 // interface. A later version that appends members keeps these (the end of
@@ -215,6 +217,22 @@ const char* brineph_status_string(int status) noexcept {
 const char* brineph_version(void) noexcept {
   return brineph::version();
 }
+
+int brineph_suspect_molality(double molality) noexcept {
+  return brineph::suspect_molality(molality) ? 1 : 0;
+}
+
+// The conversions, each brineph_NAME over brineph::NAME.
+#define BRINEPH_CONVERSION(name) \
+  double brineph_##name(double x) noexcept { return brineph::name(x); }
+BRINEPH_CONVERSION(mNaCl_from_wt_pct)
+BRINEPH_CONVERSION(mNaCl_from_g_per_kg_water)
+BRINEPH_CONVERSION(mNaCl_from_ppm)
+BRINEPH_CONVERSION(P_bar_from_MPa)
+BRINEPH_CONVERSION(P_bar_from_psia)
+BRINEPH_CONVERSION(T_K_from_C)
+BRINEPH_CONVERSION(T_K_from_F)
+#undef BRINEPH_CONVERSION
 
 int brineph_column_count(int model) noexcept {
   switch (model) {

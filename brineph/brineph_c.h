@@ -33,6 +33,7 @@
 #ifndef BRINEPH_BRINEPH_C_H
 #define BRINEPH_BRINEPH_C_H
 
+#include <math.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -73,8 +74,32 @@ typedef struct brineph_state {
   double T_K;
   double P_bar;
   double mNaCl;
-  double mCO2;
+  double mCO2; /* or BRINEPH_CO2_SATURATED */
 } brineph_state;
+
+/* mCO2 of a CO2-saturated brine, +infinity (brineph::kCO2Saturated): as much
+ * CO2 as the brine dissolves at T and P against the speciation model's gas
+ * phase. The speciation result then has CO2_gas_mol_kg and CO2gas_mol_kg NaN;
+ * brineph.h says how both models compute it. */
+#define BRINEPH_CO2_SATURATED HUGE_VAL
+/* A NaCl or CO2 load above this (mol/kg H2O) more likely is a figure in
+ * another unit (ppm, g/kg); brineph_suspect_molality(m) is 1 where m is finite
+ * and above it, else 0. */
+#define BRINEPH_SUSPECT_MOLALITY 20.0
+int brineph_suspect_molality(double molality) BRINEPH_NOEXCEPT;
+
+/* Inputs in other units, into the state's (brineph.h, evaluated as written):
+ * mNaCl from the mass percent of NaCl in the solution (NaN unless
+ * 0 <= w < 100), from g of NaCl per kg of water, from mg of NaCl per kg of
+ * solution (ppm; NaN unless 0 <= c < 1e6); P_bar from MPa and from psia
+ * (absolute); T_K from degrees Celsius and Fahrenheit. */
+double brineph_mNaCl_from_wt_pct(double w) BRINEPH_NOEXCEPT;
+double brineph_mNaCl_from_g_per_kg_water(double g) BRINEPH_NOEXCEPT;
+double brineph_mNaCl_from_ppm(double c) BRINEPH_NOEXCEPT;
+double brineph_P_bar_from_MPa(double P_MPa) BRINEPH_NOEXCEPT;
+double brineph_P_bar_from_psia(double P_psia) BRINEPH_NOEXCEPT;
+double brineph_T_K_from_C(double T_C) BRINEPH_NOEXCEPT;
+double brineph_T_K_from_F(double T_F) BRINEPH_NOEXCEPT;
 
 /* The options of brineph::Options; every member's zero is its default. */
 typedef struct brineph_options {

@@ -18,14 +18,17 @@
 ! Each type starts with the C struct's size, which the calls set: leave it
 ! alone. A type grows as its C struct does, by members appended at its end.
 module brineph
-  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_long_long, &
-                                         c_null_char, c_ptr, c_size_t, c_sizeof
+  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_int64_t, &
+                                         c_long_long, c_null_char, c_ptr, c_size_t, c_sizeof
   implicit none
   private
 
   public :: brineph_state, brineph_options, brineph_empirical_result, brineph_speciation_result
   public :: brineph_speciate, brineph_empirical, brineph_status_string, brineph_status_detail
   public :: brineph_version
+  public :: brineph_suspect_molality, brineph_mNaCl_from_wt_pct, brineph_mNaCl_from_g_per_kg_water
+  public :: brineph_mNaCl_from_ppm, brineph_P_bar_from_MPa, brineph_P_bar_from_psia
+  public :: brineph_T_K_from_C, brineph_T_K_from_F
 
   ! What became of a state, as enum brineph_status. Only BRINEPH_OK and
   ! BRINEPH_ITERATION_CAP are results.
@@ -39,6 +42,9 @@ module brineph
   integer, parameter, public :: BRINEPH_DETAIL_SIZE = 64
   ! Solver iterations one speciation state may take by default (work_limit 0).
   integer(c_long_long), parameter, public :: BRINEPH_DEFAULT_WORK_LIMIT = 800000_c_long_long
+  ! mCO2 of a CO2-saturated brine: +infinity (the IEEE bits, as a constant).
+  real(c_double), parameter, public :: BRINEPH_CO2_SATURATED = &
+    transfer(int(z'7FF0000000000000', c_int64_t), 1.0_c_double)
 
   ! One state: T in K, P in bar, the NaCl and CO2 added per kg of water
   ! (mol/kg H2O).
@@ -173,7 +179,28 @@ module brineph
       import :: c_ptr, c_size_t
       type(c_ptr), value :: text
     end function c_strlen
+
+    pure integer(c_int) function c_suspect_molality(m) bind(c, name="brineph_suspect_molality")
+      import :: c_double, c_int
+      real(c_double), value :: m
+    end function c_suspect_molality
   end interface
+
+  ! The conversions of inputs into the state's units (brineph_c.h), as C
+  ! functions of one double.
+  abstract interface
+    pure real(c_double) function c_conversion(x) bind(c)
+      import :: c_double
+      real(c_double), value :: x
+    end function c_conversion
+  end interface
+  procedure(c_conversion), bind(c, name="brineph_mNaCl_from_wt_pct") :: c_from_wt_pct
+  procedure(c_conversion), bind(c, name="brineph_mNaCl_from_g_per_kg_water") :: c_from_g_per_kg
+  procedure(c_conversion), bind(c, name="brineph_mNaCl_from_ppm") :: c_from_ppm
+  procedure(c_conversion), bind(c, name="brineph_P_bar_from_MPa") :: c_from_MPa
+  procedure(c_conversion), bind(c, name="brineph_P_bar_from_psia") :: c_from_psia
+  procedure(c_conversion), bind(c, name="brineph_T_K_from_C") :: c_from_C
+  procedure(c_conversion), bind(c, name="brineph_T_K_from_F") :: c_from_F
 
 contains
 
@@ -260,6 +287,55 @@ contains
     character(len=:), allocatable :: detail
     detail = until_nul(result%status_detail)
   end function empirical_detail
+
+  ! Whether a molality is finite and above 20 mol/kg H2O (C's
+  ! BRINEPH_SUSPECT_MOLALITY, a name Fortran's case would merge with this
+  ! function's): more likely a figure in another unit. Elemental, as the
+  ! conversions below (a scalar or an array of any rank).
+  elemental logical function brineph_suspect_molality(m)
+    real(c_double), intent(in) :: m
+    brineph_suspect_molality = c_suspect_molality(m) /= 0
+  end function brineph_suspect_molality
+
+  ! mNaCl (mol/kg H2O) from the mass percent of NaCl in the solution (NaN
+  ! unless 0 <= w < 100), g of NaCl per kg of water, mg of NaCl per kg of
+  ! solution (ppm; NaN unless 0 <= c < 1e6).
+  elemental real(c_double) function brineph_mNaCl_from_wt_pct(w)
+    real(c_double), intent(in) :: w
+    brineph_mNaCl_from_wt_pct = c_from_wt_pct(w)
+  end function brineph_mNaCl_from_wt_pct
+
+  elemental real(c_double) function brineph_mNaCl_from_g_per_kg_water(g)
+    real(c_double), intent(in) :: g
+    brineph_mNaCl_from_g_per_kg_water = c_from_g_per_kg(g)
+  end function brineph_mNaCl_from_g_per_kg_water
+
+  elemental real(c_double) function brineph_mNaCl_from_ppm(c)
+    real(c_double), intent(in) :: c
+    brineph_mNaCl_from_ppm = c_from_ppm(c)
+  end function brineph_mNaCl_from_ppm
+
+  ! P_bar from MPa and psia (absolute pressures).
+  elemental real(c_double) function brineph_P_bar_from_MPa(P_MPa)
+    real(c_double), intent(in) :: P_MPa
+    brineph_P_bar_from_MPa = c_from_MPa(P_MPa)
+  end function brineph_P_bar_from_MPa
+
+  elemental real(c_double) function brineph_P_bar_from_psia(P_psia)
+    real(c_double), intent(in) :: P_psia
+    brineph_P_bar_from_psia = c_from_psia(P_psia)
+  end function brineph_P_bar_from_psia
+
+  ! T_K from degrees Celsius and Fahrenheit.
+  elemental real(c_double) function brineph_T_K_from_C(T_C)
+    real(c_double), intent(in) :: T_C
+    brineph_T_K_from_C = c_from_C(T_C)
+  end function brineph_T_K_from_C
+
+  elemental real(c_double) function brineph_T_K_from_F(T_F)
+    real(c_double), intent(in) :: T_F
+    brineph_T_K_from_F = c_from_F(T_F)
+  end function brineph_T_K_from_F
 
   ! A NUL-terminated C string of the library.
   function from_c(text) result(s)

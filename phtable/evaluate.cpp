@@ -33,9 +33,14 @@ bool computed(const brineph::Empirical& r, std::string_view column) {
   return !std::isnan(r.cubic_D_positive);  // the cubic of the CO2 form
 }
 
+// The water fraction of a gas phase there is none of, and the gas amounts of
+// a CO2-saturated state, are not computed.
 bool computed(const brineph::Speciation& r, std::string_view column) {
   if (std::isnan(r.solver_calls)) return false;  // nothing solved
-  return column != "yH2O_gas" || !std::isnan(r.yH2O_gas);
+  if (column == "yH2O_gas") return !std::isnan(r.yH2O_gas);
+  if (column == "CO2_gas_mol_kg") return !std::isnan(r.CO2_gas_mol_kg);
+  if (column == "CO2gas_mol_kg") return !std::isnan(r.CO2gas_mol_kg);
+  return true;
 }
 
 template <class Result, std::size_t N>

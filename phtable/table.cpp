@@ -143,7 +143,7 @@ constexpr ColumnHelp kFixedHelp[] = {
     {"T_K", "", "K", "temperature (T_C + 273.15 where the input gives T_C)"},
     {"P_bar", "", "bar", "pressure"},
     {"mNaCl", "", "mol/kg", "NaCl added per kg of water"},
-    {"mCO2", "", "mol/kg", "CO2 added per kg of water"},
+    {"mCO2", "", "mol/kg", "CO2 added per kg of water; sat for a CO2-saturated brine"},
     {"model", "", "", "empirical or speciation"},
     {"status", "", "",
      "ok: a result; iteration_cap: a result from a search or solve ended by its limit "
@@ -153,7 +153,9 @@ constexpr ColumnHelp kFixedHelp[] = {
      "on with water of less than 0.322 g/cm3 (vapour_density); pressure_below_saturation: P "
      "below the saturation pressure of water at T (steam), not computed; not_converged: the "
      "speciation ended on a point that fails a balance (status_detail says which); undefined: "
-     "T <= 0, a negative or non-finite input, or no finite result. Only ok and iteration_cap "
+     "T <= 0, a negative or non-finite input, or no finite result. A CO2-saturated state "
+     "(mCO2 sat) has CO2gas_mol_kg and CO2_gas_mol_kg empty; one the model gives no "
+     "solubility for is out_of_range with status_detail no_solubility. Only ok and iteration_cap "
      "rows hold results: the others have pH nan and every result empty, but for the empirical "
      "model's rho_g_cm3 and density_fallback in pressure_below_saturation and vapour_density "
      "rows (and, with --diagnose, the failing point of a not_converged row)"},
@@ -161,7 +163,7 @@ constexpr ColumnHelp kFixedHelp[] = {
     {"pH", "", "", "-log10 of the H+ molality; nan where not computed"},
     {"status_detail", "", "",
      "the searches or counters that reached their limits, the balance that fails, or why a "
-     "state is out_of_range (outside_water_domain, vapour_density)"},
+     "state is out_of_range (outside_water_domain, vapour_density, no_solubility)"},
 };
 
 template <class Result, std::size_t N>
@@ -254,7 +256,7 @@ void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
   out += ',';
   out += format_number(row.state.mNaCl);
   out += ',';
-  out += format_number(row.state.mCO2);
+  out += row.state.mCO2 == brineph::kCO2Saturated ? "sat" : format_number(row.state.mCO2);
   out += row.model == Model::empirical ? ",empirical," : ",speciation,";
   out += row.status;
   for (const std::size_t k : columns) {

@@ -55,6 +55,35 @@ std::uint8_t status_code(brineph::Status s) {
   return static_cast<std::uint8_t>(std::size(kStatuses) - 1);  // undefined
 }
 
+// The input names of the library: (name, state member, unit, meaning).
+py::list input_names() {
+  constexpr const char* kMembers[] = {"T_K", "P_bar", "mNaCl", "mCO2"};
+  py::list out;
+  for (const brineph::InputName& n : brineph::kInputNames) {
+    out.append(py::make_tuple(n.name, kMembers[static_cast<std::size_t>(n.input)], n.unit,
+                              n.meaning));
+  }
+  return out;
+}
+
+// Values given under an input name, in the state's unit, by the library's
+// conversion.
+py::array_t<double> convert(const std::string& name, const Inputs& values) {
+  const brineph::InputName* input = nullptr;
+  for (const brineph::InputName& n : brineph::kInputNames) {
+    if (name == n.name) input = &n;
+  }
+  if (input == nullptr) throw py::value_error("brineph._core: no input named '" + name + "'");
+  if (values.ndim() != 1) throw py::value_error("brineph._core: convert takes a 1-D array");
+  py::array_t<double> out(values.size());
+  const double* in = values.data();
+  double* converted = out.mutable_data();
+  for (py::ssize_t i = 0; i < values.size(); ++i) {
+    converted[i] = input->convert != nullptr ? input->convert(in[i]) : in[i];
+  }
+  return out;
+}
+
 template <class Result, std::size_t N>
 py::list column_table(const brineph::Column<Result> (&columns)[N]) {
   py::list out;
@@ -204,6 +233,13 @@ PYBIND11_MODULE(_core, m) {
       "version", [] { return brineph::version(); }, "The library's version.");
   m.def("status_names", &status_names, "Status names by the codes the models return.");
   m.attr("default_work_limit") = brineph::kDefaultWorkLimit;
+  m.attr("co2_saturated") = brineph::kCO2Saturated;
+  m.attr("suspect_molality") = brineph::kSuspectMolality;
+  m.def("input_names", &input_names,
+        "(name, state member, unit, meaning) of every input name, in the library's order.");
+  m.def("convert", &convert, py::arg("name"), py::arg("values").noconvert(),
+        "Values given under an input name (a contiguous 1-D float64 array), in the state's "
+        "unit.");
   m.def(
       "empirical_columns", [] { return column_table(brineph::kEmpiricalColumns); },
       "(name, unit, meaning) of the empirical model's columns after pH, in table order.");
@@ -214,14 +250,17 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "empirical",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, unsigned threads) {
+         bool extrapolate, bool fast, long long work_limit, unsigned threads) {
         brineph::Options options;
         options.extrapolate = extrapolate;
+        options.fast = fast;  // with work_limit, for the solubility of a saturated state
+        options.work_limit = work_limit;
         return evaluate(&brineph::empirical, brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2,
                         options, threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
-      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
+      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"),
+      py::arg("work_limit"), py::arg("threads"),
       "The empirical model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
   m.def(

@@ -60,6 +60,7 @@ TEST(BrinephC, SameResultsAsTheCxxInterface) {
       {473.15, 5, 1, 0},      {650, 5, 1, 0},             {600, 535, 0, 5},
       {373.15, 100, -1, 0},   {kNaN, 100, 1, 0},          {1300, 100, 1, 0},
       {493.42, 896.74, 1.508, 2.494},
+      {373.15, 100, 1, BRINEPH_CO2_SATURATED}, {553.15, 1000, 0, BRINEPH_CO2_SATURATED},
   };
   brineph::Options extrapolate;
   extrapolate.extrapolate = true;
@@ -215,6 +216,31 @@ TEST(BrinephC, LargerStructsOfALaterVersion) {
   expect_same(BRINEPH_SPECIATION, result.result, brineph::speciate({373.15, 100, 1, 1}, fast),
               brineph::kSpeciationColumns);
   for (const double x : result.appended) EXPECT_EQ(x, 42);
+}
+
+// The conversions and the unit guard are the C++ library's, bit for bit.
+TEST(BrinephC, ConversionsAreTheLibrarys) {
+  struct Pair {
+    double (*c)(double);
+    double (*cxx)(double) noexcept;
+  };
+  const Pair pairs[] = {
+      {brineph_mNaCl_from_wt_pct, brineph::mNaCl_from_wt_pct},
+      {brineph_mNaCl_from_g_per_kg_water, brineph::mNaCl_from_g_per_kg_water},
+      {brineph_mNaCl_from_ppm, brineph::mNaCl_from_ppm},
+      {brineph_P_bar_from_MPa, brineph::P_bar_from_MPa},
+      {brineph_P_bar_from_psia, brineph::P_bar_from_psia},
+      {brineph_T_K_from_C, brineph::T_K_from_C},
+      {brineph_T_K_from_F, brineph::T_K_from_F},
+  };
+  for (const Pair& p : pairs) {
+    for (const double x : {0.0, 3.0, 98.6, 35000.0, -1.0, 1e6, kNaN}) {
+      EXPECT_TRUE(same_bits(p.c(x), p.cxx(x))) << x;
+    }
+  }
+  EXPECT_EQ(brineph_suspect_molality(20.5), 1);
+  EXPECT_EQ(brineph_suspect_molality(BRINEPH_SUSPECT_MOLALITY), 0);
+  EXPECT_EQ(brineph_suspect_molality(BRINEPH_CO2_SATURATED), 0);
 }
 
 TEST(BrinephC, NamesAndTables) {

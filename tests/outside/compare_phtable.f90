@@ -34,6 +34,7 @@ program compare_phtable
     end select
   end do
   if (model /= 'speciation' .and. model /= 'empirical') error stop 'compare_phtable: no model'
+  call check_conversions()
 
   open(newunit=unit, file=trim(table), status='old', action='read')
   read(unit, '(a)') line
@@ -93,6 +94,24 @@ program compare_phtable
 
 contains
 
+  ! The module's conversions, elemental, against values exact in binary and
+  ! the README's hand-worked 3 wt% NaCl.
+  subroutine check_conversions()
+    real(c_double) :: T_K(2), m
+    T_K = brineph_T_K_from_F([212d0, 32d0])
+    m = brineph_mNaCl_from_wt_pct(3d0)
+    if (.not. same_bits(T_K(1), brineph_T_K_from_C(100d0)) .or. &
+        .not. same_bits(T_K(2), 273.15d0) .or. &
+        .not. same_bits(brineph_P_bar_from_MPa(15d0), 150d0) .or. abs(m - 0.5291966d0) > 1d-7 .or. &
+        .not. same_bits(brineph_mNaCl_from_g_per_kg_water(58.443d0), 1d0) .or. &
+        .not. ieee_is_nan(brineph_mNaCl_from_ppm(1d6)) .or. &
+        abs(brineph_P_bar_from_psia(14.5d0) - 0.99973980750941d0) > 1d-13 .or. &
+        any(brineph_suspect_molality([20d0, 20.5d0, BRINEPH_CO2_SATURATED]) .neqv. &
+            [.false., .true., .false.])) then
+      error stop 'compare_phtable: the conversions'
+    end if
+  end subroutine check_conversions
+
   ! The cells of a CSV line without quoted fields.
   subroutine split(text, out, count)
     character(len=*), intent(in) :: text
@@ -128,11 +147,14 @@ contains
     error stop 'compare_phtable: a state column is missing'
   end function cell
 
-  ! A cell's number: NaN for an empty cell or nan, 17 digits read back exactly.
+  ! A cell's number: NaN for an empty cell or nan, sat for a CO2-saturated
+  ! brine, 17 digits read back exactly.
   real(c_double) function number(text)
     character(len=*), intent(in) :: text
     if (len_trim(text) == 0 .or. text == 'nan') then
       number = ieee_value(number, ieee_quiet_nan)
+    else if (text == 'sat') then
+      number = BRINEPH_CO2_SATURATED
     else
       read(text, *) number
     end if

@@ -1,7 +1,8 @@
 // The web calculator's WebAssembly module is the library with its C interface
 // (brineph/brineph_c.h) exported: the worker (site/worker.js) calls
 // brineph_speciate, brineph_empirical, brineph_status_string, brineph_version
-// and the column tables on structs it lays out in the module's memory. This
+// and the column tables on structs it lays out in the module's memory, and the
+// conversions of inputs in other units and the unit guard. This
 // file holds nothing of its own but the layout the worker takes, checked here
 // for wasm32 so that a change of the header fails the build, not the page.
 #include <cstddef>
