@@ -52,15 +52,29 @@ double ROUW(double T, double P) {
   return kMolarMassWater / VM(T, P * kPaPerBar);
 }
 
+TPDual ROUW(const TPDual& T, const TPDual& P) {
+  const TPDual P_Pa = P * kPaPerBar;
+  return kMolarMassWater / virial_root_tp(kWaterEos, T, P_Pa, VM(T.v, P_Pa.v));
+}
+
 namespace {
 
-double dielectric(double T, double P) {
-  const double D1000 = U1 * std::exp(U2 * T + U3 * (T * T));
-  const double Cd = U4 + U5 / (T + U6);
-  const double Bd = U7 + U8 / T + U9 * T;
-  const double ratio = (Bd + P) / (Bd + 1000);
+template <class S>
+S dielectric(const S& T, const S& P) {
+  const S D1000 = U1 * math::exp(U2 * T + U3 * (T * T));
+  const S Cd = U4 + U5 / (T + U6);
+  const S Bd = U7 + U8 / T + U9 * T;
+  const S ratio = (Bd + P) / (Bd + 1000);
   if (!(ratio > 0)) return std::numeric_limits<double>::quiet_NaN();
-  return D1000 + Cd * std::log(ratio);
+  return D1000 + Cd * math::log(ratio);
+}
+
+template <class S>
+S aphi(const S& T, const S& P) {
+  const S s = math::sqrt(2 * kPi * kAvogadro * ROUW(T, P) / 1000);
+  const double e = kElementaryCharge;
+  const S q = e * e / (4 * kPi * kVacuumPermittivity * D(T, P) * kBoltzmann * T);
+  return s * math::pow(q, 1.5) / 3;
 }
 
 }  // namespace
@@ -69,11 +83,16 @@ double D(double T, double P) {
   return diel_memo.get({T, P}, [&] { return dielectric(T, P); });
 }
 
+TPDual D(const TPDual& T, const TPDual& P) {
+  return dielectric(T, P);
+}
+
 double APHI(double T, double P) {
-  const double s = std::sqrt(2 * kPi * kAvogadro * ROUW(T, P) / 1000);
-  const double e = kElementaryCharge;
-  const double q = e * e / (4 * kPi * kVacuumPermittivity * D(T, P) * kBoltzmann * T);
-  return s * std::pow(q, 1.5) / 3;
+  return aphi(T, P);
+}
+
+TPDual APHI(const TPDual& T, const TPDual& P) {
+  return aphi(T, P);
 }
 
 }  // namespace brine
