@@ -1,9 +1,12 @@
 #include "thermo/PITZER_C_water.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "thermo/VIRIAL_EOS.h"
+#include "thermo/bits.h"
 #include "thermo/bits_memo.h"
 
 namespace brine {
@@ -52,9 +55,29 @@ double ROUW(double T, double P) {
   return kMolarMassWater / VM(T, P * kPaPerBar);
 }
 
+namespace {
+
+// The last TPDual density, by the bits of its arguments: the set-up asks for
+// it at one state several times.
+struct RouwMemo {
+  std::array<std::uint64_t, 6> key;
+  bool valid;
+  TPDual value;
+};
+constinit thread_local RouwMemo rouw_memo{};
+
+}  // namespace
+
 TPDual ROUW(const TPDual& T, const TPDual& P) {
+  const std::array<std::uint64_t, 6> key = {bits_of(T.v),    bits_of(T.d[0]), bits_of(T.d[1]),
+                                            bits_of(P.v),    bits_of(P.d[0]), bits_of(P.d[1])};
+  RouwMemo& memo = rouw_memo;
+  if (memo.valid && memo.key == key) return memo.value;
   const TPDual P_Pa = P * kPaPerBar;
-  return kMolarMassWater / virial_root_tp(kWaterEos, T, P_Pa, VM(T.v, P_Pa.v));
+  memo.value = kMolarMassWater / virial_root_tp(kWaterEos, T, P_Pa, VM(T.v, P_Pa.v));
+  memo.key = key;
+  memo.valid = true;
+  return memo.value;
 }
 
 namespace {

@@ -200,7 +200,7 @@ Dual<N> sqrt(const Dual<N>& x) {
 template <int N>
 Dual<N> pow(const Dual<N>& x, double y) {
   const double p = pow(x.v, y);
-  return chain(x, p, y * pow(x.v, y - 1));
+  return chain(x, p, x.v != 0 ? y * p / x.v : y * pow(x.v, y - 1));
 }
 // b^x for a constant base b > 0.
 template <int N>
