@@ -12,6 +12,7 @@
 #include "thermo/QUICKPH.h"
 #include "thermo/QUICKPHC.h"
 #include "thermo/chemical_system.h"
+#include "thermo/derivatives.h"
 #include "thermo/iapws95.h"
 #include "thermo/speciation.h"
 #include "thermo/speciation_fast.h"
@@ -43,6 +44,9 @@ constexpr double kWaterPMax = 10000;
 // Why a state is out_of_range where it is more than outside the advertised range.
 constexpr std::string_view kOutsideWaterDomain = "outside_water_domain";
 constexpr std::string_view kVapourDensity = "vapour_density";
+
+static_assert(std::string_view(kEmpiricalColumns[kEmpiricalFirstDerivative].name) == "dpH_dT_K" &&
+              std::string_view(kSpeciationColumns[kSpeciationFirstDerivative].name) == "dpH_dT_K");
 
 // A pH is a finite number or NaN: the logarithm of a molality that is 0 or
 // infinite gives no pH.
@@ -94,6 +98,26 @@ void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
   }
 }
 
+// The reasons of a derivative detail, '+'-separated.
+void set_derivative_detail(char (&detail)[kDetailSize], unsigned bits) {
+  constexpr std::pair<unsigned, std::string_view> kReasons[] = {
+      {brine::kDerivBoundaryHalite, "boundary_halite"}, {brine::kDerivBoundaryGas, "boundary_gas"},
+      {brine::kDerivNoResult, "no_result"},             {brine::kDerivSearchCap, "search_cap"},
+      {brine::kDerivSingular, "singular"},              {brine::kDerivInfiniteNaCl, "infinite_dmNaCl"},
+  };
+  for (const auto& [bit, name] : kReasons) {
+    if ((bits & bit) != 0) append_detail(detail, name);
+  }
+}
+
+// The four derivatives of a quantity into the members of one row of columns
+// (T, P, mNaCl, mCO2 in turn), from the table's column `first` on.
+template <class Result, std::size_t N>
+void set_row(Result& r, const Column<Result> (&columns)[N], std::size_t first,
+             const brine::DerivativeRow& d) {
+  for (std::size_t p = 0; p < d.size(); ++p) r.*columns[first + p].value = d[p];
+}
+
 // A result with every value NaN, status undefined.
 template <class Result, std::size_t N>
 Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
@@ -101,6 +125,7 @@ Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
   r.status = Status::undefined;
   r.in_range = in_range;
   r.status_detail[0] = '\0';
+  r.derivative_detail[0] = '\0';
   for (const Column<Result>& c : columns) r.*c.value = kNaN;
   r.pH = kNaN;
   return r;
@@ -219,6 +244,38 @@ Status speciation_status(brine::SpeciationStatus s) {
   return Status::undefined;
 }
 
+// With Options::derivatives, the derivatives of a state: no_result where it
+// has none (filled in later, after the rule for a state without a result).
+void fill_empirical_derivatives(Empirical& r, const State& s, const brine::QuickphWater& water) {
+  if (!is_result(r.status)) return;
+  const brine::EmpiricalDerivatives d =
+      brine::empirical_derivatives(s.T_K, s.P_bar, s.mCO2, s.mNaCl, water.rho, r.x1_mol_kg);
+  set_row(r, kEmpiricalColumns, kEmpiricalFirstDerivative, d.pH);
+  set_derivative_detail(r.derivative_detail, d.detail);
+}
+
+void fill_speciation_derivatives(Speciation& r, const State& s, const brine::SpeciationResult& result) {
+  if (!is_result(r.status)) return;
+  const brine::SpeciationDerivatives d =
+      brine::speciation_derivatives(s.T_K, s.P_bar, s.mCO2, s.mNaCl, result);
+  const std::size_t first = kSpeciationFirstDerivative;
+  set_row(r, kSpeciationColumns, first, d.pH);
+  set_row(r, kSpeciationColumns, first + 4, d.pH_activity);
+  set_row(r, kSpeciationColumns, first + 8, d.CO2_dissolved);
+  set_row(r, kSpeciationColumns, first + 12, d.NaCl_dissolved);
+  set_derivative_detail(r.derivative_detail, d.detail);
+}
+
+// A state without a result has no derivatives either.
+template <class Result>
+Result with_derivative_reason(Result r, const Options& options) {
+  if (options.derivatives && !is_result(r.status)) {
+    r.derivative_detail[0] = '\0';
+    set_derivative_detail(r.derivative_detail, brine::kDerivNoResult);
+  }
+  return r;
+}
+
 // The empirical model's state as computed, before the rule for what a state
 // without a result carries.
 Empirical empirical_result(const State& state, const Options& options) {
@@ -237,6 +294,7 @@ Empirical empirical_result(const State& state, const Options& options) {
   if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
   empirical_values(r, state, water);
   r.status = std::isfinite(r.pH) ? Status::ok : Status::undefined;
+  if (options.derivatives) fill_empirical_derivatives(r, state, water);
   return r;
 }
 
@@ -289,6 +347,7 @@ Speciation speciation_result(const State& state, const Options& options) {
   r.solver_calls = static_cast<double>(s.eqbrma_calls);
   r.activity_passes = static_cast<double>(s.activity_passes);
   r.newton_steps = static_cast<double>(s.newton_steps);
+  if (options.derivatives) fill_speciation_derivatives(r, state, s);
   return r;
 }
 
@@ -317,13 +376,15 @@ const char* version() noexcept {
 }
 
 Empirical empirical(const State& state, const Options& options) {
-  return without_numbers_unless_result(empirical_result(state, options), kEmpiricalColumns,
-                                       options);
+  return with_derivative_reason(
+      without_numbers_unless_result(empirical_result(state, options), kEmpiricalColumns, options),
+      options);
 }
 
 Speciation speciate(const State& state, const Options& options) {
-  return without_numbers_unless_result(speciation_result(state, options), kSpeciationColumns,
-                                       options);
+  return with_derivative_reason(
+      without_numbers_unless_result(speciation_result(state, options), kSpeciationColumns, options),
+      options);
 }
 
 }  // namespace brineph

@@ -82,9 +82,17 @@ Options:
   --diagnose
         Keep the values of the failing point in not_converged rows (by
         default they are empty, pH nan): for diagnosis, they are no result.
+  --derivatives
+        Add the partial derivatives of the results with respect to T_K,
+        P_bar, mNaCl and mCO2, columns d<quantity>_d<input> (dpH_dT_K, ...,
+        dCO2_dissolved_mol_kg_dmCO2), and derivative_detail, which says where
+        they are one-sided (boundary_halite, boundary_gas) or NaN and why.
+        They are the derivatives of the model's equations at its solution,
+        not difference quotients of its searches (see the README).
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
-        order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
+        order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status;
+        naming a derivative column or derivative_detail computes them.
   --threads N
         Calculate on N threads (default: all cores). The output does not
         depend on N.
@@ -134,6 +142,8 @@ struct Options {
   bool extrapolate = false;
   bool fast = false;
   bool diagnose = false;
+  bool derivatives = false;
+  bool columns_given = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -162,7 +172,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       return true;
     };
     const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
-                      arg == "--extrapolate" || arg == "--fast" || arg == "--diagnose";
+                      arg == "--extrapolate" || arg == "--fast" || arg == "--diagnose" ||
+                      arg == "--derivatives";
     if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
@@ -176,6 +187,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       opt.fast = true;
     } else if (arg == "--diagnose") {
       opt.diagnose = true;
+    } else if (arg == "--derivatives") {
+      opt.derivatives = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -201,6 +214,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       std::string list;
       if (!value(list)) return "--columns needs a list of column names, for example pH,aw";
       if (std::string err = parse_columns(list, opt.columns); !err.empty()) return err;
+      opt.columns_given = true;
     } else if (arg == "--grid") {
       if (opt.grid) return "--grid is given twice";
       opt.grid.emplace();
@@ -393,6 +407,11 @@ class Progress {
 int run(int argc, char** argv) {
   Options opt;
   if (const std::string err = parse_options(argc, argv, opt); !err.empty()) quit(err);
+  if (opt.columns_given) {
+    opt.derivatives = opt.derivatives || has_derivatives(opt.columns);
+  } else {
+    opt.columns = all_columns(opt.derivatives);
+  }
   if (opt.help) {
     std::fputs(kHelp, stdout);
     return brine::flush_output(stdout, "phtable") ? 0 : 1;
@@ -428,6 +447,7 @@ int run(int argc, char** argv) {
   model_options.extrapolate = opt.extrapolate;
   model_options.fast = opt.fast;
   model_options.diagnose = opt.diagnose;
+  model_options.derivatives = opt.derivatives;
   std::atomic<std::uint64_t> done{0};
   std::optional<Progress> progress;
   if (terminal.progress()) progress.emplace(terminal, rows, done);

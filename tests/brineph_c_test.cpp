@@ -35,6 +35,7 @@ void expect_same(int model, const CResult& c, const Result& r,
   EXPECT_EQ(c.in_range, r.in_range ? 1 : 0);
   EXPECT_TRUE(same_bits(c.pH, r.pH)) << c.pH << " " << r.pH;
   EXPECT_STREQ(c.status_detail, r.status_detail);
+  EXPECT_STREQ(c.derivative_detail, r.derivative_detail);
   ASSERT_EQ(brineph_column_count(model), static_cast<int>(N));
   for (std::size_t i = 0; i < N; ++i) {
     const brineph_column* col = brineph_column_at(model, static_cast<int>(i));
@@ -69,12 +70,15 @@ TEST(BrinephC, SameResultsAsTheCxxInterface) {
   diagnose.diagnose = true;
   brineph::Options limited = diagnose;
   limited.work_limit = 10;
+  brineph::Options derivatives = extrapolate;
+  derivatives.derivatives = true;
   const OptionsCase options[] = {
-      {"zeros: the defaults", {0, 0, 0, 0, 0}, {}},
-      {"extrapolate", {0, 1, 0, 0, 0}, extrapolate},
-      {"fast", {0, 2, -1, 0, 0}, fast},
-      {"diagnose", {0, 1, 0, 1, 0}, diagnose},
-      {"work limit", {0, 1, 0, 1, 10}, limited},
+      {"zeros: the defaults", {0, 0, 0, 0, 0, 0}, {}},
+      {"extrapolate", {0, 1, 0, 0, 0, 0}, extrapolate},
+      {"fast", {0, 2, -1, 0, 0, 0}, fast},
+      {"diagnose", {0, 1, 0, 1, 0, 0}, diagnose},
+      {"work limit", {0, 1, 0, 1, 10, 0}, limited},
+      {"derivatives", {0, 1, 0, 0, 0, 3}, derivatives},
   };
   for (const OptionsCase& o : options) {
     for (const brineph::State& s : states) {
@@ -171,7 +175,7 @@ TEST(BrinephC, ArgumentsThatAreNoStructsGiveUndefined) {
   // A result too small is left as it was.
   brineph_speciation_result r;
   std::memset(&r, 0x5a, sizeof r);
-  r.size = sizeof r - sizeof(double);
+  r.size = offsetof(brineph_speciation_result, derivative_detail) - sizeof(double);
   const brineph_speciation_result before = r;
   EXPECT_EQ(brineph_speciate(&good, nullptr, &r), BRINEPH_UNDEFINED);
   EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);

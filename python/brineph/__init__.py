@@ -15,7 +15,8 @@ H2O-NaCl-CO2 form. Both take scalars or arrays that broadcast against each
 other, compute the states on threads with the GIL released, and return a dict
 from phtable's column names to numpy arrays of the broadcast shape, so that
 ``pandas.DataFrame(result)`` (after ``.ravel()`` for more than one dimension)
-is phtable's table for that model::
+is phtable's table for that model (``derivatives=True``: ``phtable
+--derivatives``'s)::
 
     >>> import numpy as np, brineph
     >>> r = brineph.speciate(np.linspace(300, 500, 5), 200.0, [[0.0], [1.0]], mCO2=0.5)
@@ -60,22 +61,30 @@ _INPUT_UNITS = {
     "mCO2": ("mol/kg", "CO2 added per kg of water"),
 }
 _MODELS = {
-    "empirical": (_core.empirical, tuple(_core.empirical_columns())),
-    "speciation": (_core.speciate, tuple(_core.speciation_columns())),
+    "empirical": (
+        _core.empirical, tuple(_core.empirical_columns()), _core.empirical_first_derivative,
+    ),
+    "speciation": (
+        _core.speciate, tuple(_core.speciation_columns()), _core.speciation_first_derivative,
+    ),
 }
 
 
-def columns(model):
+def columns(model, derivatives=False):
     """The columns of a model's result, in table order.
 
     ``model`` is ``"empirical"`` or ``"speciation"``. Returns a dict from each
     column name to ``(unit, meaning)``; the unit is ``""`` where the value is
-    dimensionless, a flag, a count or a text.
+    dimensionless, a flag, a count or a text. ``derivatives=True``: those of
+    a result computed with ``derivatives=True``, with ``derivative_detail``
+    and the derivative columns at the end.
     """
     try:
-        _, table = _MODELS[model]
+        _, table, first_derivative = _MODELS[model]
     except (KeyError, TypeError):
         raise ValueError(f"model must be 'empirical' or 'speciation', not {model!r}") from None
+    if not isinstance(derivatives, (bool, np.bool_)):
+        raise TypeError(f"derivatives must be True or False, not {type(derivatives).__name__}")
     out = {name: _INPUT_UNITS[name] for name in _INPUTS}
     out["model"] = ("", "the model's name")
     out["status"] = ("", "what became of the state: one of " + ", ".join(STATUSES))
@@ -86,8 +95,16 @@ def columns(model):
         "the searches or counters that hit their limits ('+'-joined) or the failing balance;"
         " empty for the empirical model",
     )
-    for name, unit, meaning in table:
+    for name, unit, meaning in table[:first_derivative]:
         out[name] = (unit, meaning)
+    if derivatives:
+        out["derivative_detail"] = (
+            "",
+            "why derivatives are one-sided (boundary_halite, boundary_gas) or NaN (no_result,"
+            " search_cap, singular, infinite_dmNaCl); empty where they are two-sided",
+        )
+        for name, unit, meaning in table[first_derivative:]:
+            out[name] = (unit, meaning)
     return out
 
 
@@ -139,7 +156,7 @@ def _work_limit(work_limit):
 
 
 def _run(model, T_K, P_bar, mNaCl, mCO2, threads, limits=(), **flags):
-    compute, table = _MODELS[model]
+    compute, table, first_derivative = _MODELS[model]
     for name, flag in flags.items():
         if not isinstance(flag, (bool, np.bool_)):
             raise TypeError(f"{name} must be True or False, not {type(flag).__name__}")
@@ -168,8 +185,15 @@ def _run(model, T_K, P_bar, mNaCl, mCO2, threads, limits=(), **flags):
     if raw["detail_text"]:
         detail[raw["detail_index"]] = np.array(raw["detail_text"], dtype=object)
     result["status_detail"] = detail.reshape(shape)
-    for name, _, _ in table:
+    for name, _, _ in table[:first_derivative]:
         result[name] = raw[name].reshape(shape)
+    if flags.get("derivatives"):
+        detail = np.full(size, "", dtype=object)
+        if raw["derivative_text"]:
+            detail[raw["derivative_index"]] = np.array(raw["derivative_text"], dtype=object)
+        result["derivative_detail"] = detail.reshape(shape)
+        for name, _, _ in table[first_derivative:]:
+            result[name] = raw[name].reshape(shape)
     return result
 
 
@@ -193,6 +217,16 @@ _ARGUMENTS = """
         (``pressure_below_saturation``) and, at or above 647.096 K, water of
         less than 0.322 g/cm3 (``out_of_range``, ``vapour_density``). Far
         outside the range a speciation state can take minutes.
+    derivatives : bool, default False
+        Also return the partial derivatives of the results with respect to
+        ``T_K``, ``P_bar``, ``mNaCl`` and ``mCO2``, columns
+        ``d<quantity>_d<input>`` (``dpH_dT_K``, ...), and
+        ``derivative_detail``: ``boundary_halite`` or ``boundary_gas`` where
+        a state lies within the searches' tolerance of a phase boundary and
+        the derivatives are those of its side, or why they are NaN. They are
+        the derivatives of the model's equations at its solution, the
+        single-precision roundings taken as the identity (README,
+        "Derivatives").
     threads : int, optional
         Threads to compute on, 1 to 4096; default all cores. The results do
         not depend on it.
@@ -220,16 +254,19 @@ def _column_doc(model):
 
 def speciate(
     T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, fast=False, diagnose=False,
-    work_limit=None, threads=None,
+    derivatives=False, work_limit=None, threads=None,
 ):
     return _run(
         "speciation", T_K, P_bar, mNaCl, mCO2, threads, (_work_limit(work_limit),),
-        extrapolate=extrapolate, fast=fast, diagnose=diagnose,
+        extrapolate=extrapolate, fast=fast, diagnose=diagnose, derivatives=derivatives,
     )
 
 
-def empirical(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, threads=None):
-    return _run("empirical", T_K, P_bar, mNaCl, mCO2, threads, extrapolate=extrapolate)
+def empirical(T_K, P_bar, mNaCl, mCO2=0.0, *, extrapolate=False, derivatives=False, threads=None):
+    return _run(
+        "empirical", T_K, P_bar, mNaCl, mCO2, threads, extrapolate=extrapolate,
+        derivatives=derivatives,
+    )
 
 
 speciate.__doc__ = (

@@ -11,8 +11,8 @@ __version__: str
 STATUSES: Tuple[str, ...]
 
 # From phtable's column name to a numpy array of the inputs' broadcast shape:
-# float64 numbers, bool in_range, str (dtype object) model, status and
-# status_detail.
+# float64 numbers, bool in_range, str (dtype object) model, status,
+# status_detail and (derivatives=True) derivative_detail.
 Result = Dict[str, np.ndarray]
 
 def speciate(
@@ -24,6 +24,7 @@ def speciate(
     extrapolate: bool = False,
     fast: bool = False,
     diagnose: bool = False,
+    derivatives: bool = False,
     work_limit: Optional[int] = None,
     threads: Optional[int] = None,
 ) -> Result: ...
@@ -34,6 +35,9 @@ def empirical(
     mCO2: npt.ArrayLike = 0.0,
     *,
     extrapolate: bool = False,
+    derivatives: bool = False,
     threads: Optional[int] = None,
 ) -> Result: ...
-def columns(model: Literal["empirical", "speciation"]) -> Dict[str, Tuple[str, str]]: ...
+def columns(
+    model: Literal["empirical", "speciation"], derivatives: bool = False
+) -> Dict[str, Tuple[str, str]]: ...

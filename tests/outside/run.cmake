@@ -170,7 +170,8 @@ foreach(T 298.15 373.15 573.15 650 700 873.15 973.15 1100 1300)
 endforeach()
 string(APPEND empirical_states "373.15,100,-1,0\n0,100,1,0\n")
 foreach(case speciation speciation,extrapolate speciation,extrapolate,fast
-             speciation,extrapolate,diagnose empirical empirical,extrapolate)
+             speciation,extrapolate,diagnose speciation,derivatives speciation,fast,derivatives
+             empirical empirical,extrapolate empirical,extrapolate,derivatives)
   string(REPLACE "," ";" options "${case}")
   list(POP_FRONT options model)
   file(WRITE ${WORK}/${model}_states.csv "${${model}_states}")
