@@ -358,11 +358,12 @@ void start_point(const Constants& k, const Assemblage& as, const SpeciationResul
   const auto& c = r.conc;
   const auto& g = r.gamma;
   const double H = at(c, kSlotH);
+  const double hg = H * at(g, kSlotH);
   y[kYH] = std::log(H);
-  y[kYOH] = std::log(at(c, kSlotOH));
+  // OH- from the water reaction: the result holds 0 below 1e-12 mol/kg.
+  y[kYOH] = std::log(std::pow(10.0, k.logKw.v) * r.AW / (hg * at(g, kSlotOH)));
   y[kYNa] = r.mNaCl_dissolved;
   y[kYt] = r.mCO2_dissolved;
-  const double hg = H * at(g, kSlotH);
   const double u = std::pow(10.0, k.logK1.v) * r.AW * at(g, kSlotCO2aq) / (hg * at(g, kSlotHCO3));
   const double v = std::pow(10.0, k.logK2.v) * at(g, kSlotHCO3) / (hg * at(g, kSlotCO3));
   double cCO2 = 1 / (1 + u + u * v);
