@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -241,3 +242,35 @@ TEST(BrinephC, NamesAndTables) {
 }
 
 }  // namespace
+
+// A caller of the version before the derivatives: its options end before
+// `derivatives` (not read), its results before derivative_detail (nothing
+// written there).
+TEST(BrinephC, CallersOfTheVersionBeforeDerivatives) {
+  brineph_state s;
+  BRINEPH_INIT(s);
+  s.T_K = 373.15;
+  s.P_bar = 100;
+  s.mNaCl = 1;
+  s.mCO2 = 1;
+  brineph_options o;
+  BRINEPH_INIT(o);
+  o.size = offsetof(brineph_options, derivatives);
+  o.derivatives = 1;  // beyond the caller's size
+  brineph_speciation_result r;
+  std::memset(&r, 0x5a, sizeof r);
+  r.size = offsetof(brineph_speciation_result, derivative_detail);
+  const brineph_speciation_result before = r;
+  EXPECT_EQ(brineph_speciate(&s, &o, &r), BRINEPH_OK);
+  EXPECT_EQ(r.size, offsetof(brineph_speciation_result, derivative_detail));
+  EXPECT_EQ(std::memcmp(&r.derivative_detail, &before.derivative_detail,
+                        sizeof r - offsetof(brineph_speciation_result, derivative_detail)),
+            0);
+  // The whole struct with the option: the derivatives filled.
+  BRINEPH_INIT(o);
+  o.derivatives = 1;
+  BRINEPH_INIT(r);
+  EXPECT_EQ(brineph_speciate(&s, &o, &r), BRINEPH_OK);
+  EXPECT_TRUE(std::isfinite(r.dpH_dT_K));
+  EXPECT_STREQ(r.derivative_detail, "");
+}
