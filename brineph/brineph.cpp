@@ -13,6 +13,7 @@
 #include "thermo/QUICKPHC.h"
 #include "thermo/chemical_system.h"
 #include "thermo/derivatives.h"
+#include "thermo/elementary.h"
 #include "thermo/iapws95.h"
 #include "thermo/speciation.h"
 #include "thermo/speciation_fast.h"
@@ -195,8 +196,8 @@ void empirical_values(Empirical& r, const State& s, const brine::QuickphWater& w
     r.pH = pH_or_nan(q.pH);
     set_water(r, q.water);
     set_constants(r, q.B.K);
-    r.logK1 = std::log10(q.B.K1);
-    r.logK2 = std::log10(q.B.K2);
+    r.logK1 = brine::elem::log10(q.B.K1);
+    r.logK2 = brine::elem::log10(q.B.K2);
     r.cubic_D_positive = q.D > 0 ? 1 : 0;
     r.x1_mol_kg = q.x1;
     r.x2_mol_kg = q.x2;
@@ -334,7 +335,8 @@ Speciation speciation_result(const State& state, const Options& options) {
     set_cap_detail(r.status_detail, s.caps);
   }
   r.pH = pH_or_nan(s.pH);
-  r.pH_activity = pH_or_nan(-std::log10(at(s.conc, brine::kSlotH) * at(s.gamma, brine::kSlotH)));
+  r.pH_activity =
+      pH_or_nan(-brine::elem::log10(at(s.conc, brine::kSlotH) * at(s.gamma, brine::kSlotH)));
   for (const SlotMembers& m : kSlotMembers) {
     r.*m.conc = at(s.conc, m.slot);
     if (m.gamma != nullptr) r.*m.gamma = at(s.gamma, m.slot);

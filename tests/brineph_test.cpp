@@ -393,6 +393,39 @@ TEST(Brineph, StatusNamesAndDetails) {
   EXPECT_STREQ(r.status_detail, "");
 }
 
+// Three states whose search decision turned on the last bits of the C
+// library's exp, log10 and pow (glibc with and without its FMA variants,
+// musl, the browser's): with the core's own functions each has one answer on
+// every platform, pinned here. The searches there are ill-conditioned:
+// within 50 ulps of any one input the first two states end ok, iteration_cap
+// (Newton steps), not_converged (calcium, carbon or mass action) or undefined
+// by turns, and the third toggles between pH 2.8182074 and 2.8182113, so each
+// answer is one of those that the inputs' last bits give.
+TEST(Brineph, SearchDecisionsThatTurnedOnTheMathsLibrary) {
+  struct Case {
+    State state;
+    S status;
+    const char* detail;
+    double pH;  // NaN without a result
+  };
+  const Case cases[] = {
+      {{481.254552, 809.5329, 0.47903, 2.88012}, S::not_converged, "calcium_balance", NAN},
+      {{505.403764, 757.7258, 0.24053, 2.7249}, S::ok, "", 3.2853228767558376},
+      {{519.824718, 997.2856, 5.67603, 3.2229}, S::ok, "", 2.8182073993619854},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state.T_K << " K, " << c.state.P_bar << " bar");
+    const Speciation r = speciate(c.state);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_STREQ(r.status_detail, c.detail);
+    if (std::isnan(c.pH)) {
+      EXPECT_TRUE(std::isnan(r.pH));
+    } else {
+      EXPECT_EQ(r.pH, c.pH);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brineph
 

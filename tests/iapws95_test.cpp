@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "thermo/elementary.h"
 #include "thermo/iapws95_tables.h"
 
 namespace brine {
@@ -36,7 +37,7 @@ Residual residual(double T, double p, double rho) {
   return r;
 }
 
-// Straightforward evaluation of the residual sums, one std::pow per power of
+// Straightforward evaluation of the residual sums, one elem::pow per power of
 // every term, kept to show that the shared powers of the library give the very
 // same doubles, over the same coefficient tables.
 namespace reference {
@@ -58,79 +59,81 @@ template <bool kWithTau>
 ResidualDerivatives residual_derivatives(double delta, double tau) {
   ResidualDerivatives r{};
   for (const PolynomialTerm& k : kPolynomial) {
-    r.phir_d += k.n * k.d * std::pow(delta, k.d - 1) * std::pow(tau, k.t);
-    r.phir_dd += k.n * k.d * (k.d - 1) * std::pow(delta, k.d - 2) * std::pow(tau, k.t);
+    r.phir_d += k.n * k.d * elem::pow(delta, k.d - 1) * elem::pow(tau, k.t);
+    r.phir_dd += k.n * k.d * (k.d - 1) * elem::pow(delta, k.d - 2) * elem::pow(tau, k.t);
     if constexpr (kWithTau) {
-      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2);
-      r.phir_dt += k.n * k.d * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1);
+      r.phir_tt += k.n * k.t * (k.t - 1) * elem::pow(delta, k.d) * elem::pow(tau, k.t - 2);
+      r.phir_dt += k.n * k.d * k.t * elem::pow(delta, k.d - 1) * elem::pow(tau, k.t - 1);
     }
   }
   for (const ExponentialTerm& k : kExponential) {
-    const double delta_c = std::pow(delta, k.c);
-    const double e = std::exp(-delta_c);
-    const double tau_t = std::pow(tau, k.t);
-    r.phir_d += k.n * e * (std::pow(delta, k.d - 1) * tau_t * (k.d - k.c * delta_c));
-    r.phir_dd += k.n * e *
-                 (std::pow(delta, k.d - 2) * tau_t *
-                  ((k.d - k.c * delta_c) * (k.d - 1 - k.c * delta_c) - std::pow(k.c, 2) * delta_c));
+    const double delta_c = elem::pow(delta, k.c);
+    const double e = elem::exp(-delta_c);
+    const double tau_t = elem::pow(tau, k.t);
+    r.phir_d += k.n * e * (elem::pow(delta, k.d - 1) * tau_t * (k.d - k.c * delta_c));
+    r.phir_dd +=
+        k.n * e *
+        (elem::pow(delta, k.d - 2) * tau_t *
+         ((k.d - k.c * delta_c) * (k.d - 1 - k.c * delta_c) - elem::pow(k.c, 2) * delta_c));
     if constexpr (kWithTau) {
-      r.phir_tt += k.n * k.t * (k.t - 1) * std::pow(delta, k.d) * std::pow(tau, k.t - 2) * e;
-      r.phir_dt +=
-          k.n * k.t * std::pow(delta, k.d - 1) * std::pow(tau, k.t - 1) * (k.d - k.c * delta_c) * e;
+      r.phir_tt += k.n * k.t * (k.t - 1) * elem::pow(delta, k.d) * elem::pow(tau, k.t - 2) * e;
+      r.phir_dt += k.n * k.t * elem::pow(delta, k.d - 1) * elem::pow(tau, k.t - 1) *
+                   (k.d - k.c * delta_c) * e;
     }
   }
   for (const GaussianTerm& k : kGaussian) {
     const double dd = delta - k.epsilon;
     const double dt = tau - k.gamma;
-    const double e = std::exp(-k.alpha * std::pow(dd, 2) - k.beta * std::pow(dt, 2));
-    const double tau_t = std::pow(tau, k.t);
-    const double delta_d = std::pow(delta, k.d);
+    const double e = elem::exp(-k.alpha * elem::pow(dd, 2) - k.beta * elem::pow(dt, 2));
+    const double tau_t = elem::pow(tau, k.t);
+    const double delta_d = elem::pow(delta, k.d);
     const double g_d = k.d / delta - 2 * k.alpha * dd;
     r.phir_d += k.n * delta_d * tau_t * e * g_d;
     r.phir_dd += k.n * tau_t * e *
-                 (-2 * k.alpha * delta_d + 4 * std::pow(k.alpha, 2) * delta_d * std::pow(dd, 2) -
-                  4 * k.d * k.alpha * std::pow(delta, k.d - 1) * dd +
-                  k.d * (k.d - 1) * std::pow(delta, k.d - 2));
+                 (-2 * k.alpha * delta_d + 4 * elem::pow(k.alpha, 2) * delta_d * elem::pow(dd, 2) -
+                  4 * k.d * k.alpha * elem::pow(delta, k.d - 1) * dd +
+                  k.d * (k.d - 1) * elem::pow(delta, k.d - 2));
     if constexpr (kWithTau) {
       const double g_t = k.t / tau - 2 * k.beta * dt;
       r.phir_tt +=
-          k.n * delta_d * tau_t * e * (std::pow(g_t, 2) - k.t / std::pow(tau, 2) - 2 * k.beta);
+          k.n * delta_d * tau_t * e * (elem::pow(g_t, 2) - k.t / elem::pow(tau, 2) - 2 * k.beta);
       r.phir_dt += k.n * delta_d * tau_t * e * g_d * g_t;
     }
   }
   for (const NonAnalyticTerm& k : kNonAnalytic) {
     const double dm1 = delta - 1;
-    const double q = std::pow(dm1, 2);
-    const double theta = (1 - tau) + k.A * std::pow(q, 1 / (2 * k.beta));
-    const double Delta = std::pow(theta, 2) + k.B * std::pow(q, k.a);
-    const double psi = std::exp(-k.C * q - k.D * std::pow(tau - 1, 2));
+    const double q = elem::pow(dm1, 2);
+    const double theta = (1 - tau) + k.A * elem::pow(q, 1 / (2 * k.beta));
+    const double Delta = elem::pow(theta, 2) + k.B * elem::pow(q, k.a);
+    const double psi = elem::exp(-k.C * q - k.D * elem::pow(tau - 1, 2));
     const double psi_d = -2 * k.C * dm1 * psi;
     const double psi_dd = (2 * k.C * q - 1) * 2 * k.C * psi;
-    const double Delta_d = dm1 * (k.A * theta * (2 / k.beta) * std::pow(q, 1 / (2 * k.beta) - 1) +
-                                  2 * k.B * k.a * std::pow(q, k.a - 1));
+    const double Delta_d = dm1 * (k.A * theta * (2 / k.beta) * elem::pow(q, 1 / (2 * k.beta) - 1) +
+                                  2 * k.B * k.a * elem::pow(q, k.a - 1));
     const double Delta_dd =
-        (1 / dm1) * Delta_d + q * (4 * k.B * k.a * (k.a - 1) * std::pow(q, k.a - 2) +
-                                   2 * std::pow(k.A, 2) * std::pow(1 / k.beta, 2) *
-                                       std::pow(std::pow(q, 1 / (2 * k.beta) - 1), 2) +
+        (1 / dm1) * Delta_d + q * (4 * k.B * k.a * (k.a - 1) * elem::pow(q, k.a - 2) +
+                                   2 * elem::pow(k.A, 2) * elem::pow(1 / k.beta, 2) *
+                                       elem::pow(elem::pow(q, 1 / (2 * k.beta) - 1), 2) +
                                    k.A * theta * (4 / k.beta) * (1 / (2 * k.beta) - 1) *
-                                       std::pow(q, 1 / (2 * k.beta) - 2));
-    const double Deltab = std::pow(Delta, k.b);
-    const double Deltab_d = k.b * std::pow(Delta, k.b - 1) * Delta_d;
-    const double Deltab_dd = k.b * (std::pow(Delta, k.b - 1) * Delta_dd +
-                                    (k.b - 1) * std::pow(Delta, k.b - 2) * std::pow(Delta_d, 2));
+                                       elem::pow(q, 1 / (2 * k.beta) - 2));
+    const double Deltab = elem::pow(Delta, k.b);
+    const double Deltab_d = k.b * elem::pow(Delta, k.b - 1) * Delta_d;
+    const double Deltab_dd = k.b * (elem::pow(Delta, k.b - 1) * Delta_dd +
+                                    (k.b - 1) * elem::pow(Delta, k.b - 2) * elem::pow(Delta_d, 2));
     r.phir_d += k.n * (Deltab * (psi + delta * psi_d) + Deltab_d * delta * psi);
     r.phir_dd += k.n * (Deltab * (2 * psi_d + delta * psi_dd) +
                         2 * Deltab_d * (psi + delta * psi_d) + Deltab_dd * delta * psi);
     if constexpr (kWithTau) {
       const double psi_t = -2 * k.D * (tau - 1) * psi;
-      const double psi_tt = (2 * k.D * std::pow(tau - 1, 2) - 1) * 2 * k.D * psi;
+      const double psi_tt = (2 * k.D * elem::pow(tau - 1, 2) - 1) * 2 * k.D * psi;
       const double psi_dt = 4 * k.C * k.D * dm1 * (tau - 1) * psi;
-      const double Deltab_t = -2 * theta * k.b * std::pow(Delta, k.b - 1);
-      const double Deltab_tt = 2 * k.b * std::pow(Delta, k.b - 1) +
-                               4 * std::pow(theta, 2) * k.b * (k.b - 1) * std::pow(Delta, k.b - 2);
-      const double Deltab_dt = -k.A * k.b * (2 / k.beta) * std::pow(Delta, k.b - 1) * dm1 *
-                                   std::pow(q, 1 / (2 * k.beta) - 1) -
-                               2 * theta * k.b * (k.b - 1) * std::pow(Delta, k.b - 2) * Delta_d;
+      const double Deltab_t = -2 * theta * k.b * elem::pow(Delta, k.b - 1);
+      const double Deltab_tt = 2 * k.b * elem::pow(Delta, k.b - 1) + 4 * elem::pow(theta, 2) * k.b *
+                                                                         (k.b - 1) *
+                                                                         elem::pow(Delta, k.b - 2);
+      const double Deltab_dt = -k.A * k.b * (2 / k.beta) * elem::pow(Delta, k.b - 1) * dm1 *
+                                   elem::pow(q, 1 / (2 * k.beta) - 1) -
+                               2 * theta * k.b * (k.b - 1) * elem::pow(Delta, k.b - 2) * Delta_d;
       r.phir_tt += k.n * delta * (Deltab_tt * psi + 2 * Deltab_t * psi_t + Deltab * psi_tt);
       r.phir_dt += k.n * (Deltab * (psi_t + delta * psi_dt) + delta * Deltab_d * psi_t +
                           Deltab_t * (psi + delta * psi_d) + Deltab_dt * delta * psi);
@@ -151,13 +154,13 @@ Residual pressure_residual(double T, double p, double delta, const ResidualDeriv
 
 // Isobaric heat capacity (kJ/(kg K)) at (delta, tau), as CP_IAPWS95 forms it.
 double heat_capacity(double delta, double tau, const ResidualDerivatives& r) {
-  double phi0_tt = -kIdealN3 / std::pow(tau, 2);
+  double phi0_tt = -kIdealN3 / elem::pow(tau, 2);
   for (const PlanckEinsteinTerm& k : kPlanckEinstein) {
-    const double e = std::exp(-k.gamma * tau);
-    phi0_tt -= k.n * std::pow(k.gamma, 2) * e / std::pow(1 - e, 2);
+    const double e = elem::exp(-k.gamma * tau);
+    phi0_tt -= k.n * elem::pow(k.gamma, 2) * e / elem::pow(1 - e, 2);
   }
-  return 0.46151805 * (-std::pow(tau, 2) * (phi0_tt + r.phir_tt) +
-                       std::pow(1 + delta * r.phir_d - delta * tau * r.phir_dt, 2) /
+  return 0.46151805 * (-elem::pow(tau, 2) * (phi0_tt + r.phir_tt) +
+                       elem::pow(1 + delta * r.phir_d - delta * tau * r.phir_dt, 2) /
                            (1 + 2 * delta * r.phir_d + delta * delta * r.phir_dd));
 }
 
@@ -456,6 +459,49 @@ TEST(Iapws95, FallbackDensityNearTheCriticalPoint) {
   CP_IAPWS95(kTc, 960, cp);
   EXPECT_TRUE(IAPWS95_SOLVE.FALLBACK);
   EXPECT_TRUE(std::isfinite(cp) && cp > 0);
+}
+
+// The values kept between calls (the saturation properties and the start of
+// the Newton iteration at the last T, the powers of tau) give the bits of a
+// first call: states that share T in runs, with their pressures in turn,
+// and two ideal-gas starts of the same density at different T (P/T equal),
+// each against the same state computed alone on a fresh thread.
+TEST(Iapws95, KeptValuesGiveTheBitsOfAFirstCall) {
+  struct State {
+    double T, P;
+  };
+  const std::array<State, 11> kStates{{{373.15, 100},
+                                       {373.15, 1},
+                                       {373.15, 4000},
+                                       {573.15, 200},
+                                       {573.15, 200},
+                                       {373.15, 100},
+                                       {kTc, 960},
+                                       {700, 300},
+                                       {573.15, 10},
+                                       {700, 350},
+                                       {1400, 700}}};
+  struct Out {
+    double rho, V, KT, psat, rhol, rhov;
+  };
+  const auto compute = [](const State& s) {
+    Out o{};
+    PVT_IAPWS95(s.T, s.P, o.rho, o.V, o.KT);
+    if (s.T < kTc) H2OSATURATION(s.T, o.psat, o.rhol, o.rhov);
+    return o;
+  };
+  for (const State& s : kStates) {
+    SCOPED_TRACE(testing::Message() << "T = " << s.T << " K, P = " << s.P << " bar");
+    const Out after_others = compute(s);
+    Out alone{};
+    std::thread([&] { alone = compute(s); }).join();
+    EXPECT_EQ(after_others.rho, alone.rho);
+    EXPECT_EQ(after_others.V, alone.V);
+    EXPECT_EQ(after_others.KT, alone.KT);
+    EXPECT_EQ(after_others.psat, alone.psat);
+    EXPECT_EQ(after_others.rhol, alone.rhol);
+    EXPECT_EQ(after_others.rhov, alone.rhov);
+  }
 }
 
 // Where no density has the pressure asked for, the result says so (NaN)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "thermo/chemical_system.h"
+#include "thermo/elementary.h"
 #include "thermo/thread_record.h"
 
 namespace brine {
@@ -51,8 +52,8 @@ void ACTCF(int /*MAXDIM*/, const double* CONC, const int* /*CHARGE*/, int /*NSPE
 
   PHRQPITZ(mion.data(), mneut.data(), lngion.data(), lngneut.data(), AW);
 
-  for (const SlotMap& s : kIonMap) GAMMA[s.solver] = std::exp(lngion[s.pitzer]);
-  for (const SlotMap& s : kNeutralMap) GAMMA[s.solver] = std::exp(lngneut[s.pitzer]);
+  for (const SlotMap& s : kIonMap) GAMMA[s.solver] = elem::exp(lngion[s.pitzer]);
+  for (const SlotMap& s : kNeutralMap) GAMMA[s.solver] = elem::exp(lngneut[s.pitzer]);
 }
 
 }  // namespace brine

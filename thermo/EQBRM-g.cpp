@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "thermo/ACTCF.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 namespace {
@@ -29,10 +30,10 @@ double mass_action_residual(int r, const double* LOGK, const double* CONC, const
   double sum = 0.0;
   for (int s = 0; s < NSPEC; ++s) {
     const int nu = STOICH[colmajor(r, s)];
-    if (nu != 0) sum += nu * (std::log10(CONC[s]) + std::log10(GAMMA[s]));
+    if (nu != 0) sum += nu * (elem::log10(CONC[s]) + elem::log10(GAMMA[s]));
   }
   double F = LOGK[r] - sum;
-  if (consumes_water(r)) F += std::log10(AW);
+  if (consumes_water(r)) F += elem::log10(AW);
   return F;
 }
 

@@ -15,6 +15,7 @@
 #include "thermo/LINSOL.h"
 #include "thermo/bits.h"
 #include "thermo/chemical_system.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -156,7 +157,7 @@ struct Log10Memo {
     const auto bits = bits_of(x);
     if (!valid[s] || key[s] != bits) {
       key[s] = bits;
-      value[s] = std::log10(x);
+      value[s] = elem::log10(x);
       valid[s] = true;
     }
     return value[s];
@@ -264,12 +265,12 @@ inline void newton_step(NewtonWork& w, int NSPEC, const double* LOGK, const doub
 
   const bool calcite_absent =
       CONC[cal] == kFloor &&
-      at(LOGK, kReacCalcite) - std::log10(at(CONC, kSlotCO3) * at(GAMMA, kSlotCO3) *
-                                          at(CONC, kSlotCa) * at(GAMMA, kSlotCa)) >=
+      at(LOGK, kReacCalcite) - elem::log10(at(CONC, kSlotCO3) * at(GAMMA, kSlotCO3) *
+                                           at(CONC, kSlotCa) * at(GAMMA, kSlotCa)) >=
           0.0;
   const bool gas_absent =
       CONC[gas] == kFloor &&
-      at(LOGK, kReacCO2gas) - std::log10(at(CONC, kSlotCO2aq) * at(GAMMA, kSlotCO2aq)) >= 0.0;
+      at(LOGK, kReacCO2gas) - elem::log10(at(CONC, kSlotCO2aq) * at(GAMMA, kSlotCO2aq)) >= 0.0;
 
   double* A = w.A;
   double* F = w.F;
@@ -357,7 +358,7 @@ void EQBRMA_TOL(Activity&& activity, double tol_percent, int NSPEC, int NREAC, c
     ++pass;
     if (pass == kPassCap) return finish(EqbrmEnd::kPassCap);
     for (int s = 0; s < NSPEC; ++s) w.log_gamma[s] = w.log_gamma_memo.log10(s, GAMMA[s]);
-    const double log_aw = std::log10(AW);
+    const double log_aw = elem::log10(AW);
 
     int step = 0;
     bool changed;

@@ -5,6 +5,7 @@
 
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/PITZER_C_water.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 

@@ -1,10 +1,13 @@
 #include "thermo/HKF_diss_carbonte_new.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "thermo/bits.h"
 #include "thermo/dens_water.h"
 #include "thermo/diel_water.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -69,7 +72,7 @@ double pair_gibbs(const IonPair& s, double T, double P, int flag) {
 double mineral_gibbs(const Mineral& s, double T, double P) {
   const double dH = s.a * (T - kTr) + s.b * 0.5 * (T * T - kTr * kTr) - s.c * (1 / T - 1 / kTr);
   const double dS =
-      s.a * std::log(T / kTr) + s.b * (T - kTr) - (s.c * 0.5) * (1 / (T * T) - 1 / (kTr * kTr));
+      s.a * elem::log(T / kTr) + s.b * (T - kTr) - (s.c * 0.5) * (1 / (T * T) - 1 / (kTr * kTr));
   return dH - dS * T + s.G0 - (T - kTr) * s.S0 + (P - kPr) * s.V0 / kCmBarPerCal;
 }
 
@@ -80,9 +83,17 @@ double dissociation_pk(double G_anion, double G_Ca, double G_X, double T) {
   return (s - G_X) * 4.18 / T / 8.314 / 2.303;
 }
 
-}  // namespace
+// The constants at the T and P they were last taken at: a speciation call
+// takes them once, and a run of states often shares T and P.
+struct DissociationMemo {
+  bool valid;
+  std::uint64_t T_bits;
+  std::uint64_t P_bits;
+  double K1, K2, K3, K4;
+};
+constinit thread_local DissociationMemo dissociation_memo{};
 
-void DISS_CARBONATE(double T, double P, double& K1, double& K2, double& K3, double& K4) {
+void dissociation_constants(double T, double P, double& K1, double& K2, double& K3, double& K4) {
   const double G_Ca = DG_CA(T, P);
   const double G_CO3 = DG_CO3(T, P);
   const double pk1 = dissociation_pk(DG_HCO3(T, P), G_Ca, DG_CAHCO3(T, P), T);
@@ -90,10 +101,26 @@ void DISS_CARBONATE(double T, double P, double& K1, double& K2, double& K3, doub
   const double pk3 = dissociation_pk(G_CO3, G_Ca, DG_CALCITE(T, P), T);
   const double pk4 = dissociation_pk(G_CO3, G_Ca, DG_ARAGONITE(T, P), T);
 
-  K1 = std::pow(10.0, pk1);
-  K2 = std::pow(10.0, pk2);
-  K3 = std::pow(10.0, pk3);
-  K4 = std::pow(10.0, pk4);
+  K1 = elem::pow(elem::kTen, pk1);
+  K2 = elem::pow(elem::kTen, pk2);
+  K3 = elem::pow(elem::kTen, pk3);
+  K4 = elem::pow(elem::kTen, pk4);
+}
+
+}  // namespace
+
+void DISS_CARBONATE(double T, double P, double& K1, double& K2, double& K3, double& K4) {
+  DissociationMemo& m = dissociation_memo;
+  if (!m.valid || m.T_bits != bits_of(T) || m.P_bits != bits_of(P)) {
+    dissociation_constants(T, P, m.K1, m.K2, m.K3, m.K4);
+    m.valid = true;
+    m.T_bits = bits_of(T);
+    m.P_bits = bits_of(P);
+  }
+  K1 = m.K1;
+  K2 = m.K2;
+  K3 = m.K3;
+  K4 = m.K4;
 }
 
 double DG_CA(double T, double P) {
@@ -131,16 +158,16 @@ double F1_P(double P) {
 }
 
 double F2_P(double P) {
-  return std::log((P + kPsi) / (kPsi + kPr));
+  return elem::log((P + kPsi) / (kPsi + kPr));
 }
 
 double F1_T(double T) {
-  return T * std::log(T / kTr) - T + kTr;
+  return T * elem::log(T / kTr) - T + kTr;
 }
 
 double F2_T(double T) {
   return (1 / (T - kTheta) - 1 / (kTr - kTheta)) * (kTheta - T) / kTheta -
-         (T / (kTheta * kTheta)) * std::log((T - kTheta) * kTr / (T * (kTr - kTheta)));
+         (T / (kTheta * kTheta)) * elem::log((T - kTheta) * kTr / (T * (kTr - kTheta)));
 }
 
 double F1_TP(double T, double P) {
@@ -148,7 +175,7 @@ double F1_TP(double T, double P) {
 }
 
 double F2_TP(double T, double P) {
-  return std::log((kPsi + P) / (kPsi + kPr)) / (T - kTheta);
+  return elem::log((kPsi + P) / (kPsi + kPr)) / (T - kTheta);
 }
 
 double F3_TP(double T, double P) {
@@ -159,7 +186,7 @@ double F4_TP(double T, double P, double omega, int Z) {
   const double ag = (0.005747 * T - 2.037662) - 6.557892e-06 * (T * T);
   const double bg = (6.107361 - 0.01074377 * T) + 1.268348e-05 * (T * T);
   const double rho = DENS_WATER(T, P);
-  const double g = ag * std::pow(1 - rho, bg);
+  const double g = ag * elem::pow(1 - rho, bg);
   const double re = (Z * Z) / (omega / kEta + Z / kRadius);
   const double omega_TP = kEta * Z * (Z / (re + std::abs(Z) * g) - 1 / (g + kRadius));
   return (omega_TP - omega) * (1 / DIEL_WATER(T, P) - 1);

@@ -6,6 +6,7 @@
 
 #include "thermo/PITZER_C_params.h"
 #include "thermo/bits_memo.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -153,7 +154,7 @@ void GAMMA_CO2_C(double T, double P, double M, double& G) {
   // lambda(Ca++, CO2) and lambda(CaHCO3+, CO2) without their (P - 75) terms.
   // Literals with f are single precision, the others double.
   const double sum = gamma_c_memo.get({T, P}, [&] {
-    const double lnP = std::log(P);
+    const double lnP = elem::log(P);
     return 0.001169219 * T * lnP + (0.008479439 * T - 6.8137317f) - 6.716511f / (T - 210) +
            517.21408 / (P + 100) + 1.3230021f - 0.001169756 * T - 10.5650328 / (T - 210) -
            103.85163 / (P + 100) - 9.67235e-05 * T * lnP;
@@ -168,7 +169,7 @@ double CKSCO2(double T, double P, double PCO2) {
   UNEW_CO2(T, P, A, V, U);
   double lnphi = 0;
   PHI_CO2(T, P * kPaPerBar, lnphi);
-  return PCO2 / std::exp(U - lnphi);
+  return PCO2 / elem::exp(U - lnphi);
 }
 
 double CKSCO2(double T, double P) {
@@ -186,7 +187,7 @@ void SOLU_CO2(double T, double P, double mNa, double mCa, double& S) {
   double G2 = 0;
   GAMMA_CO2_C(T, P, mCa, G2);
   const float Psat = static_cast<float>(CPSAT(T));
-  S = (P - Psat) / std::exp(U - lnphi + G1 + G2);
+  S = (P - Psat) / elem::exp(U - lnphi + G1 + G2);
 }
 
 }  // namespace brine

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "thermo/PITZER_C_internal.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -43,8 +44,9 @@ double b_mx(BForm form) {
 
 double jay(double x, bool prime) {
   PzData& pz = PZDATA;
-  pitzer_detail::bdk(pz, x);
-  return pitzer_detail::jay_of_sums(pz, x, prime);
+  const elem::PowBase xb = elem::pow_base(x);
+  pitzer_detail::bdk(pz, xb);
+  return pitzer_detail::jay_of_sums(pz, xb, prime);
 }
 
 // E-theta of the like-sign pair (IPAIR, JPAIR) and, when `with_prime`, its
@@ -93,7 +95,7 @@ double CMX() {
 }
 
 void BDK(double x) {
-  pitzer_detail::bdk(PZDATA, x);
+  pitzer_detail::bdk(PZDATA, elem::pow_base(x));
 }
 
 double JAY(double x) {

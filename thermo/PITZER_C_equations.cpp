@@ -6,6 +6,7 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/PITZER_C_internal.h"
 #include "thermo/PITZER_C_water.h"
+#include "thermo/elementary.h"
 #include "thermo/thread_record.h"
 
 namespace brine {
@@ -108,7 +109,8 @@ void add_like_sign_terms(General& g, int first, int last, double& sum, Term term
 // Debye-Hueckel function F with its B' and E-theta' terms.
 double debye_hueckel_f(General& g) {
   const double b = PzData::BDH;
-  double F = -g.aphi * (g.sqrt_i / (1.0 + b * g.sqrt_i) + (2.0 / b) * std::log(1.0 + b * g.sqrt_i));
+  double F =
+      -g.aphi * (g.sqrt_i / (1.0 + b * g.sqrt_i) + (2.0 / b) * elem::log(1.0 + b * g.sqrt_i));
   add_cation_anion_terms(g, F, BPRIME_MX);
   add_like_sign_terms(g, 1, g.ncat, F, ETHETA_PRIME);
   add_like_sign_terms(g, kFirstAnionSlot, g.nanlast, F, ETHETA_PRIME);
@@ -212,7 +214,7 @@ void neutral_lng(General& g, double* LNGNEUT) {
 double osmotic_sum(General& g) {
   PzData& pz = g.pz;
   const double b = PzData::BDH;
-  double S = -g.aphi * std::pow(g.I, 1.5) / (1.0 + b * g.sqrt_i);
+  double S = -g.aphi * elem::pow(g.I, 1.5) / (1.0 + b * g.sqrt_i);
   add_cation_anion_terms(g, S, [&g] { return BMXPHI() + g.zs * CMX(); });
   for (int c = 1; c <= g.ncat - 1; ++c) {
     for (int c2 = c + 1; c2 <= g.ncat; ++c2) {

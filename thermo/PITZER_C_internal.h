@@ -11,6 +11,7 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/bits.h"
 #include "thermo/dual.h"
+#include "thermo/elementary.h"
 
 namespace brine::pitzer_detail {
 
@@ -47,7 +48,8 @@ inline void set_pair(PzData& pz, int i, int j) {
   pz.JPAIR = j;
 }
 
-// exp(-x) and the Debye-Hueckel integral functions g(x) and g'(x), x > 0.
+// exp(-x) and the Debye-Hueckel integral functions g(x) and g'(x), x > 0,
+// for doubles and duals.
 template <class S>
 inline void exp_g_gprime(const S& x, S& e, S& gx, S& gpx) {
   e = math::exp(-x);
@@ -56,16 +58,17 @@ inline void exp_g_gprime(const S& x, S& e, S& gx, S& gpx) {
 }
 
 // The Clenshaw sums b(0..22) and d(0..22) of the J series at x (BDK), for
-// doubles or duals.
-template <class S, class Sums>
-inline void clenshaw_sums(const S& x, Sums& b, Sums& d) {
+// doubles or duals; the powers of x are taken of xb: for doubles x's
+// elem::PowBase, which the powers of jay_from_sums share, for duals x itself.
+template <class S, class Base, class Sums>
+inline void clenshaw_sums(const S& x, const Base& xb, Sums& b, Sums& d) {
   int L = 1;
   S z = 0.0;
   if (x <= 1.0) {
-    z = 4.0 * math::pow(x, 0.2) - 2.0;
+    z = 4.0 * math::pow(xb, 0.2) - 2.0;
   } else {
     L = 2;
-    z = 40.0 * math::pow(x, -0.1) / 9.0 - 22.0 / 9.0;
+    z = 40.0 * math::pow(xb, -0.1) / 9.0 - 22.0 / 9.0;
   }
   b[kChebSums - 1] = 0.0;
   b[kChebSums - 2] = 0.0;
@@ -87,23 +90,25 @@ inline void clenshaw_sums(const S& x, Sums& b, Sums& d) {
   }
 }
 
-// BDK into the Clenshaw sums of the record pz.
-inline void bdk(PzData& pz, double x) {
-  clenshaw_sums(x, pz.CHEB_B, pz.CHEB_D);
+// BDK into the Clenshaw sums of the record pz, at x = xb.x. The powers of x
+// here and in jay_of_sums share the base xb.
+inline void bdk(PzData& pz, const elem::PowBase& xb) {
+  clenshaw_sums(xb.x, xb, pz.CHEB_B, pz.CHEB_D);
 }
 
-// J(x), or x dJ/dx when `prime`, from the Clenshaw sums b and d at x.
-template <class S, class Sums>
-inline S jay_from_sums(const S& x, const Sums& b, const Sums& d, bool prime) {
+// J(x), or x dJ/dx when `prime`, from the Clenshaw sums b and d at x, the
+// powers taken of xb as in clenshaw_sums.
+template <class S, class Base, class Sums>
+inline S jay_from_sums(const S& x, const Base& xb, const Sums& b, const Sums& d, bool prime) {
   if (!prime) return x / 4.0 - 1.0 + (b[0] - b[2]) / 2.0;
-  const S dz = x <= 1.0 ? 0.8 * math::pow(x, -0.8) : -4.0 * math::pow(x, -1.1) / 9.0;
+  const S dz = x <= 1.0 ? 0.8 * math::pow(xb, -0.8) : -4.0 * math::pow(xb, -1.1) / 9.0;
   return x * (0.25 + dz * (d[0] - d[2]) / 2.0);
 }
 
 // J(x), or x dJ/dx when `prime`, from the Clenshaw sums of the record pz: the
 // one routine behind JAY and JAY_PRIME.
-inline double jay_of_sums(const PzData& pz, double x, bool prime) {
-  return jay_from_sums(x, pz.CHEB_B, pz.CHEB_D, prime);
+inline double jay_of_sums(const PzData& pz, const elem::PowBase& xb, bool prime) {
+  return jay_from_sums(xb.x, xb, pz.CHEB_B, pz.CHEB_D, prime);
 }
 
 // A_phi at T (K), P (bar). It depends on T and P only, and one speciation call
@@ -117,7 +122,7 @@ double aphi_at(double T, double P);
 inline void store_osmotic(PzData& pz, double S, double sum_m, double& AW) {
   const double phi = 1.0 + 2.0 * S / sum_m;
   pz.OSMCOEF = phi;
-  AW = std::exp(-sum_m * phi / kWaterMolality);
+  AW = elem::exp(-sum_m * phi / kWaterMolality);
 }
 
 // The parameters of the speciation model's Pitzer slots with their

@@ -10,6 +10,7 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/PITZER_C_internal.h"
 #include "thermo/bits.h"
+#include "thermo/elementary.h"
 
 namespace brine::pitzer_detail {
 
@@ -104,9 +105,10 @@ int jay_slot(PassValues& v, double x) {
   }
   const int s = v.j_count < PassValues::kJSlots ? v.j_count++ : PassValues::kJSlots - 1;
   v.j_key[s] = key;
-  bdk(v.pz, x);
-  v.j_value[s] = jay_of_sums(v.pz, x, false);
-  v.j_prime[s] = jay_of_sums(v.pz, x, true);
+  const elem::PowBase xb = elem::pow_base(x);
+  bdk(v.pz, xb);
+  v.j_value[s] = jay_of_sums(v.pz, xb, false);
+  v.j_prime[s] = jay_of_sums(v.pz, xb, true);
   v.j_latest = s;
   return s;
 }
@@ -147,7 +149,7 @@ constexpr std::array<int, kNumIonSlots> kChargeKey = [] {
 void finish_pass(PzData& pz, const PassValues& v, double S, double sum_m, double& AW) {
   if (v.any_jay) {
     const double x = v.xcon * v.last_zj * v.last_zj;
-    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, x);
+    if (v.j_latest < 0 || v.j_key[v.j_latest] != bits_of(x)) bdk(pz, elem::pow_base(x));
   }
   store_osmotic(pz, S, sum_m, AW);
 }
@@ -386,7 +388,7 @@ struct PairTerms {
 [[gnu::always_inline]] inline double debye_hueckel_f(const Composition& s, const PairTerms& t,
                                                      double aphi) {
   const double b = PzData::BDH;
-  double F = -aphi * (s.sqrt_i / (1.0 + b * s.sqrt_i) + (2.0 / b) * std::log(1.0 + b * s.sqrt_i));
+  double F = -aphi * (s.sqrt_i / (1.0 + b * s.sqrt_i) + (2.0 / b) * elem::log(1.0 + b * s.sqrt_i));
   for (int c = 0; c < L; ++c) {
     if (!s.pc[c]) continue;
     for (int a = 0; a < L; ++a) {
@@ -596,7 +598,7 @@ struct PairTerms {
                                                  const PairTerms& t, ZeroTerms zero, double aphi) {
   const double b = PzData::BDH;
   const double I = s.I;
-  double S = -aphi * std::pow(I, 1.5) / (1.0 + b * s.sqrt_i);
+  double S = -aphi * elem::pow(I, 1.5) / (1.0 + b * s.sqrt_i);
   for (int c = 0; c < L; ++c) {
     if (!s.pc[c]) continue;
     for (int a = 0; a < L; ++a) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "thermo/PITZER_C_water.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 

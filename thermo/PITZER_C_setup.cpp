@@ -7,6 +7,7 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/PITZER_C_internal.h"
 #include "thermo/PITZER_C_params.h"
+#include "thermo/elementary.h"
 #include "thermo/thread_record.h"
 
 namespace brine {

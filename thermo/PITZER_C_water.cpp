@@ -8,6 +8,7 @@
 #include "thermo/VIRIAL_EOS.h"
 #include "thermo/bits.h"
 #include "thermo/bits_memo.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 

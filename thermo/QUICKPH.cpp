@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "thermo/elementary.h"
 #include "thermo/iapws95.h"
 
 namespace brine {
@@ -17,7 +18,7 @@ QuickphWater quickph_water(double T, double P) {
   water.vapour = IAPWS95_SOLVE.VAPOUR;
   water.vapour_like = T >= kCriticalTemperature && water.rho < kCriticalDensity;
   water.derivative_vanished = IAPWS95_SOLVE.DERIVATIVE_VANISHED;
-  water.Lrho = static_cast<float>(std::log10(water.rho));
+  water.Lrho = static_cast<float>(elem::log10(water.rho));
   return water;
 }
 
@@ -29,11 +30,11 @@ QuickphConstants quickph_constants(double T, double lrho) {
   const QuickphLogConstants<double> L = quickph_log_constants(T, lrho);
   QuickphConstants K{};
   K.logKs = L.logKs;
-  K.Ks = std::pow(10.0, K.logKs);
+  K.Ks = elem::pow(elem::kTen, K.logKs);
   K.logKw = L.logKw;
-  K.Kw = std::pow(10.0, K.logKw);
+  K.Kw = elem::pow(elem::kTen, K.logKw);
   K.logKa = L.logKa;
-  K.Ka = std::pow(10.0, K.logKa);
+  K.Ka = elem::pow(elem::kTen, K.logKa);
   return K;
 }
 
@@ -53,7 +54,7 @@ QuickphResult quickph_solve(double T, const QuickphWater& water, double m) {
   QuickphResult r{};
   r.water = water;
   r.K = quickph_constants(T, r.water.Lrho);
-  r.pH = -std::log10(quickph_hydrogen_term(r.K, m)) / 2;
+  r.pH = -elem::log10(quickph_hydrogen_term(r.K, m)) / 2;
   return r;
 }
 

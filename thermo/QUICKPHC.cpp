@@ -4,6 +4,8 @@
 #include <complex>
 #include <limits>
 
+#include "thermo/elementary.h"
+
 namespace brine {
 
 // Single-precision literals keep their f: the model was fitted with them.
@@ -18,8 +20,8 @@ double carbonic_pK2(double T) {
 
 CarbonateBalance quickphc_balance(double T, float Lrho, double mCO2, double mNaCl) {
   CarbonateBalance B{};
-  B.K1 = std::pow(10.0, -carbonic_pK1(T));
-  B.K2 = std::pow(10.0, -carbonic_pK2(T));
+  B.K1 = elem::pow(elem::kTen, -carbonic_pK1(T));
+  B.K2 = elem::pow(elem::kTen, -carbonic_pK2(T));
   B.K = quickph_constants(T, Lrho);
   B.P1 = mCO2 * B.K1 + B.K.Kw;
   B.P2 = (2 * mCO2) * B.K1 * B.K2;
@@ -41,17 +43,17 @@ double charge_balance_roots(double a, double b, double& x1, double& x2, double& 
   if (D <= 0) {
     // Three real roots: conjugate complex cube roots, exponent and storage in
     // single precision.
-    const std::complex<double> w(0.33333334f, 0);
+    const double w = 0.33333334f;
     const std::complex<double> Z(0, static_cast<float>(-std::sqrt(-D)));
-    const std::complex<float> u_stored(std::pow(-q + Z, w));
-    const std::complex<float> v_stored(std::pow(-q - Z, w));
+    const std::complex<float> u_stored(elem::cpow(-q + Z, w));
+    const std::complex<float> v_stored(elem::cpow(-q - Z, w));
     u = u_stored;
     v = v_stored;
   } else {
     // One real root: the real cube root u of -q + sqrt(D), with sqrt(D) taken
     // with the sign of -q so that nothing cancels, and v = -p/u from u*v = -p;
     // the cube root of the other sum would lose v to cancellation for large c.
-    const double u_real = std::cbrt(-q + std::copysign(std::sqrt(D), -q));
+    const double u_real = elem::cbrt(-q + std::copysign(std::sqrt(D), -q));
     u = u_real;
     v = -p / u_real;
   }
@@ -74,7 +76,7 @@ QuickphcResult quickphc_solve(double T, const QuickphWater& water, double mCO2, 
   // no square root in P3: it gives NaN throughout.
   const double a = mCO2 < 0 ? std::numeric_limits<double>::quiet_NaN() : mCO2 * r.B.K1 + r.B.P3;
   r.D = charge_balance_roots(a, r.B.P2, r.x1, r.x2, r.x3);
-  r.pH = -std::log10(r.x1);
+  r.pH = -elem::log10(r.x1);
   return r;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "thermo/elementary.h"
+
 namespace brine {
 
 namespace {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/bits_memo.h"
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -12,6 +14,11 @@ namespace {
 constexpr double kQuadraticEnd = 4;
 constexpr double kLinearStart = 5;
 
+// The fugacity coefficient of a speciation state's gas phase is taken at the
+// saturation pressure of its T: the last values are kept per thread by the
+// bits of T and P.
+constinit thread_local BitsMemo<2> lnphi_memo{};
+
 }  // namespace
 
 double EOSWS(double T, double P, double V) {
@@ -19,8 +26,10 @@ double EOSWS(double T, double P, double V) {
 }
 
 void FUGACITY_H2O(double T, double P, double& LNPHI) {
-  const VirialRoot root = virial_volume_root(EOSWS, T, P, kWaterGasBracket);
-  LNPHI = virial_ln_phi(kWaterGasEos, T, P, root.V);
+  LNPHI = lnphi_memo.get({T, P}, [&] {
+    const VirialRoot root = virial_volume_root(EOSWS, T, P, kWaterGasBracket);
+    return virial_ln_phi(kWaterGasEos, T, P, root.V);
+  });
 }
 
 void PF(double T, double P, double& X) {
@@ -41,7 +50,7 @@ void PF(double T, double P, double& X) {
   const double Q2 = ((S4 - S3) - 0.0225f * Q3) / 2;
   const double Q1 = Q3 / 16 + (S3 - 8 * Q2);
   const double Q0 = (S1 - 4 * Q1 - 16 * Q2) - Q3 / 4;
-  const double x = std::log(P);
+  const double x = elem::log(P);
   if (x >= kLinearStart) {
     X = B0 + B1 * x;
   } else if (x <= kQuadraticEnd) {
@@ -57,7 +66,7 @@ void FRACTION_H2O(double T, double P, double AW, double& y) {
   FUGACITY_H2O(T, Psat * kPaPerBar, lnphi_sat);
   double X = 0;
   PF(T, P, X);
-  y = std::exp(lnphi_sat) * std::exp(X) * AW * Psat / P / P;
+  y = elem::exp(lnphi_sat) * elem::exp(X) * AW * Psat / P / P;
 }
 
 }  // namespace brine

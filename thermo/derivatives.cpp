@@ -20,7 +20,7 @@ namespace {
 using pitzer_detail::ModelParameters;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kLn10 = std::log(10.0);
+constexpr double kLn10 = math::kLn10;
 
 // ---------------------------------------------------------------------------
 // The Pitzer equations at the species of the derivative system: the cations
@@ -66,9 +66,9 @@ void jay_and_prime(const S& x, S& J, S& K) {
   using D1 = Dual<1>;
   const D1 xd = D1::variable(value_of(x), 0);
   std::array<D1, kChebSums> b, d;
-  pitzer_detail::clenshaw_sums(xd, b, d);
-  const D1 j = pitzer_detail::jay_from_sums(xd, b, d, false);
-  const D1 k = pitzer_detail::jay_from_sums(xd, b, d, true);
+  pitzer_detail::clenshaw_sums(xd, xd, b, d);
+  const D1 j = pitzer_detail::jay_from_sums(xd, xd, b, d, false);
+  const D1 k = pitzer_detail::jay_from_sums(xd, xd, b, d, true);
   J = apply(x, j.v, j.d[0]);
   K = apply(x, k.v, k.d[0]);
 }
@@ -359,24 +359,24 @@ void start_point(const Constants& k, const Assemblage& as, const SpeciationResul
   const auto& g = r.gamma;
   const double H = at(c, kSlotH);
   const double hg = H * at(g, kSlotH);
-  y[kYH] = std::log(H);
+  y[kYH] = elem::log(H);
   // OH- from the water reaction: the result holds 0 below 1e-12 mol/kg.
-  y[kYOH] = std::log(std::pow(10.0, k.logKw.v) * r.AW / (hg * at(g, kSlotOH)));
+  y[kYOH] = elem::log(elem::pow(elem::kTen, k.logKw.v) * r.AW / (hg * at(g, kSlotOH)));
   y[kYNa] = r.mNaCl_dissolved;
   y[kYt] = r.mCO2_dissolved;
-  const double u = std::pow(10.0, k.logK1.v) * r.AW * at(g, kSlotCO2aq) / (hg * at(g, kSlotHCO3));
-  const double v = std::pow(10.0, k.logK2.v) * at(g, kSlotHCO3) / (hg * at(g, kSlotCO3));
+  const double u = elem::pow(elem::kTen, k.logK1.v) * r.AW * at(g, kSlotCO2aq) / (hg * at(g, kSlotHCO3));
+  const double v = elem::pow(elem::kTen, k.logK2.v) * at(g, kSlotHCO3) / (hg * at(g, kSlotCO3));
   double cCO2 = 1 / (1 + u + u * v);
   double gas = 0;
   if (as.solver_gas) {
-    const double mCO2aq = std::pow(10.0, k.logK7.v) / at(g, kSlotCO2aq);
+    const double mCO2aq = elem::pow(elem::kTen, k.logK7.v) / at(g, kSlotCO2aq);
     cCO2 = mCO2aq / y[kYt];
     gas = 1 - cCO2 * (1 + u + u * v);
-    y[kYgas] = std::log(gas > 0 ? gas : 1e-6);
+    y[kYgas] = elem::log(gas > 0 ? gas : 1e-6);
   }
-  y[kYCO2] = std::log(cCO2);
-  y[kYHCO3] = std::log(cCO2 * u);
-  y[kYCO3] = std::log(cCO2 * u * v);
+  y[kYCO2] = elem::log(cCO2);
+  y[kYHCO3] = elem::log(cCO2 * u);
+  y[kYCO3] = elem::log(cCO2 * u * v);
 }
 
 // The rate of the quantity q along the system in which row `row` holds the
@@ -519,21 +519,21 @@ EmpiricalDerivatives empirical_derivatives(double T, double /*P: in rho*/, doubl
   double drho_dT = 0, drho_dP = 0;
   RHO_DERIVATIVES_IAPWS95(T, rho, drho_dT, drho_dP);
   const D4 Td = D4::variable(T, kInT);
-  D4 lrho(std::log10(rho));
+  D4 lrho(elem::log10(rho));
   lrho.d[kInT] = drho_dT / (rho * kLn10);
   lrho.d[kInP] = drho_dP / (rho * kLn10);
   const D4 m = D4::variable(mNaCl, kInNaCl);
   const D4 c = D4::variable(mCO2, kInCO2);
   const QuickphLogConstants<D4> L = quickph_log_constants(Td, lrho);
-  const D4 Ks = math::pow(10.0, L.logKs);
-  const D4 Kw = math::pow(10.0, L.logKw);
-  const D4 Ka = math::pow(10.0, L.logKa);
+  const D4 Ks = math::pow(elem::kTen, L.logKs);
+  const D4 Kw = math::pow(elem::kTen, L.logKw);
+  const D4 Ka = math::pow(elem::kTen, L.logKa);
   // sqrt(m Ks) has an infinite derivative in m at m = 0.
   const bool no_salt = mNaCl == 0;
   const D4 root = no_salt ? D4(0.0) : math::sqrt(m * Ks);
   const D4 P3 = Kw * Ka / (root + Ka);
-  const D4 K1 = math::pow(10.0, -carbonic_pK1(Td));
-  const D4 K2 = math::pow(10.0, -carbonic_pK2(Td));
+  const D4 K1 = math::pow(elem::kTen, -carbonic_pK1(Td));
+  const D4 K2 = math::pow(elem::kTen, -carbonic_pK2(Td));
   // x^3 - a x - b = 0 with x the root the model takes (the largest where
   // there are three), one Newton step to leave its single-precision steps
   // behind; without CO2 the root is sqrt(P3).

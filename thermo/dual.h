@@ -2,9 +2,10 @@
 // derivatives with respect to N chosen variables through the arithmetic of
 // the core's templated routines, and the scalar functions of namespace
 // brine::math serve both doubles and duals. For a double every function of
-// math is the standard one (so a routine templated on its scalar type gives
-// the same bits for doubles as before); for a dual it is that function with
-// its derivative by the chain rule.
+// math is the core's own (elementary.h; sqrt and abs, which are exact, the
+// standard ones), so a routine templated on its scalar type gives for doubles
+// the bits of its plain form; for a dual it is that function with its
+// derivative by the chain rule.
 //
 // math::single(x) is the rounding of a quantity held in single precision:
 // for a double the float rounding, for a dual the rounding of its value with
@@ -13,6 +14,8 @@
 
 #include <array>
 #include <cmath>
+
+#include "thermo/elementary.h"
 
 namespace brine {
 
@@ -156,20 +159,26 @@ Dual<N> widen(const Dual<M>& x, const std::array<int, M>& at) {
 
 namespace math {
 
+// ln 10, the double nearest to it.
+inline constexpr double kLn10 = 2.302585092994046;
+
 inline double exp(double x) {
-  return std::exp(x);
+  return elem::exp(x);
 }
 inline double log(double x) {
-  return std::log(x);
+  return elem::log(x);
 }
 inline double log10(double x) {
-  return std::log10(x);
+  return elem::log10(x);
 }
 inline double sqrt(double x) {
   return std::sqrt(x);
 }
 inline double pow(double x, double y) {
-  return std::pow(x, y);
+  return elem::pow(x, y);
+}
+inline double pow(const elem::PowBase& x, double y) {
+  return elem::pow(x, y);
 }
 inline double abs(double x) {
   return std::abs(x);
@@ -189,7 +198,7 @@ Dual<N> log(const Dual<N>& x) {
 }
 template <int N>
 Dual<N> log10(const Dual<N>& x) {
-  return chain(x, log10(x.v), 1 / (x.v * log(10.0)));
+  return chain(x, log10(x.v), 1 / (x.v * kLn10));
 }
 template <int N>
 Dual<N> sqrt(const Dual<N>& x) {
@@ -202,11 +211,16 @@ Dual<N> pow(const Dual<N>& x, double y) {
   const double p = pow(x.v, y);
   return chain(x, p, x.v != 0 ? y * p / x.v : y * pow(x.v, y - 1));
 }
-// b^x for a constant base b > 0.
+// b^x for a constant base b > 0, and for the base elem::kTen.
 template <int N>
 Dual<N> pow(double b, const Dual<N>& x) {
   const double p = pow(b, x.v);
   return chain(x, p, p * log(b));
+}
+template <int N>
+Dual<N> pow(const elem::PowBase& b, const Dual<N>& x) {
+  const double p = elem::pow(b, x.v);
+  return chain(x, p, p * (b.x == 10.0 ? kLn10 : elem::log(b.x)));
 }
 template <int N>
 Dual<N> abs(const Dual<N>& x) {

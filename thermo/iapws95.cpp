@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "thermo/bits.h"
+#include "thermo/elementary.h"
 #include "thermo/iapws95_tables.h"
 
 namespace brine {
@@ -58,9 +59,11 @@ static_assert(kSaturation.size() == 6);
 
 using namespace iapws95_tables;  // coefficients of the residual and ideal-gas parts
 
-// Powers that the residual sums share. Every power is still a call of std::pow
-// with the arguments of its term; where two terms use the same power of the
-// same base, the one double is taken once and reused.
+// Powers that the residual sums share. Every power is the core's pow of its
+// term's base and exponent, bit for bit; where two terms use the same power
+// of the same base, the one double is taken once and reused, and the powers
+// of one base share its logarithm (elem::pow_base) or, for the integral
+// exponents, their double-double products (elem::pow_integers).
 //
 // delta^e for the integral exponents e of the 54 terms that carry one: d_i - 1
 // and d_i - 2 in phir_d and phir_dd, d_i in the tau derivatives, c_i in the
@@ -123,8 +126,9 @@ const std::array<double, kTauTerms>& tau_t_powers(double tau) {
   TauPowers& c = tau_powers;
   const auto tau_bits = bits_of(tau);
   if (!c.valid || c.tau_bits != tau_bits) {
+    const elem::PowBase tau_base = elem::pow_base(tau);
     for (std::size_t i = 0; i < kTauTerms; ++i)
-      c.tau_t[i] = kTauFirst[i] == i ? std::pow(tau, kTauExponent[i]) : c.tau_t[kTauFirst[i]];
+      c.tau_t[i] = kTauFirst[i] == i ? elem::pow(tau_base, kTauExponent[i]) : c.tau_t[kTauFirst[i]];
     c.valid = true;
     c.tau_bits = tau_bits;
   }
@@ -147,8 +151,7 @@ struct DeltaPowers {
 
   explicit DeltaPowers(double delta) {
     constexpr int kHighestDelta = kWithTau ? kMaxDeltaExponent : kMaxDeltaExponent - 1;
-    for (int e = kMinDeltaExponent; e <= kHighestDelta; ++e)
-      pow[e - kMinDeltaExponent] = std::pow(delta, e);
+    elem::pow_integers(elem::pow_base(delta), kMinDeltaExponent, kHighestDelta, pow.data());
   }
   double operator()(double e) const { return pow[static_cast<int>(e) - kMinDeltaExponent]; }
 };
@@ -165,8 +168,8 @@ void add_polynomial_terms(ResidualDerivatives& r, double tau, const DeltaPowers<
     r.phir_d += k.n * k.d * delta_to(k.d - 1) * tau_t[i];
     r.phir_dd += k.n * k.d * (k.d - 1) * delta_to(k.d - 2) * tau_t[i];
     if constexpr (kWithTau) {
-      r.phir_tt += k.n * k.t * (k.t - 1) * delta_to(k.d) * std::pow(tau, k.t - 2);
-      r.phir_dt += k.n * k.d * k.t * delta_to(k.d - 1) * std::pow(tau, k.t - 1);
+      r.phir_tt += k.n * k.t * (k.t - 1) * delta_to(k.d) * elem::pow(tau, k.t - 2);
+      r.phir_dt += k.n * k.d * k.t * delta_to(k.d - 1) * elem::pow(tau, k.t - 1);
     }
     ++i;
   }
@@ -185,16 +188,17 @@ void add_exponential_terms(ResidualDerivatives& r, double tau,
     if (k.c != c_last) {
       c_last = k.c;
       delta_c = delta_to(k.c);
-      e = std::exp(-delta_c);
+      e = elem::exp(-delta_c);
     }
     r.phir_d += k.n * e * (delta_to(k.d - 1) * tau_t[i] * (k.d - k.c * delta_c));
-    r.phir_dd += k.n * e *
-                 (delta_to(k.d - 2) * tau_t[i] *
-                  ((k.d - k.c * delta_c) * (k.d - 1 - k.c * delta_c) - std::pow(k.c, 2) * delta_c));
+    r.phir_dd +=
+        k.n * e *
+        (delta_to(k.d - 2) * tau_t[i] *
+         ((k.d - k.c * delta_c) * (k.d - 1 - k.c * delta_c) - elem::pow(k.c, 2) * delta_c));
     if constexpr (kWithTau) {
-      r.phir_tt += k.n * k.t * (k.t - 1) * delta_to(k.d) * std::pow(tau, k.t - 2) * e;
+      r.phir_tt += k.n * k.t * (k.t - 1) * delta_to(k.d) * elem::pow(tau, k.t - 2) * e;
       r.phir_dt +=
-          k.n * k.t * delta_to(k.d - 1) * std::pow(tau, k.t - 1) * (k.d - k.c * delta_c) * e;
+          k.n * k.t * delta_to(k.d - 1) * elem::pow(tau, k.t - 1) * (k.d - k.c * delta_c) * e;
     }
     ++i;
   }
@@ -212,21 +216,21 @@ void add_gaussian_terms(ResidualDerivatives& r, double delta, double tau,
   for (const GaussianTerm& k : kGaussian) {
     const double dd = delta - k.epsilon;
     const double dt = tau - k.gamma;
-    const double bell_exponent = -k.alpha * std::pow(dd, 2) - k.beta * std::pow(dt, 2);
+    const double bell_exponent = -k.alpha * elem::pow(dd, 2) - k.beta * elem::pow(dt, 2);
     if (!(bell_exponent == bell_exponent_last)) {
       bell_exponent_last = bell_exponent;
-      bell = std::exp(bell_exponent);
+      bell = elem::exp(bell_exponent);
     }
     const double delta_d = delta_to(k.d);
     const double g_d = k.d / delta - 2 * k.alpha * dd;
     r.phir_d += k.n * delta_d * tau_t[i] * bell * g_d;
     r.phir_dd += k.n * tau_t[i] * bell *
-                 (-2 * k.alpha * delta_d + 4 * std::pow(k.alpha, 2) * delta_d * std::pow(dd, 2) -
+                 (-2 * k.alpha * delta_d + 4 * elem::pow(k.alpha, 2) * delta_d * elem::pow(dd, 2) -
                   4 * k.d * k.alpha * delta_to(k.d - 1) * dd + k.d * (k.d - 1) * delta_to(k.d - 2));
     if constexpr (kWithTau) {
       const double g_t = k.t / tau - 2 * k.beta * dt;
       r.phir_tt += k.n * delta_d * tau_t[i] * bell *
-                   (std::pow(g_t, 2) - k.t / std::pow(tau, 2) - 2 * k.beta);
+                   (elem::pow(g_t, 2) - k.t / elem::pow(tau, 2) - 2 * k.beta);
       r.phir_dt += k.n * delta_d * tau_t[i] * bell * g_d * g_t;
     }
     ++i;
@@ -243,39 +247,41 @@ void add_non_analytic_terms(ResidualDerivatives& r, double delta, double tau) {
                 kNonAnalytic[0].beta == kNonAnalytic[1].beta);
   const NonAnalyticTerm& shared = kNonAnalytic[0];
   const double dm1 = delta - 1;
-  const double q = std::pow(dm1, 2);
-  const double q_theta = std::pow(q, 1 / (2 * shared.beta));        // in theta
-  const double q_theta_1 = std::pow(q, 1 / (2 * shared.beta) - 1);  // its q derivative
+  const double q = elem::pow(dm1, 2);
+  const elem::PowBase q_base = elem::pow_base(q);
+  const double q_theta = elem::pow(q_base, 1 / (2 * shared.beta));        // in theta
+  const double q_theta_1 = elem::pow(q_base, 1 / (2 * shared.beta) - 1);  // its q derivative
   const double theta = (1 - tau) + shared.A * q_theta;
-  const double Delta = std::pow(theta, 2) + shared.B * std::pow(q, shared.a);
+  const double Delta = elem::pow(theta, 2) + shared.B * elem::pow(q_base, shared.a);
   const double Delta_d = dm1 * (shared.A * theta * (2 / shared.beta) * q_theta_1 +
-                                2 * shared.B * shared.a * std::pow(q, shared.a - 1));
+                                2 * shared.B * shared.a * elem::pow(q_base, shared.a - 1));
   const double Delta_dd =
       (1 / dm1) * Delta_d +
-      q * (4 * shared.B * shared.a * (shared.a - 1) * std::pow(q, shared.a - 2) +
-           2 * std::pow(shared.A, 2) * std::pow(1 / shared.beta, 2) * std::pow(q_theta_1, 2) +
+      q * (4 * shared.B * shared.a * (shared.a - 1) * elem::pow(q_base, shared.a - 2) +
+           2 * elem::pow(shared.A, 2) * elem::pow(1 / shared.beta, 2) * elem::pow(q_theta_1, 2) +
            shared.A * theta * (4 / shared.beta) * (1 / (2 * shared.beta) - 1) *
-               std::pow(q, 1 / (2 * shared.beta) - 2));
+               elem::pow(q_base, 1 / (2 * shared.beta) - 2));
+  const elem::PowBase Delta_base = elem::pow_base(Delta);
   for (const NonAnalyticTerm& k : kNonAnalytic) {
-    const double psi = std::exp(-k.C * q - k.D * std::pow(tau - 1, 2));
+    const double psi = elem::exp(-k.C * q - k.D * elem::pow(tau - 1, 2));
     const double psi_d = -2 * k.C * dm1 * psi;
     const double psi_dd = (2 * k.C * q - 1) * 2 * k.C * psi;
-    const double Delta_b1 = std::pow(Delta, k.b - 1);
-    const double Delta_b2 = std::pow(Delta, k.b - 2);
-    const double Deltab = std::pow(Delta, k.b);
+    const double Delta_b1 = elem::pow(Delta_base, k.b - 1);
+    const double Delta_b2 = elem::pow(Delta_base, k.b - 2);
+    const double Deltab = elem::pow(Delta_base, k.b);
     const double Deltab_d = k.b * Delta_b1 * Delta_d;
     const double Deltab_dd =
-        k.b * (Delta_b1 * Delta_dd + (k.b - 1) * Delta_b2 * std::pow(Delta_d, 2));
+        k.b * (Delta_b1 * Delta_dd + (k.b - 1) * Delta_b2 * elem::pow(Delta_d, 2));
     r.phir_d += k.n * (Deltab * (psi + delta * psi_d) + Deltab_d * delta * psi);
     r.phir_dd += k.n * (Deltab * (2 * psi_d + delta * psi_dd) +
                         2 * Deltab_d * (psi + delta * psi_d) + Deltab_dd * delta * psi);
     if constexpr (kWithTau) {
       const double psi_t = -2 * k.D * (tau - 1) * psi;
-      const double psi_tt = (2 * k.D * std::pow(tau - 1, 2) - 1) * 2 * k.D * psi;
+      const double psi_tt = (2 * k.D * elem::pow(tau - 1, 2) - 1) * 2 * k.D * psi;
       const double psi_dt = 4 * k.C * k.D * dm1 * (tau - 1) * psi;
       const double Deltab_t = -2 * theta * k.b * Delta_b1;
       const double Deltab_tt =
-          2 * k.b * Delta_b1 + 4 * std::pow(theta, 2) * k.b * (k.b - 1) * Delta_b2;
+          2 * k.b * Delta_b1 + 4 * elem::pow(theta, 2) * k.b * (k.b - 1) * Delta_b2;
       const double Deltab_dt = -k.A * k.b * (2 / k.beta) * Delta_b1 * dm1 * q_theta_1 -
                                2 * theta * k.b * (k.b - 1) * Delta_b2 * Delta_d;
       r.phir_tt += k.n * delta * (Deltab_tt * psi + 2 * Deltab_t * psi_t + Deltab * psi_tt);
@@ -424,10 +430,13 @@ constinit thread_local double cp_delta = 0;
 
 }  // namespace
 
-void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF) {
+namespace {
+
+// F_IAPWS95 from the residual derivatives r at (DELTA, TAU).
+void pressure_residual(double T, double P, double DELTA, const ResidualDerivatives& r, double& F,
+                       double& DF) {
   Iapws95State& s = IAPWS95_STATE;
   ++IAPWS95_SOLVE.EVALUATIONS;
-  const ResidualDerivatives r = residual_derivatives<false>(DELTA, s.TAU);
   const double delta = DELTA;
   const double rhoc = s.RHOC;
   const double R = s.R;
@@ -439,11 +448,42 @@ void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF) {
   s.PHIR_DD = r.phir_dd;
 }
 
+// The residual derivatives at the start value of the last Newton iteration.
+// A liquid start is the saturated liquid density, a function of T alone, so
+// the next solve at the same T starts from the same point.
+struct StartMemo {
+  bool valid;
+  std::uint64_t delta_bits;
+  std::uint64_t tau_bits;
+  ResidualDerivatives r;
+};
+constinit thread_local StartMemo start_memo{};
+
+// F_IAPWS95 at the start value of a Newton iteration.
+void start_residual(double T, double P, double DELTA, double& F, double& DF) {
+  StartMemo& m = start_memo;
+  const std::uint64_t delta_bits = bits_of(DELTA);
+  const std::uint64_t tau_bits = bits_of(IAPWS95_STATE.TAU);
+  if (!m.valid || m.delta_bits != delta_bits || m.tau_bits != tau_bits) {
+    m.r = residual_derivatives<false>(DELTA, IAPWS95_STATE.TAU);
+    m.valid = true;
+    m.delta_bits = delta_bits;
+    m.tau_bits = tau_bits;
+  }
+  pressure_residual(T, P, DELTA, m.r, F, DF);
+}
+
+}  // namespace
+
+void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF) {
+  pressure_residual(T, P, DELTA, residual_derivatives<false>(DELTA, IAPWS95_STATE.TAU), F, DF);
+}
+
 bool DNEWT(double T, double P, double& DELTA0, double& DELTA) {
   int budget = kNewtonSteps;
   double f = 0;
   double df = 0;
-  F_IAPWS95(T, P, DELTA0, f, df);
+  start_residual(T, P, DELTA0, f, df);
   for (;;) {
     if (std::fabs(df) + 1 == 1) {
       IAPWS95_SOLVE.DERIVATIVE_VANISHED = true;
@@ -461,22 +501,51 @@ bool DNEWT(double T, double P, double& DELTA0, double& DELTA) {
   }
 }
 
-void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV) {
+namespace {
+
+// The IAPWS 1992 auxiliary equations at T.
+void saturation_properties(double T, double& PSAT, double& RHOL, double& RHOV) {
   const auto& k = kSaturation;
   const double theta = 1 - T / kTc;
   const double theta3 = theta * theta * theta;
   const double theta4 = theta * theta * theta * theta;
-  PSAT = kPcBar * std::exp((kTc / T) * (k[0].a * theta + k[1].a * std::pow(theta, 1.5) +
-                                        k[2].a * theta3 + k[3].a * std::pow(theta, 3.5) +
-                                        k[4].a * theta4 + k[5].a * std::pow(theta, 7.5)));
+  const elem::PowBase theta_base = elem::pow_base(theta);
+  PSAT = kPcBar * elem::exp((kTc / T) * (k[0].a * theta + k[1].a * elem::pow(theta_base, 1.5) +
+                                         k[2].a * theta3 + k[3].a * elem::pow(theta_base, 3.5) +
+                                         k[4].a * theta4 + k[5].a * elem::pow(theta_base, 7.5)));
   RHOL =
-      kRhocGcm3 * (1 + k[0].b * std::pow(theta, 1.0 / 3.0) + k[1].b * std::pow(theta, 2.0 / 3.0) +
-                   k[2].b * std::pow(theta, 5.0 / 3.0) + k[3].b * std::pow(theta, 16.0 / 3.0) +
-                   k[4].b * std::pow(theta, 43.0 / 3.0) + k[5].b * std::pow(theta, 110.0 / 3.0));
-  RHOV = kRhocGcm3 *
-         std::exp(k[0].c * std::pow(theta, 2.0 / 6.0) + k[1].c * std::pow(theta, 4.0 / 6.0) +
-                  k[2].c * std::pow(theta, 8.0 / 6.0) + k[3].c * theta3 +
-                  k[4].c * std::pow(theta, 37.0 / 6.0) + k[5].c * std::pow(theta, 71.0 / 6.0));
+      kRhocGcm3 *
+      (1 + k[0].b * elem::pow(theta_base, 1.0 / 3.0) + k[1].b * elem::pow(theta_base, 2.0 / 3.0) +
+       k[2].b * elem::pow(theta_base, 5.0 / 3.0) + k[3].b * elem::pow(theta_base, 16.0 / 3.0) +
+       k[4].b * elem::pow(theta_base, 43.0 / 3.0) + k[5].b * elem::pow(theta_base, 110.0 / 3.0));
+  RHOV = kRhocGcm3 * elem::exp(k[0].c * elem::pow(theta_base, 2.0 / 6.0) +
+                               k[1].c * elem::pow(theta_base, 4.0 / 6.0) +
+                               k[2].c * elem::pow(theta_base, 8.0 / 6.0) + k[3].c * theta3 +
+                               k[4].c * elem::pow(theta_base, 37.0 / 6.0) +
+                               k[5].c * elem::pow(theta_base, 71.0 / 6.0));
+}
+
+// The saturation properties at the T they were last taken at: a density
+// solve takes them at every T below Tc, and a run of states often shares T.
+struct SaturationMemo {
+  bool valid;
+  std::uint64_t T_bits;
+  double PSAT, RHOL, RHOV;
+};
+constinit thread_local SaturationMemo saturation_memo{};
+
+}  // namespace
+
+void H2OSATURATION(double T, double& PSAT, double& RHOL, double& RHOV) {
+  SaturationMemo& m = saturation_memo;
+  if (!m.valid || m.T_bits != bits_of(T)) {
+    saturation_properties(T, m.PSAT, m.RHOL, m.RHOV);
+    m.valid = true;
+    m.T_bits = bits_of(T);
+  }
+  PSAT = m.PSAT;
+  RHOL = m.RHOL;
+  RHOV = m.RHOV;
 }
 
 void PVT_IAPWS95(double T, double P, double& RHO, double& V, double& KT) {
@@ -509,16 +578,16 @@ void CP_IAPWS95(double T, double P, double& CP) {
   Iapws95State& s = IAPWS95_STATE;
   const double delta = cp_delta;
   const double tau = s.TAU;
-  double phi0_tt = -kIdealN3 / std::pow(tau, 2);
+  double phi0_tt = -kIdealN3 / elem::pow(tau, 2);
   for (const PlanckEinsteinTerm& k : kPlanckEinstein) {
-    const double e = std::exp(-k.gamma * tau);
-    phi0_tt -= k.n * std::pow(k.gamma, 2) * e / std::pow(1 - e, 2);
+    const double e = elem::exp(-k.gamma * tau);
+    phi0_tt -= k.n * elem::pow(k.gamma, 2) * e / elem::pow(1 - e, 2);
   }
   const ResidualDerivatives r = residual_derivatives<true>(delta, tau);
   s.PHIR_D = r.phir_d;
   s.PHIR_DD = r.phir_dd;
-  CP = s.R * (-std::pow(tau, 2) * (phi0_tt + r.phir_tt) +
-              std::pow(1 + delta * r.phir_d - delta * tau * r.phir_dt, 2) /
+  CP = s.R * (-elem::pow(tau, 2) * (phi0_tt + r.phir_tt) +
+              elem::pow(1 + delta * r.phir_d - delta * tau * r.phir_dt, 2) /
                   (1 + 2 * delta * r.phir_d + delta * delta * r.phir_dd));
 }
 

@@ -14,6 +14,7 @@
 #include "thermo/PITZER_C.h"
 #include "thermo/YH2O_GAS.h"
 #include "thermo/chemical_system.h"
+#include "thermo/elementary.h"
 #include "thermo/speciation_system.h"
 
 namespace brine {
@@ -36,7 +37,7 @@ double logK_CO2_gas(double T, double P) {
         0.5 * (std::nextafter(Psat, std::numeric_limits<float>::infinity()) - Psat);
     ksco2 = CKSCO2(T, P, half_ulp);
   }
-  return std::log10(ksco2) + 1;
+  return elem::log10(ksco2) + 1;
 }
 
 // The stop hook of a request, context its WorkLimit. The hook may run
@@ -71,11 +72,11 @@ void set_up(System& sys, double T, double P, double carbon_total) {
   at(logk, kReacWater) = CLOGKW(T, P);
   double K1, K2, K3, K4;
   DISS_CARBONATE(T, P, K1, K2, K3, K4);
-  at(logk, kReacCaHCO3) = -std::log10(K1);
-  at(logk, kReacCaCO3aq) = -std::log10(K2);
-  at(logk, kReacCalcite) = -std::log10(K3);
+  at(logk, kReacCaHCO3) = -elem::log10(K1);
+  at(logk, kReacCaCO3aq) = -elem::log10(K2);
+  at(logk, kReacCalcite) = -elem::log10(K3);
   at(logk, kReacCO2gas) = logK_CO2_gas(T, P);
-  at(logk, kLogKHalite) = std::log10(CKSNACL(T, P));
+  at(logk, kLogKHalite) = elem::log10(CKSNACL(T, P));
 
   at(sys.total, kBalCarbon) = carbon_total;
   at(sys.total, kBalCalcium) = 0;
@@ -93,7 +94,7 @@ void fill_result(System& sys, double T, double P, double dissolved, int co2_iter
   }
 
   const double mH = at(sys.conc, kSlotH);
-  result.pH = mH > 0 ? -std::log10(mH) : kNaN;
+  result.pH = mH > 0 ? -elem::log10(mH) : kNaN;
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
     result.conc[s] = sys.conc[s];
     result.gamma[s] = sys.gamma[s];
@@ -265,8 +266,8 @@ double solve_with_salt(System& sys, double m) {
   if (sys.count_non_solutions && EQBRMA_CHECK(sys.total.data(), sys.logk.data(), sys.conc.data(),
                                               sys.gamma.data(), sys.AW) != EqbrmBalance::kNone)
     ++sys.non_solutions;
-  return std::log10(at(sys.conc, kSlotNa) * at(sys.gamma, kSlotNa) * at(sys.conc, kSlotCl) *
-                    at(sys.gamma, kSlotCl));
+  return elem::log10(at(sys.conc, kSlotNa) * at(sys.gamma, kSlotNa) * at(sys.conc, kSlotCl) *
+                     at(sys.gamma, kSlotCl));
 }
 
 // Halite stage: a direct solve with all of mNaCl dissolved and, where the

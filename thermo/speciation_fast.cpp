@@ -8,6 +8,7 @@
 #include "thermo/EQBRM-g.h"
 #include "thermo/PHEQ_CO2_Cg.h"
 #include "thermo/chemical_system.h"
+#include "thermo/elementary.h"
 #include "thermo/speciation_system.h"
 
 namespace brine {
@@ -65,15 +66,16 @@ int speciate_at_fixed_gamma(Work& w, double t, int cap) {
   auto& c = w.conc;
   const auto& g = w.gamma;
   const auto& logk = w.logk;
-  const double log_aw = std::log10(w.AW);
-  const double lg_H = std::log10(at(g, kSlotH));
+  const double log_aw = elem::log10(w.AW);
+  const double lg_H = elem::log10(at(g, kSlotH));
   // H+ HCO3- / CO2(aq) = A1, H+ CO3-- / HCO3- = A2, H+ OH- = Aw in molalities.
-  const double A1 = std::pow(10.0, at(logk, kReacHCO3) + log_aw + std::log10(at(g, kSlotCO2aq)) -
-                                       lg_H - std::log10(at(g, kSlotHCO3)));
-  const double A2 = std::pow(
-      10.0, at(logk, kReacCO3) + std::log10(at(g, kSlotHCO3)) - lg_H - std::log10(at(g, kSlotCO3)));
+  const double A1 =
+      elem::pow(elem::kTen, at(logk, kReacHCO3) + log_aw + elem::log10(at(g, kSlotCO2aq)) - lg_H -
+                                elem::log10(at(g, kSlotHCO3)));
+  const double A2 = elem::pow(10.0, at(logk, kReacCO3) + elem::log10(at(g, kSlotHCO3)) - lg_H -
+                                        elem::log10(at(g, kSlotCO3)));
   const double Aw =
-      std::pow(10.0, at(logk, kReacWater) + log_aw - lg_H - std::log10(at(g, kSlotOH)));
+      elem::pow(elem::kTen, at(logk, kReacWater) + log_aw - lg_H - elem::log10(at(g, kSlotOH)));
   const double A12 = A1 * A2;
   // Charge balance f(H) = H - OH - HCO3 - 2 CO3 and its derivative in ln H.
   const auto f = [&](double H, double& dfdx) {
@@ -84,18 +86,18 @@ int speciate_at_fixed_gamma(Work& w, double t, int cap) {
     return H - Aw / H - t * (u + 2 * v) / D;
   };
   const double root_w = std::sqrt(Aw);
-  double x_lo = std::log(0.5 * root_w);        // f < 0 there
-  double x_hi = std::log(2 * t + 2 * root_w);  // f > 0 there
+  double x_lo = elem::log(0.5 * root_w);        // f < 0 there
+  double x_hi = elem::log(2 * t + 2 * root_w);  // f > 0 there
   double H = at(c, kSlotH);
   double x =
-      (H > 0 && std::log(H) > x_lo && std::log(H) < x_hi) ? std::log(H) : 0.5 * (x_lo + x_hi);
+      (H > 0 && elem::log(H) > x_lo && elem::log(H) < x_hi) ? elem::log(H) : 0.5 * (x_lo + x_hi);
   // Newton converges in a few iterations; the cap keeps a speciation, done
   // at most twice per activity pass, within the solver's 99 steps a pass
   // (bisection alone narrows the bracket to 1e-13 in ln H by then).
   int it = 0;
   for (; it < cap; ++it) {
     double dfdx;
-    const double fx = f(std::exp(x), dfdx);
+    const double fx = f(elem::exp(x), dfdx);
     if (fx == 0) break;
     if (fx < 0) {
       x_lo = x;
@@ -110,7 +112,7 @@ int speciate_at_fixed_gamma(Work& w, double t, int cap) {
     const double x_new = x + step;
     x = x_new > x_lo && x_new < x_hi ? x_new : 0.5 * (x_lo + x_hi);
   }
-  H = std::exp(x);
+  H = elem::exp(x);
   const double u = A1 / H;
   const double v = A12 / (H * H);
   const double D = 1 + u + v;
@@ -168,7 +170,7 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
       if (!speciate(w, t)) return FastFallback::kWorkLimit;
       // The gas phase stays out while CO2(aq) is below its constant.
       const bool no_gas =
-          at(w.logk, kReacCO2gas) - std::log10(at(w.conc, kSlotCO2aq) * at(w.gamma, kSlotCO2aq)) >=
+          at(w.logk, kReacCO2gas) - elem::log10(at(w.conc, kSlotCO2aq) * at(w.gamma, kSlotCO2aq)) >=
           0;
       return no_gas ? FastFallback::kNone : FastFallback::kSolverGas;
     }
@@ -177,8 +179,8 @@ FastFallback fast_solve(Work& w, double t, double m, double gamma_tol) {
 }
 
 double log_IAP_halite(const Work& w) {
-  return std::log10(at(w.conc, kSlotNa) * at(w.gamma, kSlotNa) * at(w.conc, kSlotCl) *
-                    at(w.gamma, kSlotCl));
+  return elem::log10(at(w.conc, kSlotNa) * at(w.gamma, kSlotNa) * at(w.conc, kSlotCl) *
+                     at(w.gamma, kSlotCl));
 }
 
 // ---------------------------------------------------------------------------
@@ -231,8 +233,8 @@ class Solubility {
     g_max += slack;
     const double e_min = U_ - lnphi_ + g_min + std::min(0.0, g2_max_);
     const double e_max = U_ - lnphi_ + g_max + std::max(0.0, g2_max_);
-    return {num_ / std::exp(e_max) * (1 - kRoundingBand),
-            num_ / std::exp(e_min) * (1 + kRoundingBand)};
+    return {num_ / elem::exp(e_max) * (1 - kRoundingBand),
+            num_ / elem::exp(e_min) * (1 + kRoundingBand)};
   }
 
  private:

@@ -1,6 +1,7 @@
 // The web calculator in a real browser: serves the built site on 127.0.0.1,
 // drives Chromium through playwright-core, enters a table of states and
-// compares the page's pH and status with phtable's for the same states. Fails
+// compares the page's status, pH and values with phtable's for the same
+// states, bit for bit. Fails
 // on any console error, failed request or uncaught exception of the page or
 // its worker. Saves a screenshot of the page with a chart.
 //
@@ -20,8 +21,6 @@ for (const required of ['site', 'modules', 'phtable']) {
 }
 const { chromium } = createRequire(path.join(path.resolve(args.modules), 'index.js'))('playwright-core');
 
-// Browser maths libraries may differ from glibc in the last bits.
-const PH_TOLERANCE = 1e-9;
 
 // One row per state. `expect` lists the statuses the row is there to reach
 // ("status" or "status/detail"), so that the table keeps covering what it
@@ -121,7 +120,9 @@ function findChromium() {
   throw new Error('chromium not found on PATH: pass --chromium');
 }
 
-const sameNumber = (a, b) => (Number.isNaN(a) && Number.isNaN(b)) || Math.abs(a - b) <= PH_TOLERANCE;
+// The same double: the page and phtable compute with the core's own
+// elementary functions, so their results agree bit for bit.
+const sameNumber = (a, b) => (Number.isNaN(a) && Number.isNaN(b)) || a === b;
 
 // Fills the form's fields ([id, value] pairs) and presses Enter in the last
 // (which computes in place of anything still running), then waits until
@@ -182,9 +183,7 @@ function compare(s, got, want, failures) {
     const page = csvNumber(row[name]);
     if ((page !== undefined) !== wanted) fail(`${name} is ${page === undefined ? 'not ' : ''}shown, phtable ${want[name]}`);
     if (page !== undefined) present++;
-    if (name === 'rho_g_cm3' && wanted && Math.abs(page - csvNumber(want[name])) > 1e-9 * Math.abs(page)) {
-      fail(`rho_g_cm3 ${row[name]}, phtable ${want[name]}`);
-    }
+    if (wanted && !sameNumber(page, csvNumber(want[name]))) fail(`${name} ${row[name]}, phtable ${want[name]}`);
   }
   if (got.numbers !== present) fail(`the tables show ${got.numbers} numbers, the download ${present}`);
   if (got.caption.includes('NaN')) fail(`caption "${got.caption}"`);
