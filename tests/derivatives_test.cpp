@@ -62,6 +62,7 @@ struct Tight {
   bool halite;
   bool gas;
   bool ok;
+  bool solver_gas;    // the solver's own gas phase holds part of the dissolved CO2
   double co2_volume;  // the molar volume of pure CO2 at T and P (m^3/mol)
 };
 
@@ -128,6 +129,7 @@ class TightSpeciation {
       t = t0;
       r.halite = halite_stage(t, mNaCl, halite, m, r.ok);
     }
+    r.solver_gas = solver_gas_;
     const double H = at_slot(kSlotH);
     r.q = {-std::log10(H), -std::log10(H * brine::at(point_.gamma, kSlotH)), t, m};
     return r;
@@ -154,7 +156,7 @@ class TightSpeciation {
     brine::at(c, kSlotCl) = m;
     const auto& logk = base_.logk;
     const double co2_max = std::pow(10.0, brine::at(logk, kReacCO2gas));
-    for (int pass = 0; pass < 400; ++pass) {
+    for (int pass = 0; pass < 2000; ++pass) {
       const double gH = brine::at(g, kSlotH);
       const double A1 = std::pow(10.0, brine::at(logk, kReacHCO3)) * point_.AW *
                         brine::at(g, kSlotCO2aq) / (gH * brine::at(g, kSlotHCO3));
@@ -191,7 +193,8 @@ class TightSpeciation {
       brine::at(c, kSlotCO2aq) = co2;
       brine::at(c, kSlotHCO3) = hco3;
       brine::at(c, kSlotCO3) = co3;
-      brine::at(c, kSlotCO2gas) = t - co2 - hco3 - co3;
+      solver_gas_ = t / (1 + A1 / H + A1 * A2 / (H * H)) > gas_co2;
+      brine::at(c, kSlotCO2gas) = solver_gas_ ? t - co2 - hco3 - co3 : 0;
       std::array<double, MAXDIM> g_new = g;
       double aw_new = 1;
       unrounded_actcf(MAXDIM, c.data(), CHARGE.data(), NSPEC, g_new.data(), aw_new);
@@ -200,7 +203,7 @@ class TightSpeciation {
         change = std::max(change, std::abs(brine::at(g_new, s) / brine::at(g, s) - 1));
       g = g_new;
       point_.AW = aw_new;
-      if (change < 1e-15) return;
+      if (change < 1e-14) return;
     }
     ok = false;
   }
@@ -263,6 +266,7 @@ class TightSpeciation {
   }
 
   double T_, P_;
+  bool solver_gas_ = false;
   double co2_volume_ = 0;
   double lnphi_;
   System base_;
@@ -435,73 +439,78 @@ TEST(Derivatives, PitzerOfTheDerivativeSystemIsThatOfTheModel) {
   }
 }
 
-// 10,000 random states (300 in the sanitizer build): every derivative of a
-// state away from the boundaries within 1e-4 of the difference (relative)
-// plus its floor.
+// The comparison of one state: every derivative within 1e-4 of the
+// difference (relative) plus its floor, where the state has a result away
+// from the boundaries and the differences stay on its side of them.
+struct Outcome {
+  std::vector<std::string> failures;
+  int compared = 0;
+  bool skipped = false;  // no result, near a boundary, or a difference across one
+};
+
+void compare_with_differences(const std::array<double, 4>& x, Outcome& o) {
+  const SpeciationResult r = solve_speciation(x[kInT], x[kInP], x[kInCO2], x[kInNaCl]);
+  if (!is_result(r) || r.caps != kCapNone) {
+    o.skipped = true;
+    return;
+  }
+  const SpeciationDerivatives d =
+      speciation_derivatives(x[kInT], x[kInP], x[kInCO2], x[kInNaCl], r);
+  if (d.detail != kDerivNone) {
+    o.skipped = true;
+    return;
+  }
+  const Tight base = tight_speciation(x);
+  const bool halite = r.mNaCl_dissolved < x[kInNaCl];
+  const bool gas = r.mCO2_dissolved < x[kInCO2];
+  if (!base.ok || base.halite != halite || base.gas != gas ||
+      base.solver_gas != r.solver_gas_phase) {
+    o.skipped = true;
+    return;
+  }
+  const auto rows = rows_of(d);
+  const std::array<double, 4> h = speciation_steps(x);
+  for (int p = 0; p < 4; ++p) {
+    // At mCO2 = 0 the difference would need steps below 1e-8 mol/kg (see
+    // the test of that case); at mNaCl = 0 it is one-sided.
+    if (h[p] == 0) continue;
+    bool kept = true;
+    // Near the critical point of CO2 (304 K, 74 bar), and where the volume
+    // root of its equation of state jumps between a gas-like and a
+    // liquid-like root, its fugacity is no smooth function of T and P over
+    // these steps: such differences are left out.
+    const auto f = [&](const std::array<double, 4>& y, bool& same) {
+      const Tight t = tight_speciation(y);
+      same = same && t.ok && t.halite == halite && t.gas == gas &&
+             t.solver_gas == r.solver_gas_phase &&
+             std::abs(std::log(t.co2_volume / base.co2_volume)) < 0.05;
+      return t.q;
+    };
+    const std::array<double, 4> fd = central(f, x, p, h[p], kept);
+    if (!kept) {
+      o.skipped = true;
+      continue;
+    }
+    for (int q = 0; q < 4; ++q) {
+      ++o.compared;
+      const double tol = kRelative * std::abs(fd[q]) + kSpeciationFloor[q][p];
+      if (!(std::abs(rows[q][p] - fd[q]) <= tol)) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "d%s/d%s %.10g, difference %.10g (halite %d, gas %d)",
+                      kQuantityNames[q], kInputNames[p], rows[q][p], fd[q], halite, gas);
+        o.failures.push_back(describe(x) + ": " + buf);
+      }
+    }
+  }
+}
+
+// 10,000 random states (300 in the sanitizer build).
 TEST(Derivatives, SpeciationAgainstDifferencesOfATightRun) {
   std::mt19937_64 rng(27);
   std::vector<std::array<double, 4>> states(kRandomStates);
   for (auto& x : states) x = random_speciation_state(rng);
-  struct Outcome {
-    std::vector<std::string> failures;
-    int compared = 0;
-    bool skipped = false;  // no result, near a boundary, or a difference across one
-  };
   std::vector<Outcome> out(states.size());
-  parallel_for_each(out, [&](std::size_t i, Outcome& o) {
-    const std::array<double, 4>& x = states[i];
-    const SpeciationResult r = solve_speciation(x[kInT], x[kInP], x[kInCO2], x[kInNaCl]);
-    if (!is_result(r) || r.caps != kCapNone) {
-      o.skipped = true;
-      return;
-    }
-    const SpeciationDerivatives d =
-        speciation_derivatives(x[kInT], x[kInP], x[kInCO2], x[kInNaCl], r);
-    if (d.detail != kDerivNone) {
-      o.skipped = true;
-      return;
-    }
-    const Tight base = tight_speciation(x);
-    const bool halite = r.mNaCl_dissolved < x[kInNaCl];
-    const bool gas = r.mCO2_dissolved < x[kInCO2];
-    if (!base.ok || base.halite != halite || base.gas != gas) {
-      o.skipped = true;
-      return;
-    }
-    const auto rows = rows_of(d);
-    const std::array<double, 4> h = speciation_steps(x);
-    for (int p = 0; p < 4; ++p) {
-      // At mCO2 = 0 the difference would need steps below 1e-8 mol/kg (see
-      // the test of that case); at mNaCl = 0 it is one-sided.
-      if (h[p] == 0) continue;
-      bool kept = true;
-      // Near the critical point of CO2 (304 K, 74 bar), and where the volume
-      // root of its equation of state jumps between a gas-like and a
-      // liquid-like root, its fugacity is no smooth function of T and P over
-      // these steps: such differences are left out.
-      const auto f = [&](const std::array<double, 4>& y, bool& same) {
-        const Tight t = tight_speciation(y);
-        same = same && t.ok && t.halite == halite && t.gas == gas &&
-               std::abs(std::log(t.co2_volume / base.co2_volume)) < 0.05;
-        return t.q;
-      };
-      const std::array<double, 4> fd = central(f, x, p, h[p], kept);
-      if (!kept) {
-        o.skipped = true;
-        continue;
-      }
-      for (int q = 0; q < 4; ++q) {
-        ++o.compared;
-        const double tol = kRelative * std::abs(fd[q]) + kSpeciationFloor[q][p];
-        if (!(std::abs(rows[q][p] - fd[q]) <= tol)) {
-          char buf[200];
-          std::snprintf(buf, sizeof buf, "d%s/d%s %.10g, difference %.10g (halite %d, gas %d)",
-                        kQuantityNames[q], kInputNames[p], rows[q][p], fd[q], halite, gas);
-          o.failures.push_back(describe(x) + ": " + buf);
-        }
-      }
-    }
-  });
+  parallel_for_each(out, [&](std::size_t i, Outcome& o) { compare_with_differences(states[i], o); });
   int compared = 0, skipped = 0, failed = 0;
   for (const Outcome& o : out) {
     compared += o.compared;
@@ -515,6 +524,24 @@ TEST(Derivatives, SpeciationAgainstDifferencesOfATightRun) {
   EXPECT_LT(skipped, kRandomStates / 5);
   std::printf("speciation: %d derivatives compared, %d states skipped of %d\n", compared, skipped,
               kRandomStates);
+}
+
+// Beyond the advertised range the last solve can hold the solver's own CO2
+// gas phase (the reaction CO2 gas = CO2(aq) at its constant) inside the
+// dissolved CO2: its derivatives hold that phase too.
+TEST(Derivatives, SolverGasPhaseHeld) {
+  const std::array<double, 4> states[] = {{561.778875, 894.83262, 6.848814, 9.437647},
+                                          {598.945105, 895.311555, 8.716646, 2.443694}};
+  for (const auto& x : states) {
+    SCOPED_TRACE(describe(x));
+    const SpeciationResult r = solve_speciation(x[kInT], x[kInP], x[kInCO2], x[kInNaCl]);
+    ASSERT_TRUE(r.solver_gas_phase);
+    Outcome o;
+    compare_with_differences(x, o);
+    EXPECT_FALSE(o.skipped);
+    EXPECT_EQ(o.compared, 16);
+    for (const std::string& f : o.failures) ADD_FAILURE() << f;
+  }
 }
 
 // At mCO2 = 0 the derivatives in mCO2 are one-sided, and the pH bends on a
