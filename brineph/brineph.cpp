@@ -12,6 +12,7 @@
 #include "thermo/QUICKPH.h"
 #include "thermo/QUICKPHC.h"
 #include "thermo/chemical_system.h"
+#include "thermo/derivatives.h"
 #include "thermo/elementary.h"
 #include "thermo/iapws95.h"
 #include "thermo/speciation.h"
@@ -48,6 +49,9 @@ constexpr std::string_view kNoSolubility = "no_solubility";
 
 // Molar mass of NaCl, g/mol.
 constexpr double kMolarMassNaCl = 58.443;
+
+static_assert(std::string_view(kEmpiricalColumns[kEmpiricalFirstDerivative].name) == "dpH_dT_K" &&
+              std::string_view(kSpeciationColumns[kSpeciationFirstDerivative].name) == "dpH_dT_K");
 
 // A pH is a finite number or NaN: the logarithm of a molality that is 0 or
 // infinite gives no pH.
@@ -104,6 +108,26 @@ void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
   }
 }
 
+// The reasons of a derivative detail, '+'-separated.
+void set_derivative_detail(char (&detail)[kDetailSize], unsigned bits) {
+  constexpr std::pair<unsigned, std::string_view> kReasons[] = {
+      {brine::kDerivBoundaryHalite, "boundary_halite"}, {brine::kDerivBoundaryGas, "boundary_gas"},
+      {brine::kDerivNoResult, "no_result"},             {brine::kDerivSearchCap, "search_cap"},
+      {brine::kDerivSingular, "singular"},              {brine::kDerivInfiniteNaCl, "infinite_dmNaCl"},
+  };
+  for (const auto& [bit, name] : kReasons) {
+    if ((bits & bit) != 0) append_detail(detail, name);
+  }
+}
+
+// The four derivatives of a quantity into the members of one row of columns
+// (T, P, mNaCl, mCO2 in turn), from the table's column `first` on.
+template <class Result, std::size_t N>
+void set_row(Result& r, const Column<Result> (&columns)[N], std::size_t first,
+             const brine::DerivativeRow& d) {
+  for (std::size_t p = 0; p < d.size(); ++p) r.*columns[first + p].value = d[p];
+}
+
 // A result with every value NaN, status undefined.
 template <class Result, std::size_t N>
 Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
@@ -111,6 +135,7 @@ Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
   r.status = Status::undefined;
   r.in_range = in_range;
   r.status_detail[0] = '\0';
+  r.derivative_detail[0] = '\0';
   for (const Column<Result>& c : columns) r.*c.value = kNaN;
   r.pH = kNaN;
   return r;
@@ -229,6 +254,68 @@ Status speciation_status(brine::SpeciationStatus s) {
   return Status::undefined;
 }
 
+// With Options::derivatives, the derivatives of a state: no_result where it
+// has none (filled in later, after the rule for a state without a result).
+void fill_empirical_derivatives(Empirical& r, const State& s, const brine::QuickphWater& water) {
+  if (!is_result(r.status)) return;
+  const brine::EmpiricalDerivatives d =
+      brine::empirical_derivatives(s.T_K, s.P_bar, s.mCO2, s.mNaCl, water.rho, r.x1_mol_kg);
+  set_row(r, kEmpiricalColumns, kEmpiricalFirstDerivative, d.pH);
+  set_derivative_detail(r.derivative_detail, d.detail);
+}
+
+void fill_speciation_derivatives(Speciation& r, const State& s, const brine::SpeciationResult& result) {
+  if (!is_result(r.status)) return;
+  const brine::SpeciationDerivatives d =
+      brine::speciation_derivatives(s.T_K, s.P_bar, s.mCO2, s.mNaCl, result);
+  const std::size_t first = kSpeciationFirstDerivative;
+  set_row(r, kSpeciationColumns, first, d.pH);
+  set_row(r, kSpeciationColumns, first + 4, d.pH_activity);
+  set_row(r, kSpeciationColumns, first + 8, d.CO2_dissolved);
+  set_row(r, kSpeciationColumns, first + 12, d.NaCl_dissolved);
+  set_derivative_detail(r.derivative_detail, d.detail);
+}
+
+// A saturated input has no derivative with respect to its CO2 load: an
+// unlimited load does not change.
+constexpr std::string_view kSaturatedInput = "saturated_input";
+
+// The empirical model of a saturated input takes its dissolved CO2 S from the
+// speciation model: the chain rule through S(T, P, mNaCl), whose derivatives
+// (and their boundary reasons) come with the speciation result.
+void saturated_empirical_derivatives(Empirical& r, const Speciation& sp) {
+  if (!is_result(r.status)) return;
+  const double dS[] = {sp.dCO2_dissolved_mol_kg_dT_K, sp.dCO2_dissolved_mol_kg_dP_bar,
+                       sp.dCO2_dissolved_mol_kg_dmNaCl};
+  double* const dpH[] = {&r.dpH_dT_K, &r.dpH_dP_bar, &r.dpH_dmNaCl};
+  for (int i = 0; i < 3; ++i) *dpH[i] += r.dpH_dmCO2 * dS[i];
+  r.dpH_dmCO2 = kNaN;
+  if (sp.derivative_detail[0] != '\0') append_detail(r.derivative_detail, sp.derivative_detail);
+  append_detail(r.derivative_detail, kSaturatedInput);
+}
+
+// The speciation model of a saturated input: no derivative with respect to
+// its load; those with respect to T, P and NaCl hold the gas phase.
+void saturated_speciation_derivatives(Speciation& r) {
+  if (!is_result(r.status)) return;
+  for (double Speciation::*d :
+       {&Speciation::dpH_dmCO2, &Speciation::dpH_activity_dmCO2,
+        &Speciation::dCO2_dissolved_mol_kg_dmCO2, &Speciation::dNaCl_dissolved_mol_kg_dmCO2}) {
+    r.*d = kNaN;
+  }
+  append_detail(r.derivative_detail, kSaturatedInput);
+}
+
+// A state without a result has no derivatives either.
+template <class Result>
+Result with_derivative_reason(Result r, const Options& options) {
+  if (options.derivatives && !is_result(r.status)) {
+    r.derivative_detail[0] = '\0';
+    set_derivative_detail(r.derivative_detail, brine::kDerivNoResult);
+  }
+  return r;
+}
+
 // The empirical model's state as computed, before the rule for what a state
 // without a result carries.
 Empirical empirical_result(const State& state, const Options& options) {
@@ -246,17 +333,22 @@ Empirical empirical_result(const State& state, const Options& options) {
   }
   if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
   State s = state;
+  Speciation solubility_result;
   if (saturated(state)) {
     // The CO2 the speciation model dissolves at this state, from a result.
     Options solubility = options;
     solubility.extrapolate = false;
     solubility.diagnose = false;
-    const Speciation sp = speciate(state, solubility);
-    if (sp.status != Status::ok) return out_of_range(r, kNoSolubility);
-    s.mCO2 = sp.CO2_dissolved_mol_kg;
+    solubility_result = speciate(state, solubility);
+    if (solubility_result.status != Status::ok) return out_of_range(r, kNoSolubility);
+    s.mCO2 = solubility_result.CO2_dissolved_mol_kg;
   }
   empirical_values(r, s, water);
   r.status = std::isfinite(r.pH) ? Status::ok : Status::undefined;
+  if (options.derivatives) {
+    fill_empirical_derivatives(r, s, water);
+    if (saturated(state)) saturated_empirical_derivatives(r, solubility_result);
+  }
   return r;
 }
 
@@ -316,7 +408,13 @@ Speciation speciation_result(const State& state, const Options& options) {
   r.solver_calls = static_cast<double>(s.eqbrma_calls);
   r.activity_passes = static_cast<double>(s.activity_passes);
   r.newton_steps = static_cast<double>(s.newton_steps);
-  if (saturated(state)) r.CO2gas_mol_kg = r.CO2_gas_mol_kg = kNaN;
+  if (options.derivatives) {
+    fill_speciation_derivatives(r, {state.T_K, state.P_bar, state.mNaCl, mCO2}, s);
+  }
+  if (saturated(state)) {
+    r.CO2gas_mol_kg = r.CO2_gas_mol_kg = kNaN;
+    if (options.derivatives) saturated_speciation_derivatives(r);
+  }
   return r;
 }
 
@@ -379,13 +477,15 @@ double T_K_from_F(double T_F) noexcept {
 }
 
 Empirical empirical(const State& state, const Options& options) {
-  return without_numbers_unless_result(empirical_result(state, options), kEmpiricalColumns,
-                                       options);
+  return with_derivative_reason(
+      without_numbers_unless_result(empirical_result(state, options), kEmpiricalColumns, options),
+      options);
 }
 
 Speciation speciate(const State& state, const Options& options) {
-  return without_numbers_unless_result(speciation_result(state, options), kSpeciationColumns,
-                                       options);
+  return with_derivative_reason(
+      without_numbers_unless_result(speciation_result(state, options), kSpeciationColumns, options),
+      options);
 }
 
 }  // namespace brineph

@@ -181,6 +181,16 @@ struct Options {
   // "cancelled".
   bool (*stop)(void* context) = nullptr;
   void* stop_context = nullptr;
+  // Partial derivatives of the results with respect to the inputs, for a
+  // simulator's Newton iteration (README, "Derivatives"): the d<quantity>_d<input>
+  // columns and derivative_detail of each model. Both models: dpH_dT_K,
+  // dpH_dP_bar, dpH_dmNaCl, dpH_dmCO2; the speciation model also those of
+  // pH_activity, CO2_dissolved_mol_kg and NaCl_dissolved_mol_kg. They are
+  // the derivatives of the model's equations at its solution (the
+  // speciation model's equilibrium with its phases held, not its search
+  // tolerances), the single-precision roundings taken as the identity. Off,
+  // they are NaN and derivative_detail is empty.
+  bool derivatives = false;
 };
 
 // Room for a status detail such as "halite_search+co2_search+newton_steps".
@@ -205,6 +215,14 @@ struct Empirical {
   double x1_mol_kg;                  // roots of the charge-balance cubic (mol/kg); pH = -log10 x1
   double x2_mol_kg;
   double x3_mol_kg;
+  // With Options::derivatives: "" where every derivative is two-sided; NaN
+  // derivatives carry their reason ("no_result"; "infinite_dmNaCl" for
+  // dpH_dmNaCl at mNaCl = 0, where it is infinite).
+  char derivative_detail[kDetailSize];
+  double dpH_dT_K;    // 1/K
+  double dpH_dP_bar;  // 1/bar
+  double dpH_dmNaCl;  // kg/mol
+  double dpH_dmCO2;   // kg/mol (mCO2 = 0: the one-sided derivative of the CO2 form)
 };
 
 struct Speciation {
@@ -247,6 +265,30 @@ struct Speciation {
   double solver_calls;           // equilibrium solver calls
   double activity_passes;        // activity-coefficient passes over all solver calls
   double newton_steps;           // Newton steps over all solver calls
+  // With Options::derivatives: "" where every derivative is two-sided;
+  // "boundary_halite" or "boundary_gas" where the state lies within the
+  // searches' relative tolerance (1e-4) of halite saturation or of the CO2
+  // solubility, the derivatives then being those of the side it is on (its
+  // halite or gas phase present or not); for NaN derivatives their reason:
+  // "no_result", "search_cap" (a search ended on its limit, so the
+  // conditions it settles do not hold), "singular".
+  char derivative_detail[kDetailSize];
+  double dpH_dT_K;
+  double dpH_dP_bar;
+  double dpH_dmNaCl;
+  double dpH_dmCO2;  // mCO2 = 0: the one-sided derivative
+  double dpH_activity_dT_K;
+  double dpH_activity_dP_bar;
+  double dpH_activity_dmNaCl;
+  double dpH_activity_dmCO2;
+  double dCO2_dissolved_mol_kg_dT_K;
+  double dCO2_dissolved_mol_kg_dP_bar;
+  double dCO2_dissolved_mol_kg_dmNaCl;
+  double dCO2_dissolved_mol_kg_dmCO2;
+  double dNaCl_dissolved_mol_kg_dT_K;
+  double dNaCl_dissolved_mol_kg_dP_bar;
+  double dNaCl_dissolved_mol_kg_dmNaCl;
+  double dNaCl_dissolved_mol_kg_dmCO2;
 };
 
 Empirical empirical(const State& state, const Options& options = {});
@@ -283,6 +325,10 @@ inline constexpr Column<Empirical> kEmpiricalColumns[] = {
      "second root (or real part of the complex pair)"},
     {"x3_mol_kg", &Empirical::x3_mol_kg, "mol/kg",
      "third root (or real part of the complex pair)"},
+    {"dpH_dT_K", &Empirical::dpH_dT_K, "1/K", "derivative of pH with respect to T"},
+    {"dpH_dP_bar", &Empirical::dpH_dP_bar, "1/bar", "derivative of pH with respect to P"},
+    {"dpH_dmNaCl", &Empirical::dpH_dmNaCl, "kg/mol", "derivative of pH with respect to mNaCl"},
+    {"dpH_dmCO2", &Empirical::dpH_dmCO2, "kg/mol", "derivative of pH with respect to mCO2"},
 };
 
 inline constexpr Column<Speciation> kSpeciationColumns[] = {
@@ -318,6 +364,39 @@ inline constexpr Column<Speciation> kSpeciationColumns[] = {
     {"solver_calls", &Speciation::solver_calls, "", "equilibrium solver calls"},
     {"activity_passes", &Speciation::activity_passes, "", "activity-coefficient passes"},
     {"newton_steps", &Speciation::newton_steps, "", "Newton steps"},
+    {"dpH_dT_K", &Speciation::dpH_dT_K, "1/K", "derivative of pH with respect to T"},
+    {"dpH_dP_bar", &Speciation::dpH_dP_bar, "1/bar", "derivative of pH with respect to P"},
+    {"dpH_dmNaCl", &Speciation::dpH_dmNaCl, "kg/mol", "derivative of pH with respect to mNaCl"},
+    {"dpH_dmCO2", &Speciation::dpH_dmCO2, "kg/mol", "derivative of pH with respect to mCO2"},
+    {"dpH_activity_dT_K", &Speciation::dpH_activity_dT_K, "1/K",
+     "derivative of pH_activity with respect to T"},
+    {"dpH_activity_dP_bar", &Speciation::dpH_activity_dP_bar, "1/bar",
+     "derivative of pH_activity with respect to P"},
+    {"dpH_activity_dmNaCl", &Speciation::dpH_activity_dmNaCl, "kg/mol",
+     "derivative of pH_activity with respect to mNaCl"},
+    {"dpH_activity_dmCO2", &Speciation::dpH_activity_dmCO2, "kg/mol",
+     "derivative of pH_activity with respect to mCO2"},
+    {"dCO2_dissolved_mol_kg_dT_K", &Speciation::dCO2_dissolved_mol_kg_dT_K, "mol/(kg K)",
+     "derivative of CO2_dissolved_mol_kg with respect to T"},
+    {"dCO2_dissolved_mol_kg_dP_bar", &Speciation::dCO2_dissolved_mol_kg_dP_bar, "mol/(kg bar)",
+     "derivative of CO2_dissolved_mol_kg with respect to P"},
+    {"dCO2_dissolved_mol_kg_dmNaCl", &Speciation::dCO2_dissolved_mol_kg_dmNaCl, "",
+     "derivative of CO2_dissolved_mol_kg with respect to mNaCl"},
+    {"dCO2_dissolved_mol_kg_dmCO2", &Speciation::dCO2_dissolved_mol_kg_dmCO2, "",
+     "derivative of CO2_dissolved_mol_kg with respect to mCO2"},
+    {"dNaCl_dissolved_mol_kg_dT_K", &Speciation::dNaCl_dissolved_mol_kg_dT_K, "mol/(kg K)",
+     "derivative of NaCl_dissolved_mol_kg with respect to T"},
+    {"dNaCl_dissolved_mol_kg_dP_bar", &Speciation::dNaCl_dissolved_mol_kg_dP_bar, "mol/(kg bar)",
+     "derivative of NaCl_dissolved_mol_kg with respect to P"},
+    {"dNaCl_dissolved_mol_kg_dmNaCl", &Speciation::dNaCl_dissolved_mol_kg_dmNaCl, "",
+     "derivative of NaCl_dissolved_mol_kg with respect to mNaCl"},
+    {"dNaCl_dissolved_mol_kg_dmCO2", &Speciation::dNaCl_dissolved_mol_kg_dmCO2, "",
+     "derivative of NaCl_dissolved_mol_kg with respect to mCO2"},
 };
+
+// The first derivative column of each table: the columns from it on are
+// filled with Options::derivatives only.
+inline constexpr std::size_t kEmpiricalFirstDerivative = 11;
+inline constexpr std::size_t kSpeciationFirstDerivative = 31;
 
 }  // namespace brineph

@@ -111,11 +111,16 @@ typedef struct brineph_options {
    * BRINEPH_DEFAULT_WORK_LIMIT, a negative value gives BRINEPH_UNDEFINED
    * with status_detail "invalid_options". */
   long long work_limit;
+  /* Both models: nonzero fills the derivative columns and derivative_detail
+   * (brineph::Options::derivatives). Appended in 0.2.0's derivatives; a
+   * caller whose size ends before it has them off. */
+  int derivatives;
 } brineph_options;
 
 /* The empirical model's result: status, in_range, pH, status_detail, then
  * every further column of phtable's table for this model, by its name, in
- * its order (units and meanings in the column table). NaN where not computed
+ * its order (units and meanings in the column table), derivative_detail
+ * before the derivative columns. NaN where not computed
  * or the state has no result (brineph.h, Status). */
 typedef struct brineph_empirical_result {
   unsigned size; /* sizeof(brineph_empirical_result), set by BRINEPH_INIT */
@@ -134,6 +139,13 @@ typedef struct brineph_empirical_result {
   double x1_mol_kg;
   double x2_mol_kg;
   double x3_mol_kg;
+  /* With the derivatives option (otherwise "" and NaN): why a derivative is
+   * one-sided or NaN, NUL-terminated, then the derivative columns. */
+  char derivative_detail[BRINEPH_DETAIL_SIZE];
+  double dpH_dT_K;
+  double dpH_dP_bar;
+  double dpH_dmNaCl;
+  double dpH_dmCO2;
 } brineph_empirical_result;
 
 /* The speciation model's result, laid out as the empirical one's. */
@@ -174,6 +186,23 @@ typedef struct brineph_speciation_result {
   double solver_calls;
   double activity_passes;
   double newton_steps;
+  char derivative_detail[BRINEPH_DETAIL_SIZE];
+  double dpH_dT_K;
+  double dpH_dP_bar;
+  double dpH_dmNaCl;
+  double dpH_dmCO2;
+  double dpH_activity_dT_K;
+  double dpH_activity_dP_bar;
+  double dpH_activity_dmNaCl;
+  double dpH_activity_dmCO2;
+  double dCO2_dissolved_mol_kg_dT_K;
+  double dCO2_dissolved_mol_kg_dP_bar;
+  double dCO2_dissolved_mol_kg_dmNaCl;
+  double dCO2_dissolved_mol_kg_dmCO2;
+  double dNaCl_dissolved_mol_kg_dT_K;
+  double dNaCl_dissolved_mol_kg_dP_bar;
+  double dNaCl_dissolved_mol_kg_dmNaCl;
+  double dNaCl_dissolved_mol_kg_dmCO2;
 } brineph_speciation_result;
 
 /* Computes one state. options may be NULL (the defaults); the result is

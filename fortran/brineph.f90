@@ -25,7 +25,7 @@ module brineph
 
   public :: brineph_state, brineph_options, brineph_empirical_result, brineph_speciation_result
   public :: brineph_speciate, brineph_empirical, brineph_status_string, brineph_status_detail
-  public :: brineph_version
+  public :: brineph_derivative_detail, brineph_version
   public :: brineph_suspect_molality, brineph_mNaCl_from_wt_pct, brineph_mNaCl_from_g_per_kg_water
   public :: brineph_mNaCl_from_ppm, brineph_P_bar_from_MPa, brineph_P_bar_from_psia
   public :: brineph_T_K_from_C, brineph_T_K_from_F
@@ -65,6 +65,7 @@ module brineph
     ! Speciation: the most solver iterations one state may take; 0 means
     ! BRINEPH_DEFAULT_WORK_LIMIT, a negative value gives BRINEPH_UNDEFINED.
     integer(c_long_long) :: work_limit = 0
+    integer(c_int) :: derivatives = 0  ! nonzero: the derivative columns and derivative_detail
   end type brineph_options
 
   ! The empirical model's result: status, in_range (1 or 0), pH,
@@ -88,6 +89,13 @@ module brineph
     real(c_double) :: x1_mol_kg
     real(c_double) :: x2_mol_kg
     real(c_double) :: x3_mol_kg
+    ! With the derivatives option: why a derivative is one-sided or NaN
+    ! (brineph_derivative_detail), then the derivatives.
+    character(kind=c_char) :: derivative_detail(BRINEPH_DETAIL_SIZE)
+    real(c_double) :: dpH_dT_K
+    real(c_double) :: dpH_dP_bar
+    real(c_double) :: dpH_dmNaCl
+    real(c_double) :: dpH_dmCO2
   end type brineph_empirical_result
 
   ! The speciation model's result, laid out as the empirical one's.
@@ -128,6 +136,23 @@ module brineph
     real(c_double) :: solver_calls
     real(c_double) :: activity_passes
     real(c_double) :: newton_steps
+    character(kind=c_char) :: derivative_detail(BRINEPH_DETAIL_SIZE)
+    real(c_double) :: dpH_dT_K
+    real(c_double) :: dpH_dP_bar
+    real(c_double) :: dpH_dmNaCl
+    real(c_double) :: dpH_dmCO2
+    real(c_double) :: dpH_activity_dT_K
+    real(c_double) :: dpH_activity_dP_bar
+    real(c_double) :: dpH_activity_dmNaCl
+    real(c_double) :: dpH_activity_dmCO2
+    real(c_double) :: dCO2_dissolved_mol_kg_dT_K
+    real(c_double) :: dCO2_dissolved_mol_kg_dP_bar
+    real(c_double) :: dCO2_dissolved_mol_kg_dmNaCl
+    real(c_double) :: dCO2_dissolved_mol_kg_dmCO2
+    real(c_double) :: dNaCl_dissolved_mol_kg_dT_K
+    real(c_double) :: dNaCl_dissolved_mol_kg_dP_bar
+    real(c_double) :: dNaCl_dissolved_mol_kg_dmNaCl
+    real(c_double) :: dNaCl_dissolved_mol_kg_dmCO2
   end type brineph_speciation_result
 
   ! status = brineph_speciate(state, options, result): one state, options
@@ -150,6 +175,11 @@ module brineph
   interface brineph_status_detail
     module procedure speciation_detail, empirical_detail
   end interface brineph_status_detail
+
+  ! The derivative detail of a result as a Fortran string, "" where none.
+  interface brineph_derivative_detail
+    module procedure speciation_derivative_detail, empirical_derivative_detail
+  end interface brineph_derivative_detail
 
   interface
     integer(c_int) function c_speciate(state, options, result) bind(c, name="brineph_speciate")
@@ -287,6 +317,18 @@ contains
     character(len=:), allocatable :: detail
     detail = until_nul(result%status_detail)
   end function empirical_detail
+
+  function speciation_derivative_detail(result) result(detail)
+    type(brineph_speciation_result), intent(in) :: result
+    character(len=:), allocatable :: detail
+    detail = until_nul(result%derivative_detail)
+  end function speciation_derivative_detail
+
+  function empirical_derivative_detail(result) result(detail)
+    type(brineph_empirical_result), intent(in) :: result
+    character(len=:), allocatable :: detail
+    detail = until_nul(result%derivative_detail)
+  end function empirical_derivative_detail
 
   ! Whether a molality is finite and above 20 mol/kg H2O (C's
   ! BRINEPH_SUSPECT_MOLALITY, a name Fortran's case would merge with this

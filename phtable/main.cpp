@@ -94,9 +94,17 @@ Options:
   --diagnose
         Keep the values of the failing point in not_converged rows (by
         default they are empty, pH nan): for diagnosis, they are no result.
+  --derivatives
+        Add the partial derivatives of the results with respect to T_K,
+        P_bar, mNaCl and mCO2, columns d<quantity>_d<input> (dpH_dT_K, ...,
+        dCO2_dissolved_mol_kg_dmCO2), and derivative_detail, which says where
+        they are one-sided (boundary_halite, boundary_gas) or NaN and why.
+        They are the derivatives of the model's equations at its solution,
+        not difference quotients of its searches (see the README).
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
-        order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
+        order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status;
+        naming a derivative column or derivative_detail computes them.
   --threads N
         Calculate on N threads (default: all cores). The output does not
         depend on N.
@@ -172,6 +180,8 @@ struct Options {
   bool diagnose = false;
   bool excel = false;
   CsvOptions csv;
+  bool derivatives = false;
+  bool columns_given = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -201,7 +211,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
     };
     const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
                       arg == "--extrapolate" || arg == "--fast" || arg == "--diagnose" ||
-                      arg == "--excel" || arg == "--blank-co2-zero";
+                      arg == "--excel" || arg == "--blank-co2-zero" || arg == "--derivatives";
     if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
@@ -223,6 +233,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       std::string spec;
       if (!value(spec)) return "--map needs NAME=COLUMN, for example --map 'T_C=Temperature (°C)'";
       if (std::string err = add_map(spec, opt.csv); !err.empty()) return err;
+    } else if (arg == "--derivatives") {
+      opt.derivatives = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -248,6 +260,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       std::string list;
       if (!value(list)) return "--columns needs a list of column names, for example pH,aw";
       if (std::string err = parse_columns(list, opt.columns); !err.empty()) return err;
+      opt.columns_given = true;
     } else if (arg == "--grid") {
       if (opt.grid) return "--grid is given twice";
       opt.grid.emplace();
@@ -481,6 +494,11 @@ class SuspectCount {
 int run(int argc, char** argv) {
   Options opt;
   if (const std::string err = parse_options(argc, argv, opt); !err.empty()) quit(err);
+  if (opt.columns_given) {
+    opt.derivatives = opt.derivatives || has_derivatives(opt.columns);
+  } else {
+    opt.columns = all_columns(opt.derivatives);
+  }
   if (opt.help) {
     std::fputs(kHelp, stdout);
     return brine::flush_output(stdout, "phtable") ? 0 : 1;
@@ -517,6 +535,7 @@ int run(int argc, char** argv) {
   model_options.extrapolate = opt.extrapolate;
   model_options.fast = opt.fast;
   model_options.diagnose = opt.diagnose;
+  model_options.derivatives = opt.derivatives;
   std::atomic<std::uint64_t> done{0};
   SuspectCount suspects;
   std::optional<Progress> progress;

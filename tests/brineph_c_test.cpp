@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -35,6 +36,7 @@ void expect_same(int model, const CResult& c, const Result& r,
   EXPECT_EQ(c.in_range, r.in_range ? 1 : 0);
   EXPECT_TRUE(same_bits(c.pH, r.pH)) << c.pH << " " << r.pH;
   EXPECT_STREQ(c.status_detail, r.status_detail);
+  EXPECT_STREQ(c.derivative_detail, r.derivative_detail);
   ASSERT_EQ(brineph_column_count(model), static_cast<int>(N));
   for (std::size_t i = 0; i < N; ++i) {
     const brineph_column* col = brineph_column_at(model, static_cast<int>(i));
@@ -70,12 +72,15 @@ TEST(BrinephC, SameResultsAsTheCxxInterface) {
   diagnose.diagnose = true;
   brineph::Options limited = diagnose;
   limited.work_limit = 10;
+  brineph::Options derivatives = extrapolate;
+  derivatives.derivatives = true;
   const OptionsCase options[] = {
-      {"zeros: the defaults", {0, 0, 0, 0, 0}, {}},
-      {"extrapolate", {0, 1, 0, 0, 0}, extrapolate},
-      {"fast", {0, 2, -1, 0, 0}, fast},
-      {"diagnose", {0, 1, 0, 1, 0}, diagnose},
-      {"work limit", {0, 1, 0, 1, 10}, limited},
+      {"zeros: the defaults", {0, 0, 0, 0, 0, 0}, {}},
+      {"extrapolate", {0, 1, 0, 0, 0, 0}, extrapolate},
+      {"fast", {0, 2, -1, 0, 0, 0}, fast},
+      {"diagnose", {0, 1, 0, 1, 0, 0}, diagnose},
+      {"work limit", {0, 1, 0, 1, 10, 0}, limited},
+      {"derivatives", {0, 1, 0, 0, 0, 3}, derivatives},
   };
   for (const OptionsCase& o : options) {
     for (const brineph::State& s : states) {
@@ -172,7 +177,7 @@ TEST(BrinephC, ArgumentsThatAreNoStructsGiveUndefined) {
   // A result too small is left as it was.
   brineph_speciation_result r;
   std::memset(&r, 0x5a, sizeof r);
-  r.size = sizeof r - sizeof(double);
+  r.size = offsetof(brineph_speciation_result, derivative_detail) - sizeof(double);
   const brineph_speciation_result before = r;
   EXPECT_EQ(brineph_speciate(&good, nullptr, &r), BRINEPH_UNDEFINED);
   EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
@@ -263,3 +268,35 @@ TEST(BrinephC, NamesAndTables) {
 }
 
 }  // namespace
+
+// A caller of the version before the derivatives: its options end before
+// `derivatives` (not read), its results before derivative_detail (nothing
+// written there).
+TEST(BrinephC, CallersOfTheVersionBeforeDerivatives) {
+  brineph_state s;
+  BRINEPH_INIT(s);
+  s.T_K = 373.15;
+  s.P_bar = 100;
+  s.mNaCl = 1;
+  s.mCO2 = 1;
+  brineph_options o;
+  BRINEPH_INIT(o);
+  o.size = offsetof(brineph_options, derivatives);
+  o.derivatives = 1;  // beyond the caller's size
+  brineph_speciation_result r;
+  std::memset(&r, 0x5a, sizeof r);
+  r.size = offsetof(brineph_speciation_result, derivative_detail);
+  const brineph_speciation_result before = r;
+  EXPECT_EQ(brineph_speciate(&s, &o, &r), BRINEPH_OK);
+  EXPECT_EQ(r.size, offsetof(brineph_speciation_result, derivative_detail));
+  EXPECT_EQ(std::memcmp(&r.derivative_detail, &before.derivative_detail,
+                        sizeof r - offsetof(brineph_speciation_result, derivative_detail)),
+            0);
+  // The whole struct with the option: the derivatives filled.
+  BRINEPH_INIT(o);
+  o.derivatives = 1;
+  BRINEPH_INIT(r);
+  EXPECT_EQ(brineph_speciate(&s, &o, &r), BRINEPH_OK);
+  EXPECT_TRUE(std::isfinite(r.dpH_dT_K));
+  EXPECT_STREQ(r.derivative_detail, "");
+}

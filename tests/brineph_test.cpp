@@ -627,3 +627,50 @@ TEST(BrinephUnits, HandWorkedValues) {
 
 }  // namespace
 }  // namespace brineph
+
+// Derivatives only where asked for: NaN and an empty derivative_detail
+// without the option, every column of a result with it, no_result for a
+// state without one.
+TEST(BrinephDerivatives, OnlyWhereAskedFor) {
+  const brineph::State s{373.15, 100.0, 1.0, 1.0};
+  brineph::Options with;
+  with.derivatives = true;
+  const brineph::Speciation off = brineph::speciate(s);
+  const brineph::Speciation on = brineph::speciate(s, with);
+  EXPECT_STREQ(off.derivative_detail, "");
+  EXPECT_STREQ(on.derivative_detail, "");
+  EXPECT_EQ(std::memcmp(&off.pH, &on.pH, sizeof on.pH), 0);
+  for (std::size_t i = brineph::kSpeciationFirstDerivative;
+       i < std::size(brineph::kSpeciationColumns); ++i) {
+    const auto& c = brineph::kSpeciationColumns[i];
+    EXPECT_TRUE(std::isnan(off.*c.value)) << c.name;
+    EXPECT_TRUE(std::isfinite(on.*c.value)) << c.name;
+  }
+  // A gas phase forms: the pH does not depend on the CO2 added.
+  EXPECT_EQ(on.dpH_dmCO2, 0);
+  EXPECT_EQ(on.dCO2_dissolved_mol_kg_dmCO2, 0);
+  const brineph::Empirical e = brineph::empirical(s, with);
+  EXPECT_TRUE(std::isfinite(e.dpH_dT_K) && std::isfinite(e.dpH_dmCO2));
+  EXPECT_STREQ(brineph::speciate({373.15, 0.5, 1.0, 0.0}, with).derivative_detail, "no_result");
+  EXPECT_STREQ(brineph::empirical({573.15, 200.0, 0.0, 0.0}, with).derivative_detail,
+               "infinite_dmNaCl");
+}
+
+// The README's Newton step: the CO2 load of pH 4.5.
+TEST(BrinephDerivatives, ReadmeNewtonStep) {
+  brineph::Options options;
+  options.derivatives = true;
+  double mCO2 = 0.01;
+  int steps = 0;
+  for (int k = 0; k < 20; ++k) {
+    const brineph::Speciation r = brineph::speciate({373.15, 100.0, 1.0, mCO2}, options);
+    ASSERT_EQ(r.status, brineph::Status::ok);
+    ASSERT_STREQ(r.derivative_detail, "");
+    const double f = r.pH - 4.5;
+    if (std::abs(f) < 1e-10) break;
+    mCO2 *= std::exp(-f / (mCO2 * r.dpH_dmCO2));
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3);
+  EXPECT_NEAR(mCO2, 7.926470658878819e-4, 1e-15);
+}

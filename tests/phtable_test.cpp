@@ -544,10 +544,16 @@ TEST(PhtableTable, HelpColumnsDescribesEveryColumn) {
   for (std::size_t k = 0; k < kResultColumnCount; ++k) {
     const std::string name(result_column_name(k));
     SCOPED_TRACE(name);
-    const std::size_t at = help.find("\n  " + name + " ");
+    // The entry: "  name unit meaning", or, for a name and unit too wide for
+    // their fields, "  name unit" with the meaning on the lines below.
+    std::size_t at = help.find("\n  " + name + " ");
+    if (at == std::string::npos) at = help.find("\n  " + name + "\n");
     ASSERT_NE(at, std::string::npos);
-    const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
-    EXPECT_GT(line.size(), 34u);  // a meaning after the name and unit
+    std::size_t end = help.find('\n', at + 1);
+    while (end + 3 < help.size() && help.compare(end, 3, "\n  ") == 0 && help[end + 3] == ' ')
+      end = help.find('\n', end + 1);
+    const std::string entry = help.substr(at + 1, end - at - 1);
+    EXPECT_GT(entry.size(), 34u);  // a meaning after the name and unit
   }
   EXPECT_NE(help.find("\n  rho_g_cm3              g/cm3   empirical: IAPWS-95 density of pure "
                       "water"),

@@ -18,8 +18,9 @@ library's units (T_K, P_bar, mNaCl, mCO2) or under the names of other units
 the states on threads with the GIL released, and return a dict from phtable's
 column names to numpy arrays of the broadcast shape, so that
 ``pandas.DataFrame(result)`` (after ``.ravel()`` for more than one dimension)
-is phtable's table for that model; :func:`frame` does this for a DataFrame of
-states, its index and other columns kept::
+is phtable's table for that model (``derivatives=True``: ``phtable
+--derivatives``'s); :func:`frame` does this for a DataFrame of states, its
+index and other columns kept::
 
     >>> import numpy as np, brineph
     >>> r = brineph.speciate(np.linspace(300, 500, 5), 200.0, [[0.0], [1.0]], mCO2=0.5)
@@ -93,22 +94,30 @@ _INPUT_UNITS = {
     "mCO2": ("mol/kg", "CO2 added per kg of water"),
 }
 _MODELS = {
-    "empirical": (_core.empirical, tuple(_core.empirical_columns())),
-    "speciation": (_core.speciate, tuple(_core.speciation_columns())),
+    "empirical": (
+        _core.empirical, tuple(_core.empirical_columns()), _core.empirical_first_derivative,
+    ),
+    "speciation": (
+        _core.speciate, tuple(_core.speciation_columns()), _core.speciation_first_derivative,
+    ),
 }
 
 
-def columns(model):
+def columns(model, derivatives=False):
     """The columns of a model's result, in table order.
 
     ``model`` is ``"empirical"`` or ``"speciation"``. Returns a dict from each
     column name to ``(unit, meaning)``; the unit is ``""`` where the value is
-    dimensionless, a flag, a count or a text.
+    dimensionless, a flag, a count or a text. ``derivatives=True``: those of
+    a result computed with ``derivatives=True``, with ``derivative_detail``
+    and the derivative columns at the end.
     """
     try:
-        _, table = _MODELS[model]
+        _, table, first_derivative = _MODELS[model]
     except (KeyError, TypeError):
         raise ValueError(f"model must be 'empirical' or 'speciation', not {model!r}") from None
+    if not isinstance(derivatives, (bool, np.bool_)):
+        raise TypeError(f"derivatives must be True or False, not {type(derivatives).__name__}")
     out = {name: _INPUT_UNITS[name] for name in _INPUTS}
     out["model"] = ("", "the model's name")
     out["status"] = ("", "what became of the state: one of " + ", ".join(STATUSES))
@@ -119,8 +128,17 @@ def columns(model):
         "the searches or counters that hit their limits ('+'-joined) or the failing balance;"
         " empty for the empirical model",
     )
-    for name, unit, meaning in table:
+    for name, unit, meaning in table[:first_derivative]:
         out[name] = (unit, meaning)
+    if derivatives:
+        out["derivative_detail"] = (
+            "",
+            "why derivatives are one-sided (boundary_halite, boundary_gas) or NaN (no_result,"
+            " search_cap, singular, infinite_dmNaCl, saturated_input for d/dmCO2 of a"
+            " CO2-saturated input); empty where they are two-sided",
+        )
+        for name, unit, meaning in table[first_derivative:]:
+            out[name] = (unit, meaning)
     return out
 
 
@@ -255,7 +273,7 @@ def _work_limit(work_limit):
 
 
 def _run(model, given, threads, limits=(), **flags):
-    compute, table = _MODELS[model]
+    compute, table, first_derivative = _MODELS[model]
     inputs = _given_inputs(given)
     for name, flag in flags.items():
         if not isinstance(flag, (bool, np.bool_)):
@@ -291,8 +309,15 @@ def _run(model, given, threads, limits=(), **flags):
     if raw["detail_text"]:
         detail[raw["detail_index"]] = np.array(raw["detail_text"], dtype=object)
     result["status_detail"] = detail.reshape(shape)
-    for name, _, _ in table:
+    for name, _, _ in table[:first_derivative]:
         result[name] = raw[name].reshape(shape)
+    if flags.get("derivatives"):
+        detail = np.full(size, "", dtype=object)
+        if raw["derivative_text"]:
+            detail[raw["derivative_index"]] = np.array(raw["derivative_text"], dtype=object)
+        result["derivative_detail"] = detail.reshape(shape)
+        for name, _, _ in table[first_derivative:]:
+            result[name] = raw[name].reshape(shape)
     return result
 
 
@@ -367,6 +392,17 @@ _ARGUMENTS = """
         (``pressure_below_saturation``) and, at or above 647.096 K, water of
         less than 0.322 g/cm3 (``out_of_range``, ``vapour_density``). Far
         outside the range a speciation state can take minutes.
+    derivatives : bool, default False
+        Also return the partial derivatives of the results with respect to
+        ``T_K``, ``P_bar``, ``mNaCl`` and ``mCO2``, columns
+        ``d<quantity>_d<input>`` (``dpH_dT_K``, ...), and
+        ``derivative_detail``: ``boundary_halite`` or ``boundary_gas`` where
+        a state lies within the searches' tolerance of a phase boundary and
+        the derivatives are those of its side, or why they are NaN
+        (``saturated_input``: a CO2-saturated input has none with respect to
+        mCO2). They are the derivatives of the model's equations at its
+        solution, the single-precision roundings taken as the identity
+        (README, "Derivatives").
     threads : int, optional
         Threads to compute on, 1 to 4096; default all cores. The results do
         not depend on it.
@@ -395,11 +431,11 @@ def _column_doc(model):
 def speciate(
     T_K=None, P_bar=None, mNaCl=None, mCO2=0.0, *, T_C=None, T_F=None, P_MPa=None,
     P_psia=None, NaCl_wt_pct=None, NaCl_g_per_kg_water=None, NaCl_ppm=None, extrapolate=False,
-    fast=False, diagnose=False, work_limit=None, threads=None,
+    fast=False, diagnose=False, derivatives=False, work_limit=None, threads=None,
 ):
     result = _run(
         "speciation", _arguments(locals()), threads, (_work_limit(work_limit),),
-        extrapolate=extrapolate, fast=fast, diagnose=diagnose,
+        extrapolate=extrapolate, fast=fast, diagnose=diagnose, derivatives=derivatives,
     )
     _warn_units(result)
     return result
@@ -408,11 +444,11 @@ def speciate(
 def empirical(
     T_K=None, P_bar=None, mNaCl=None, mCO2=0.0, *, T_C=None, T_F=None, P_MPa=None,
     P_psia=None, NaCl_wt_pct=None, NaCl_g_per_kg_water=None, NaCl_ppm=None, extrapolate=False,
-    fast=False, work_limit=None, threads=None,
+    fast=False, work_limit=None, derivatives=False, threads=None,
 ):
     result = _run(
         "empirical", _arguments(locals()), threads, (_work_limit(work_limit),),
-        extrapolate=extrapolate, fast=fast,
+        extrapolate=extrapolate, fast=fast, derivatives=derivatives,
     )
     _warn_units(result)
     return result
@@ -493,8 +529,11 @@ def frame(df, model="speciation", columns=None, **options):
     order[1::2] = n + np.arange(n)
     # phtable's order: pH_activity, the empirical model's columns, then the
     # speciation model's others.
-    speciation = [name for name, _, _ in _MODELS["speciation"][1]]
-    empirical_columns = [name for name, _, _ in _MODELS["empirical"][1]]
+    derivatives = bool(options.get("derivatives"))
+    speciation, empirical_columns = (
+        [name for name, _, _ in table[: None if derivatives else first]]
+        for _, table, first in (_MODELS["speciation"], _MODELS["empirical"])
+    )
     order_of_columns = carried + list(_ID_COLUMNS) + speciation[:1] + empirical_columns
     return pandas.concat(parts).iloc[order][order_of_columns + speciation[1:]]
 

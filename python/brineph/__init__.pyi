@@ -30,8 +30,8 @@ CO2_SATURATED: float
 class UnitWarning(UserWarning): ...
 
 # From phtable's column name to a numpy array of the inputs' broadcast shape:
-# float64 numbers, bool in_range, str (dtype object) model, status and
-# status_detail.
+# float64 numbers, bool in_range, str (dtype object) model, status,
+# status_detail and (derivatives=True) derivative_detail.
 Result = Dict[str, np.ndarray]
 # mCO2: numbers, "sat" (a CO2-saturated brine), or arrays of them.
 CO2 = Union[npt.ArrayLike, Literal["sat"]]
@@ -52,6 +52,7 @@ def speciate(
     extrapolate: bool = False,
     fast: bool = False,
     diagnose: bool = False,
+    derivatives: bool = False,
     work_limit: Optional[int] = None,
     threads: Optional[int] = None,
 ) -> Result: ...
@@ -71,6 +72,7 @@ def empirical(
     extrapolate: bool = False,
     fast: bool = False,
     work_limit: Optional[int] = None,
+    derivatives: bool = False,
     threads: Optional[int] = None,
 ) -> Result: ...
 def frame(
@@ -79,7 +81,9 @@ def frame(
     columns: Optional[Mapping[str, Any]] = None,
     **options: Any,
 ) -> Any: ...
-def columns(model: Literal["empirical", "speciation"]) -> Dict[str, Tuple[str, str]]: ...
+def columns(
+    model: Literal["empirical", "speciation"], derivatives: bool = False
+) -> Dict[str, Tuple[str, str]]: ...
 def mNaCl_from_wt_pct(x: npt.ArrayLike) -> np.ndarray: ...
 def mNaCl_from_g_per_kg_water(x: npt.ArrayLike) -> np.ndarray: ...
 def mNaCl_from_ppm(x: npt.ArrayLike) -> np.ndarray: ...

@@ -173,7 +173,8 @@ endforeach()
 string(APPEND empirical_states "373.15,100,-1,0\n0,100,1,0\n373.15,100,1,sat\n"
                                "298.15,100,1,sat\n573.15,200,1,sat\n")
 foreach(case speciation speciation,extrapolate speciation,extrapolate,fast
-             speciation,extrapolate,diagnose empirical empirical,extrapolate)
+             speciation,extrapolate,diagnose speciation,derivatives speciation,fast,derivatives
+             empirical empirical,extrapolate empirical,extrapolate,derivatives)
   string(REPLACE "," ";" options "${case}")
   list(POP_FRONT options model)
   file(WRITE ${WORK}/${model}_states.csv "${${model}_states}")

@@ -66,6 +66,9 @@ function bind(m) {
   const sizes = {};
   for (const [model, id] of Object.entries(MODEL_IDS)) {
     const n = m._brineph_column_count(id);
+    // The page asks for no derivatives: their columns (d<quantity>_d<input>,
+    // after the others) are left out, and a result is taken as far as the
+    // last column before them, as the C interface takes a caller's size.
     const table = Array.from({ length: n }, (_, i) => {
       const c = m._brineph_column_at(id, i);
       return {
@@ -74,7 +77,7 @@ function bind(m) {
         meaning: text(u32(c + LAYOUT.column.meaning)),
         offset: u32(c + LAYOUT.column.offset),
       };
-    });
+    }).filter((c) => !/^d.+_d(T_K|P_bar|mNaCl|mCO2)$/.test(c.name));
     columns[model] = table.map(({ name, unit, meaning }) => ({ name, unit, meaning }));
     offsets[model] = table.map((c) => c.offset);
     sizes[model] = Math.max(...offsets[model]) + 8;
