@@ -282,7 +282,7 @@ constexpr std::string_view kSaturatedInput = "saturated_input";
 
 // The empirical model of a saturated input takes its dissolved CO2 S from the
 // speciation model: the chain rule through S(T, P, mNaCl), whose derivatives
-// (and their boundary reasons) come with the speciation result.
+// and reasons come with the speciation result.
 void saturated_empirical_derivatives(Empirical& r, const Speciation& sp) {
   if (!is_result(r.status)) return;
   const double dS[] = {sp.dCO2_dissolved_mol_kg_dT_K, sp.dCO2_dissolved_mol_kg_dP_bar,
@@ -290,8 +290,8 @@ void saturated_empirical_derivatives(Empirical& r, const Speciation& sp) {
   double* const dpH[] = {&r.dpH_dT_K, &r.dpH_dP_bar, &r.dpH_dmNaCl};
   for (int i = 0; i < 3; ++i) *dpH[i] += r.dpH_dmCO2 * dS[i];
   r.dpH_dmCO2 = kNaN;
-  if (sp.derivative_detail[0] != '\0') append_detail(r.derivative_detail, sp.derivative_detail);
-  append_detail(r.derivative_detail, kSaturatedInput);
+  // The speciation result's reasons: saturated_input, with any boundary.
+  append_detail(r.derivative_detail, sp.derivative_detail);
 }
 
 // The speciation model of a saturated input: no derivative with respect to

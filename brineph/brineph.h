@@ -217,7 +217,9 @@ struct Empirical {
   double x3_mol_kg;
   // With Options::derivatives: "" where every derivative is two-sided; NaN
   // derivatives carry their reason ("no_result"; "infinite_dmNaCl" for
-  // dpH_dmNaCl at mNaCl = 0, where it is infinite).
+  // dpH_dmNaCl at mNaCl = 0, where it is infinite; "saturated_input" for
+  // dpH_dmCO2 of a CO2-saturated input, whose other derivatives go through
+  // the solubility's, with the speciation result's reasons).
   char derivative_detail[kDetailSize];
   double dpH_dT_K;    // 1/K
   double dpH_dP_bar;  // 1/bar
@@ -271,7 +273,8 @@ struct Speciation {
   // solubility, the derivatives then being those of the side it is on (its
   // halite or gas phase present or not); for NaN derivatives their reason:
   // "no_result", "search_cap" (a search ended on its limit, so the
-  // conditions it settles do not hold), "singular".
+  // conditions it settles do not hold), "singular", "saturated_input" (the
+  // derivatives with respect to mCO2 of a CO2-saturated input).
   char derivative_detail[kDetailSize];
   double dpH_dT_K;
   double dpH_dP_bar;

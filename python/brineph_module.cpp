@@ -269,7 +269,7 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "empirical",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, bool fast, long long work_limit, bool derivatives, unsigned threads) {
+         bool extrapolate, bool fast, bool derivatives, long long work_limit, unsigned threads) {
         brineph::Options options;
         options.extrapolate = extrapolate;
         options.fast = fast;  // with work_limit, for the solubility of a saturated state
@@ -281,7 +281,7 @@ PYBIND11_MODULE(_core, m) {
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"),
-      py::arg("work_limit"), py::arg("derivatives"), py::arg("threads"),
+      py::arg("derivatives"), py::arg("work_limit"), py::arg("threads"),
       "The empirical model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
   m.def(

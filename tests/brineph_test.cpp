@@ -457,7 +457,8 @@ TEST(BrinephSaturated, SpeciationIsTheSaturatingLoadWithoutItsGas) {
       EXPECT_TRUE(sat.in_range);
       EXPECT_STREQ(sat.status_detail, "");
       EXPECT_EQ(sat.pH, ten.pH);
-      for (const Column<Speciation>& c : kSpeciationColumns) {
+      for (std::size_t i = 0; i < kSpeciationFirstDerivative; ++i) {
+        const Column<Speciation>& c = kSpeciationColumns[i];
         const std::string_view name = c.name;
         if (name == "CO2_gas_mol_kg" || name == "CO2gas_mol_kg") {
           EXPECT_TRUE(std::isnan(sat.*c.value)) << name;
@@ -470,6 +471,37 @@ TEST(BrinephSaturated, SpeciationIsTheSaturatingLoadWithoutItsGas) {
       EXPECT_EQ(brine::api_checks::check(sat, st, options), "");
     }
   }
+}
+
+// A saturated input has no derivative with respect to its unlimited load
+// (NaN, saturated_input). The speciation model's others are the saturating
+// load's, its gas phase held; the empirical model's go through the
+// solubility by the chain rule, held here against differences over 1 K and
+// 1 bar (the solubility search's 1e-4 tolerance rules out finer steps).
+TEST(BrinephSaturated, DerivativesOfASaturatedInput) {
+  const State st{423.15, 150, mNaCl_from_wt_pct(3), kCO2Saturated};
+  Options options;
+  options.derivatives = true;
+  const Speciation sat = speciate(st, options);
+  const Speciation ten = speciate({st.T_K, st.P_bar, st.mNaCl, kCO2SaturatingLoad}, options);
+  ASSERT_EQ(sat.status, S::ok);
+  EXPECT_STREQ(sat.derivative_detail, "saturated_input");
+  EXPECT_EQ(sat.dpH_dT_K, ten.dpH_dT_K);
+  EXPECT_EQ(sat.dCO2_dissolved_mol_kg_dP_bar, ten.dCO2_dissolved_mol_kg_dP_bar);
+  EXPECT_TRUE(std::isnan(sat.dpH_dmCO2));
+  EXPECT_TRUE(std::isnan(sat.dCO2_dissolved_mol_kg_dmCO2));
+
+  const Empirical e = empirical(st, options);
+  ASSERT_EQ(e.status, S::ok);
+  EXPECT_STREQ(e.derivative_detail, "saturated_input");
+  EXPECT_TRUE(std::isnan(e.dpH_dmCO2));
+  const auto pH_at = [](double T, double P) {
+    return empirical({T, P, mNaCl_from_wt_pct(3), kCO2Saturated}).pH;
+  };
+  const double dT = (pH_at(st.T_K + 1, st.P_bar) - pH_at(st.T_K - 1, st.P_bar)) / 2;
+  const double dP = (pH_at(st.T_K, st.P_bar + 1) - pH_at(st.T_K, st.P_bar - 1)) / 2;
+  EXPECT_NEAR(e.dpH_dT_K, dT, 0.02 * std::abs(dT));
+  EXPECT_NEAR(e.dpH_dP_bar, dP, 0.02 * std::abs(dP));
 }
 
 // The empirical model takes the speciation result's dissolved CO2 of the same
