@@ -14,6 +14,17 @@
 
 namespace {
 
+// A brine of 1 mol/kg NaCl and 1 mol/kg CO2 at 373.15 K and 100 bar.
+brineph_state brine_state_373() {
+  brineph_state s;
+  BRINEPH_INIT(s);
+  s.T_K = 373.15;
+  s.P_bar = 100;
+  s.mNaCl = 1;
+  s.mCO2 = 1;
+  return s;
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool same_bits(double a, double b) {
@@ -107,12 +118,7 @@ TEST(BrinephC, SameResultsAsTheCxxInterface) {
 }
 
 TEST(BrinephC, NullOptionsAreTheDefaults) {
-  brineph_state s;
-  BRINEPH_INIT(s);
-  s.T_K = 373.15;
-  s.P_bar = 100;
-  s.mNaCl = 1;
-  s.mCO2 = 1;
+  const brineph_state s = brine_state_373();
   brineph_speciation_result r;
   BRINEPH_INIT(r);
   EXPECT_EQ(brineph_speciate(&s, nullptr, &r), BRINEPH_OK);
@@ -273,12 +279,7 @@ TEST(BrinephC, NamesAndTables) {
 // `derivatives` (not read), its results before derivative_detail (nothing
 // written there).
 TEST(BrinephC, CallersOfTheVersionBeforeDerivatives) {
-  brineph_state s;
-  BRINEPH_INIT(s);
-  s.T_K = 373.15;
-  s.P_bar = 100;
-  s.mNaCl = 1;
-  s.mCO2 = 1;
+  const brineph_state s = brine_state_373();
   brineph_options o;
   BRINEPH_INIT(o);
   o.size = offsetof(brineph_options, derivatives);
