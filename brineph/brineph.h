@@ -297,7 +297,7 @@ struct Speciation {
 Empirical empirical(const State& state, const Options& options = {});
 Speciation speciate(const State& state, const Options& options = {});
 
-// The project version, "0.2.0".
+// The project version, "0.3.0".
 const char* version() noexcept;
 
 // The numeric results by their column names in phtable's tables, in

@@ -112,7 +112,7 @@ typedef struct brineph_options {
    * with status_detail "invalid_options". */
   long long work_limit;
   /* Both models: nonzero fills the derivative columns and derivative_detail
-   * (brineph::Options::derivatives). Appended in 0.2.0's derivatives; a
+   * (brineph::Options::derivatives). Appended in 0.3.0 with the derivatives; a
    * caller whose size ends before it has them off. */
   int derivatives;
 } brineph_options;
@@ -219,7 +219,7 @@ int brineph_empirical(const brineph_state* state, const brineph_options* options
  * "undefined" for a value that is no status. */
 const char* brineph_status_string(int status) BRINEPH_NOEXCEPT;
 
-/* The library's version, "0.2.0". */
+/* The library's version, "0.3.0". */
 const char* brineph_version(void) BRINEPH_NOEXCEPT;
 
 /* A column of a model's result after status_detail, as phtable names it. The

@@ -300,7 +300,7 @@ contains
     name = from_c(c_status_string(int(status, c_int)))
   end function brineph_status_string
 
-  ! The library's version, "0.2.0".
+  ! The library's version, "0.3.0".
   function brineph_version() result(version)
     character(len=:), allocatable :: version
     version = from_c(c_version())
