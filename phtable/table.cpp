@@ -1,12 +1,12 @@
 #include "table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "brineph/brineph.h"
+#include "number.h"
 
 namespace brine::phtable {
 
@@ -72,11 +72,8 @@ const std::array<std::string_view, kColCount> kColNames = {
 };
 
 std::string format_number(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 17);
-  return std::string(buf, res.ptr);
+  char text[kMaxNumberChars];
+  return std::string(text, write_number(text, x));
 }
 
 namespace {
@@ -292,13 +289,17 @@ std::string csv_header(const Columns& columns) {
 }
 
 void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
-  out += format_number(row.state.T_K);
+  append_number(out, row.state.T_K);
   out += ',';
-  out += format_number(row.state.P_bar);
+  append_number(out, row.state.P_bar);
   out += ',';
-  out += format_number(row.state.mNaCl);
+  append_number(out, row.state.mNaCl);
   out += ',';
-  out += row.state.mCO2 == brineph::kCO2Saturated ? "sat" : format_number(row.state.mCO2);
+  if (row.state.mCO2 == brineph::kCO2Saturated) {
+    out += "sat";
+  } else {
+    append_number(out, row.state.mCO2);
+  }
   out += row.model == Model::empirical ? ",empirical," : ",speciation,";
   out += row.status;
   for (const std::size_t k : columns) {
@@ -308,7 +309,7 @@ void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
         out += row.in_range ? '1' : '0';
         break;
       case 1:
-        out += format_number(row.pH);
+        append_number(out, row.pH);
         break;
       case 2:
         out += row.detail;
@@ -318,7 +319,7 @@ void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
         break;
       default:
         if (const std::optional<double>& v = row.values[k - kLeadingCount]) {
-          out += format_number(*v);
+          append_number(out, *v);
         }
     }
   }
