@@ -222,23 +222,33 @@ char* write_number(char* out, double x) {
     const auto p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
     const int w = -(e2 + p.exp2) - 128;  // 2..11: the fraction bits in p2
     const std::uint64_t integer = p2 >> w;
-    if (integer >= kPow10_17) {
-      ++k;
-      continue;
-    }
-    // The first 64 bits of the fraction, less than 2 units low; only a
-    // fraction that close to 1/2 needs the exact comparison.
+    // The first 64 bits of the fraction, less than 2 units low.
     const std::uint64_t fraction_bits = (p2 << (64 - w)) | (p1 >> w);
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
     constexpr std::uint64_t kSlack = 1024;
+    if (integer >= kPow10_17) {
+      // 18 digits: the 17 of v / 10, rounded on the last digit and the
+      // fraction, unless the fraction is that close to 0 or 1 where the last
+      // digit is 5 or 4: then from 10^(q - 1).
+      const std::uint64_t last = integer % 10;
+      const bool near_whole = fraction_bits < kSlack || fraction_bits > ~kSlack;
+      if (!(near_whole && (last == 4 || last == 5))) {
+        digits = integer / 10 + (last > 5 || (last == 5 && fraction_bits >= kSlack) ? 1 : 0);
+        ++k;
+        break;
+      }
+      ++k;
+      continue;
+    }
+    // Only a fraction within the error of 1/2 needs the exact comparison.
     bool up = fraction_bits > kHalf;
     if (fraction_bits - (kHalf - kSlack) <= 2 * kSlack) up = exact_round_up(m, e2, q, integer);
     digits = integer + (up ? 1 : 0);
-    if (digits == kPow10_17) {
-      digits = kPow10_16;
-      ++k;
-    }
     break;
+  }
+  if (digits == kPow10_17) {
+    digits = kPow10_16;
+    ++k;
   }
 
   char d[17];
@@ -275,11 +285,6 @@ char* write_number(char* out, double x) {
   if (e >= 100) *out++ = static_cast<char>('0' + e / 100);
   write_pair(out, static_cast<std::uint32_t>(e % 100));
   return out + 2;
-}
-
-void append_number(std::string& out, double x) {
-  char text[kMaxNumberChars];
-  out.append(text, write_number(text, x));
 }
 
 }  // namespace brine::phtable

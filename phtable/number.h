@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace brine::phtable {
 
@@ -15,8 +14,5 @@ inline constexpr std::size_t kMaxNumberChars = 24;
 
 // Writes x at out (room for kMaxNumberChars bytes) and returns the end.
 char* write_number(char* out, double x);
-
-// Appends x to out.
-void append_number(std::string& out, double x);
 
 }  // namespace brine::phtable

@@ -289,41 +289,55 @@ std::string csv_header(const Columns& columns) {
 }
 
 void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
-  append_number(out, row.state.T_K);
-  out += ',';
-  append_number(out, row.state.P_bar);
-  out += ',';
-  append_number(out, row.state.mNaCl);
-  out += ',';
+  // Written in place into room for the longest row: every number at its
+  // longest, the texts as they are.
+  constexpr std::string_view kSpeciation = ",speciation,";
+  constexpr std::string_view kEmpirical = ",empirical,";
+  const std::size_t start = out.size();
+  out.resize(start + 4 * (kMaxNumberChars + 1) + kSpeciation.size() + row.status.size() +
+             columns.size() * (kMaxNumberChars + 1) + row.detail.size() +
+             row.derivative_detail.size() + 1);
+  char* p = out.data() + start;
+  const auto text = [&p](std::string_view t) {
+    std::memcpy(p, t.data(), t.size());
+    p += t.size();
+  };
+  p = write_number(p, row.state.T_K);
+  *p++ = ',';
+  p = write_number(p, row.state.P_bar);
+  *p++ = ',';
+  p = write_number(p, row.state.mNaCl);
+  *p++ = ',';
   if (row.state.mCO2 == brineph::kCO2Saturated) {
-    out += "sat";
+    text("sat");
   } else {
-    append_number(out, row.state.mCO2);
+    p = write_number(p, row.state.mCO2);
   }
-  out += row.model == Model::empirical ? ",empirical," : ",speciation,";
-  out += row.status;
+  text(row.model == Model::empirical ? kEmpirical : kSpeciation);
+  text(row.status);
   for (const std::size_t k : columns) {
-    out += ',';
+    *p++ = ',';
     switch (k) {
       case 0:
-        out += row.in_range ? '1' : '0';
+        *p++ = row.in_range ? '1' : '0';
         break;
       case 1:
-        append_number(out, row.pH);
+        p = write_number(p, row.pH);
         break;
       case 2:
-        out += row.detail;
+        text(row.detail);
         break;
       case kDerivativeDetailColumn:
-        out += row.derivative_detail;
+        text(row.derivative_detail);
         break;
       default:
         if (const std::optional<double>& v = row.values[k - kLeadingCount]) {
-          append_number(out, *v);
+          p = write_number(p, *v);
         }
     }
   }
-  out += '\n';
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace brine::phtable
