@@ -59,13 +59,13 @@ class Big {
     }
   }
 
-  // this -= b, for b <= this.
-  void subtract(const Big& b) {
-    std::int64_t borrow = 0;
-    for (int i = 0; i < size_; ++i) {
-      std::int64_t d = std::int64_t{limb_[i]} - (i < b.size_ ? b.limb_[i] : 0) - borrow;
-      borrow = d < 0 ? 1 : 0;
-      limb_[i] = static_cast<std::uint32_t>(d + (borrow << 32));
+  // this = floor(this / d).
+  void divide(std::uint32_t d) {
+    std::uint64_t rest = 0;
+    for (int i = size_ - 1; i >= 0; --i) {
+      const std::uint64_t x = (rest << 32) | limb_[i];
+      limb_[i] = static_cast<std::uint32_t>(x / d);
+      rest = x % d;
     }
     while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
   }
@@ -120,23 +120,17 @@ struct PowerTable {
       power[static_cast<std::size_t>(q - kMinQ)] = {bits_from(p, length - 128), length - 128};
       p.mul(10);
     }
-    // 10^-n = 1 / 10^n: the first 128 bits of the quotient of 2^(L + 127) by
-    // 10^n, which has L bits, by long division.
-    Big d(10);
-    for (int n = 1; n <= -kMinQ; ++n, d.mul(10)) {
-      const int length = d.bit_length();
-      Big r(1);
-      r.shift_left(length - 1);
-      Uint128 quotient = 0;
-      for (int i = 0; i < 128; ++i) {
-        r.shift_left(1);
-        quotient <<= 1;
-        if (compare(r, d) >= 0) {
-          r.subtract(d);
-          quotient |= 1;
-        }
-      }
-      power[static_cast<std::size_t>(-n - kMinQ)] = {quotient, -(length + 127)};
+    // 10^-n = 2^-C (2^C / 10^n): the first 128 bits of floor(2^C / 10^n),
+    // each quotient the one before divided by 10 (the floor of a floor's
+    // quotient is the quotient's floor).
+    constexpr int kC = 1152;  // 2^C / 10^300 keeps 155 bits
+    Big quotient(1);
+    quotient.shift_left(kC);
+    for (int n = 1; n <= -kMinQ; ++n) {
+      quotient.divide(10);
+      const int length = quotient.bit_length();
+      power[static_cast<std::size_t>(-n - kMinQ)] = {bits_from(quotient, length - 128),
+                                                     length - 128 - kC};
     }
   }
 };
