@@ -109,7 +109,7 @@ class CsvStateReader {
   // at least `min_piece` bytes on up to `threads` threads: the same states,
   // and the same messages in the same order.
   bool feed(std::string_view chunk, unsigned threads, std::size_t min_piece = kMinPieceBytes);
-  static constexpr std::size_t kMinPieceBytes = std::size_t{1} << 16;
+  static constexpr std::size_t kMinPieceBytes = std::size_t{1} << 14;
   // Ends the input and hands over the states, or the messages.
   StateList finish();
 
