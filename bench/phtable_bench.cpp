@@ -82,7 +82,7 @@ const std::vector<double>& row_numbers() {
 
 void BM_NumberText(benchmark::State& st) {
   const std::vector<double>& numbers = row_numbers();
-  char text[kMaxNumberChars];
+  char text[kNumberRoom];
   for (auto _ : st) {
     for (const double x : numbers) benchmark::DoNotOptimize(write_number(text, x));
   }

@@ -245,7 +245,10 @@ char* write_number(char* out, double x) {
     ++k;
   }
 
-  char d[17];
+  // The 17 digits, then zeros: fixed-size copies of 16 or 17 bytes place
+  // them, writing past the text's end into the room the caller gives.
+  char d[48];
+  std::memset(d + 16, '0', 32);
   d[0] = static_cast<char>('0' + digits / kPow10_16);
   const std::uint64_t rest = digits % kPow10_16;
   write_8_digits(d + 1, static_cast<std::uint32_t>(rest / 100000000));
@@ -253,26 +256,22 @@ char* write_number(char* out, double x) {
   int n = 17;
   while (d[n - 1] == '0') --n;
 
-  if (k >= -4 && k < 17) {
-    if (k >= 0) {
-      out = copy(out, d, k + 1);
-      if (n > k + 1) {
-        *out++ = '.';
-        out = copy(out, d + k + 1, n - k - 1);
-      }
-    } else {
-      *out++ = '0';
-      *out++ = '.';
-      for (int i = -1; i > k; --i) *out++ = '0';
-      out = copy(out, d, n);
-    }
-    return out;
+  if (k >= 0 && k < 17) {
+    std::memcpy(out, d, 17);
+    if (n <= k + 1) return out + k + 1;
+    out[k + 1] = '.';
+    std::memcpy(out + k + 2, d + k + 1, 16);
+    return out + n + 1;
   }
-  *out++ = d[0];
-  if (n > 1) {
-    *out++ = '.';
-    out = copy(out, d + 1, n - 1);
+  if (k < 0 && k >= -4) {
+    std::memcpy(out, "0.000", 5);
+    std::memcpy(out + 1 - k, d, 17);
+    return out + 1 - k + n;
   }
+  out[0] = d[0];
+  out[1] = '.';
+  std::memcpy(out + 2, d + 1, 16);
+  out += n > 1 ? n + 1 : 1;
   *out++ = 'e';
   *out++ = k < 0 ? '-' : '+';
   const int e = k < 0 ? -k : k;

@@ -11,8 +11,11 @@ namespace brine::phtable {
 
 // The longest text write_number writes ("-1.2345678901234567e-308").
 inline constexpr std::size_t kMaxNumberChars = 24;
+// The room it needs: it may write past the text's end, up to here.
+inline constexpr std::size_t kNumberRoom = 40;
 
-// Writes x at out (room for kMaxNumberChars bytes) and returns the end.
+// Writes x at out, which has room for kNumberRoom bytes, and returns the end
+// of its text.
 char* write_number(char* out, double x);
 
 }  // namespace brine::phtable

@@ -72,7 +72,7 @@ const std::array<std::string_view, kColCount> kColNames = {
 };
 
 std::string format_number(double x) {
-  char text[kMaxNumberChars];
+  char text[kNumberRoom];
   return std::string(text, write_number(text, x));
 }
 
@@ -290,13 +290,13 @@ std::string csv_header(const Columns& columns) {
 
 void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
   // Written in place into room for the longest row: every number at its
-  // longest, the texts as they are.
+  // longest, the texts as they are, and the room the last number needs.
   constexpr std::string_view kSpeciation = ",speciation,";
   constexpr std::string_view kEmpirical = ",empirical,";
   const std::size_t start = out.size();
   out.resize(start + 4 * (kMaxNumberChars + 1) + kSpeciation.size() + row.status.size() +
              columns.size() * (kMaxNumberChars + 1) + row.detail.size() +
-             row.derivative_detail.size() + 1);
+             row.derivative_detail.size() + 1 + kNumberRoom);
   char* p = out.data() + start;
   const auto text = [&p](std::string_view t) {
     std::memcpy(p, t.data(), t.size());

@@ -27,8 +27,10 @@ std::string reference(double x) {
   return std::string(text, r.ptr);
 }
 
-std::string_view ours(double x, char (&text)[kMaxNumberChars]) {
-  return std::string_view(text, static_cast<std::size_t>(write_number(text, x) - text));
+std::string_view ours(double x, char (&text)[kNumberRoom]) {
+  const auto n = static_cast<std::size_t>(write_number(text, x) - text);
+  EXPECT_LE(n, kMaxNumberChars);
+  return std::string_view(text, n);
 }
 
 // Checks x, its negative and `ulps` neighbours on either side; returns the
@@ -40,7 +42,7 @@ int check_around(double x, int ulps = 0) {
     double y = s;
     for (int i = 0; i < ulps; ++i) y = std::nextafter(y, -std::numeric_limits<double>::infinity());
     for (int i = -ulps; i <= ulps; ++i, y = std::nextafter(y, std::numeric_limits<double>::infinity())) {
-      char text[kMaxNumberChars];
+      char text[kNumberRoom];
       const std::string want = reference(y);
       if (ours(y, text) != want) {
         ++bad;
@@ -82,7 +84,7 @@ TEST(PhtableNumber, SpecialValuesAndExtremes) {
       {std::ldexp(1.0, -25), "2.9802322387695312e-08"},  // ...3125 exactly: a tie, to even
   };
   for (const auto& c : cases) {
-    char text[kMaxNumberChars];
+    char text[kNumberRoom];
     const std::string want = c.text;
     EXPECT_EQ(ours(c.x, text), want) << c.text;
     EXPECT_EQ(reference(c.x), want) << c.text;
@@ -139,7 +141,7 @@ TEST(PhtableNumber, RandomBitPatterns) {
   int bad = 0;
   for (std::uint64_t i = 0; i < n; ++i) {
     const auto x = std::bit_cast<double>(rng());
-    char text[kMaxNumberChars];
+    char text[kNumberRoom];
     if (ours(x, text) != reference(x)) {
       if (++bad <= 10) {
         ADD_FAILURE() << "bits " << std::hex << std::bit_cast<std::uint64_t>(x) << ": wrote "
