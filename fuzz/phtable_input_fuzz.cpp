@@ -1,9 +1,11 @@
 // Fuzz target: phtable's input, the bytes after the first read as CSV text or
-// (first byte odd) as --grid specifications, one a line.
+// (first byte odd) as --grid specifications, one a line. CSV text is read
+// also in pieces on three threads, which must give the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list = brine::phtable::expand_grid(specs);
   } else {
     list = brine::phtable::read_states_csv(text);
+    const brine::phtable::StateList pieces =
+        brine::phtable::read_states_csv(text, {}, 3, 1 + data[0] / 2);
+    if (pieces.error != list.error || pieces.carried_text != list.carried_text ||
+        pieces.carried_ends != list.carried_ends || pieces.states.size() != list.states.size() ||
+        (!list.states.empty() &&
+         std::memcmp(pieces.states.data(), list.states.data(),
+                     list.states.size() * sizeof(brine::phtable::State)) != 0)) {
+      std::abort();
+    }
   }
   // Each fault is reported on one line of its own, at most kMaxReportedFaults
   // of them and a count of the rest; a failed input holds no states.

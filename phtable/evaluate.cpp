@@ -10,15 +10,18 @@
 namespace brine::phtable {
 namespace {
 
-// The table column of each result column of the library, by name.
-template <class Result, std::size_t N>
-std::array<std::size_t, N> column_slots(const brineph::Column<Result> (&columns)[N]) {
-  std::array<std::size_t, N> slots{};
-  for (std::size_t i = 0; i < N; ++i) {
-    const auto* it = std::find(kColNames.begin(), kColNames.end(), columns[i].name);
-    slots[i] = static_cast<std::size_t>(it - kColNames.begin());
-  }
-  return slots;
+// When a model computed a column's value: such a value is written even where
+// it is not a number, one that was not computed leaves the cell empty.
+enum class Need {
+  solved,      // whenever the model solved anything
+  result,      // in a result (ok, iteration_cap)
+  cubic,       // in a result of the empirical model's CO2 form
+  own_value,   // where the value is a number (a gas phase, a gas amount)
+  derivative,  // in a result, where derivatives are asked for
+};
+
+bool is_result(brineph::Status s) {
+  return s == brineph::Status::ok || s == brineph::Status::iteration_cap;
 }
 
 // Whether a column is a derivative column (d<quantity>_d<input>).
@@ -26,37 +29,59 @@ bool is_derivative(std::string_view column) {
   return column.size() > 1 && column[0] == 'd' && column.find("_d") != std::string_view::npos;
 }
 
-bool is_result(brineph::Status s) {
-  return s == brineph::Status::ok || s == brineph::Status::iteration_cap;
-}
-
-// Whether the model computed a column's value: such a value is written even
-// where it is not a number, one that was not computed leaves the cell empty.
-// The derivatives of a result are computed where they are asked for.
-bool computed(const brineph::Empirical& r, std::string_view column) {
-  if (std::isnan(r.density_fallback)) return false;  // no density solved
-  if (column == "rho_g_cm3" || column == "density_fallback") return true;
-  // A state without a result gives at most the density of water (steam,
-  // vapour-like water).
-  if (r.status != brineph::Status::ok && r.status != brineph::Status::iteration_cap) return false;
-  if (column == "logKw" || column == "logKs" || column == "logKa") return true;
-  return !std::isnan(r.cubic_D_positive);  // the cubic of the CO2 form
+// A state without an empirical result gives at most the density of water
+// (steam, vapour-like water).
+Need need_of(const brineph::Empirical*, std::string_view column) {
+  if (column == "rho_g_cm3" || column == "density_fallback") return Need::solved;
+  if (column == "logKw" || column == "logKs" || column == "logKa") return Need::result;
+  return Need::cubic;
 }
 
 // The water fraction of a gas phase there is none of, and the gas amounts of
 // a CO2-saturated state, are not computed.
-bool computed(const brineph::Speciation& r, std::string_view column) {
-  if (std::isnan(r.solver_calls)) return false;  // nothing solved
-  if (column == "yH2O_gas") return !std::isnan(r.yH2O_gas);
-  if (column == "CO2_gas_mol_kg") return !std::isnan(r.CO2_gas_mol_kg);
-  if (column == "CO2gas_mol_kg") return !std::isnan(r.CO2gas_mol_kg);
-  return true;
+Need need_of(const brineph::Speciation*, std::string_view column) {
+  if (column == "yH2O_gas" || column == "CO2_gas_mol_kg" || column == "CO2gas_mol_kg") {
+    return Need::own_value;
+  }
+  return Need::solved;
+}
+
+bool solved(const brineph::Empirical& r) {
+  return !std::isnan(r.density_fallback);
+}
+bool solved(const brineph::Speciation& r) {
+  return !std::isnan(r.solver_calls);
+}
+double cubic(const brineph::Empirical& r) {
+  return r.cubic_D_positive;
+}
+double cubic(const brineph::Speciation&) {
+  return 0;
+}
+
+// Each result column of the library: its table column and when it has a value.
+struct Slot {
+  std::size_t column;
+  Need need;
+};
+
+template <class Result, std::size_t N>
+std::array<Slot, N> column_slots(const brineph::Column<Result> (&columns)[N]) {
+  std::array<Slot, N> slots{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto* it = std::find(kColNames.begin(), kColNames.end(), columns[i].name);
+    slots[i].column = static_cast<std::size_t>(it - kColNames.begin());
+    slots[i].need = is_derivative(columns[i].name)
+                        ? Need::derivative
+                        : need_of(static_cast<const Result*>(nullptr), columns[i].name);
+  }
+  return slots;
 }
 
 template <class Result, std::size_t N>
 Row make_row(const State& s, Model model, const Result& r,
              const brineph::Column<Result> (&columns)[N], bool derivatives) {
-  static const std::array<std::size_t, N> slots = column_slots(columns);
+  static const std::array<Slot, N> slots = column_slots(columns);
   Row row;
   row.state = s;
   row.model = model;
@@ -65,12 +90,31 @@ Row make_row(const State& s, Model model, const Result& r,
   row.derivative_detail = r.derivative_detail;
   row.in_range = r.in_range;
   row.pH = r.pH;
+  const bool any = solved(r);
+  const bool result = is_result(r.status);
+  const bool cubic_form = result && !std::isnan(cubic(r));
   for (std::size_t i = 0; i < N; ++i) {
-    const bool derivative = is_derivative(columns[i].name);
-    const bool value = derivative ? derivatives && is_result(r.status) : computed(r, columns[i].name);
-    if (slots[i] < kColCount && value) {
-      row.values[slots[i]] = r.*columns[i].value;
+    if (slots[i].column >= kColCount) continue;
+    const double x = r.*columns[i].value;
+    bool value = false;
+    switch (slots[i].need) {
+      case Need::solved:
+        value = any;
+        break;
+      case Need::result:
+        value = any && result;
+        break;
+      case Need::cubic:
+        value = any && cubic_form;
+        break;
+      case Need::own_value:
+        value = any && !std::isnan(x);
+        break;
+      case Need::derivative:
+        value = derivatives && result;
+        break;
     }
+    if (value) row.values[slots[i].column] = x;
   }
   return row;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -283,9 +284,11 @@ std::string parse_options(int argc, char** argv, Options& opt) {
   return {};
 }
 
-// Reads the CSV input whole, block by block, to the end or a fault that
-// ends the reading; quits with every fault found.
-StateList read_input(const std::optional<std::string>& file, const CsvOptions& csv) {
+// Reads the CSV input whole, block by block, each block's records on
+// `threads` threads, to the end or a fault that ends the reading; quits with
+// every fault found.
+StateList read_input(const std::optional<std::string>& file, const CsvOptions& csv,
+                     unsigned threads) {
   const bool from_stdin = !file || *file == "-";
   const std::string name = from_stdin ? "<stdin>" : *file;
   std::FILE* in = from_stdin ? stdin : std::fopen(file->c_str(), "rb");
@@ -295,11 +298,12 @@ StateList read_input(const std::optional<std::string>& file, const CsvOptions& c
                stderr);
   }
   CsvStateReader reader(csv);
-  std::vector<char> block(std::size_t{1} << 20);
+  constexpr std::size_t kBlock = std::size_t{8} << 20;
+  const std::unique_ptr<char[]> block(new char[kBlock]);  // not cleared: fread fills it
   for (;;) {
-    const std::size_t n = std::fread(block.data(), 1, block.size(), in);
-    if (n > 0 && !reader.feed(std::string_view(block.data(), n))) break;
-    if (n < block.size()) {
+    const std::size_t n = std::fread(block.get(), 1, kBlock, in);
+    if (n > 0 && !reader.feed(std::string_view(block.get(), n), threads)) break;
+    if (n < kBlock) {
       if (std::ferror(in)) quit("cannot read '" + name + "': " + std::strerror(errno));
       break;
     }
@@ -512,18 +516,18 @@ int run(int argc, char** argv) {
     return brine::flush_output(stdout, "phtable") ? 0 : 1;
   }
 
+  const unsigned threads =
+      opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
   Source source;
   if (opt.grid) {
     source.grid = parse_grid(*opt.grid);
     if (!source.grid->error.empty()) quit(source.grid->error);
   } else {
-    source.list = read_input(opt.file, opt.csv);
+    source.list = read_input(opt.file, opt.csv, threads);
   }
 
   const std::uint64_t models = (opt.empirical ? 1 : 0) + (opt.speciation ? 1 : 0);
   const std::uint64_t rows = source.size() * models;
-  const unsigned threads =
-      opt.threads ? opt.threads : std::max(1u, std::thread::hardware_concurrency());
 
   Terminal terminal(isatty(STDERR_FILENO) && rows > 0);
   catch_stop_signals();

@@ -1,6 +1,8 @@
 #include "states.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "brineph/brineph.h"
+#include "runner/runner.h"
 #include "table.h"
 
 namespace brine::phtable {
@@ -522,6 +525,222 @@ bool CsvStateReader::feed(std::string_view chunk) {
   return true;
 }
 
+// ---- Reading in parallel: the records of a chunk are found as the reader
+// finds them, by a scan of its quoting alone, and cut into pieces that
+// readers of their own read at once, each from its first line; their states
+// and messages are then taken in order.
+
+struct CsvStateReader::RecordScan {
+  Scan scan = Scan::field_start;
+  bool after_cr = false;
+  std::size_t lines = 0;  // line ends passed
+
+  // The offset just past the next record end from `i` on, or npos where the
+  // text ends first (or ends on a CR, which the next chunk's LF may follow).
+  std::size_t next(std::string_view t, std::size_t i) {
+    for (; i < t.size(); ++i) {
+      const char c = t[i];
+      const bool line_end = c == '\n' || c == '\r';
+      if (after_cr) {
+        after_cr = false;
+        if (c == '\n') continue;  // CRLF: one line end
+      }
+      switch (scan) {
+        case Scan::quoted:
+          if (c == '"') scan = Scan::quote_in_quoted;
+          if (line_end) {
+            ++lines;
+            after_cr = c == '\r';
+          }
+          continue;
+        case Scan::field_start:
+          if (c == '"') {
+            scan = Scan::quoted;
+            continue;
+          }
+          if (blank(c)) continue;
+          scan = Scan::unquoted;
+          [[fallthrough]];
+        case Scan::unquoted:
+          if (c == ',') scan = Scan::field_start;
+          break;
+        case Scan::quote_in_quoted:
+          if (c == '"') {
+            scan = Scan::quoted;
+            continue;
+          }
+          scan = Scan::after_quoted;
+          [[fallthrough]];
+        case Scan::after_quoted:
+          if (c == ',') scan = Scan::field_start;
+          break;
+      }
+      if (!line_end) continue;
+      ++lines;
+      scan = Scan::field_start;
+      if (c == '\r') {
+        if (i + 1 == t.size()) return std::string_view::npos;
+        if (t[i + 1] == '\n') ++i;
+      }
+      return i + 1;
+    }
+    return std::string_view::npos;
+  }
+};
+
+bool CsvStateReader::at_record_start(std::string_view next) const {
+  return scan_ == Scan::field_start && field_count_ == 0 && record_bytes_ == 0 &&
+         !(after_cr_ && !next.empty() && next.front() == '\n');
+}
+
+std::size_t CsvStateReader::first_record_end(std::string_view chunk) const {
+  RecordScan scan{scan_, after_cr_};
+  return scan.next(chunk, 0);
+}
+
+namespace {
+
+// Line ends in text that holds no quote: LF, CRLF and CR, each one.
+std::size_t count_line_ends(std::string_view t) {
+  std::size_t n = 0;
+  for (const char c : t) n += c == '\n' ? 1 : 0;
+  for (std::size_t i = t.find('\r'); i != std::string_view::npos; i = t.find('\r', i + 1)) {
+    if (i + 1 == t.size() || t[i + 1] != '\n') ++n;
+  }
+  return n;
+}
+
+bool line_end(char c) {
+  return c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+// Cuts the whole records of `chunk`, which begins at a record start, into
+// about `pieces` pieces of at least `min_piece` bytes; the rest of the chunk
+// (a record not ended) is left out.
+std::vector<CsvStateReader::Piece> CsvStateReader::split_records(std::string_view chunk,
+                                                                 std::size_t pieces,
+                                                                 std::size_t min_piece) const {
+  std::vector<Piece> out;
+  const std::size_t step = std::max(min_piece, chunk.size() / std::max<std::size_t>(pieces, 1));
+  std::size_t start = 0, line = line_;
+  const auto cut = [&](std::size_t end, std::size_t lines) {
+    out.push_back({chunk.substr(start, end - start), line});
+    start = end;
+    line += lines;
+  };
+  if (chunk.find('"') == std::string_view::npos) {
+    // Without quotes every line end ends a record: the pieces end at the
+    // first line end past each step.
+    std::size_t last = chunk.size();
+    while (last > 0 && !line_end(chunk[last - 1])) --last;
+    if (last == chunk.size() && last > 0 && chunk[last - 1] == '\r') {
+      --last;  // a CR that ends the chunk: the next may begin with its LF
+      while (last > 0 && !line_end(chunk[last - 1])) --last;
+    }
+    while (start < last) {
+      std::size_t end = std::min(start + step, last);
+      while (end < last && !line_end(chunk[end - 1])) ++end;
+      if (end < last && chunk[end - 1] == '\r' && chunk[end] == '\n') ++end;
+      cut(end, count_line_ends(chunk.substr(start, end - start)));
+    }
+    return out;
+  }
+  RecordScan scan;
+  std::size_t lines_at_start = 0, last = 0, lines_at_last = 0;
+  for (std::size_t end = scan.next(chunk, 0); end != std::string_view::npos;
+       end = scan.next(chunk, end)) {
+    last = end;
+    lines_at_last = scan.lines;
+    if (end - start >= step) {
+      cut(end, scan.lines - lines_at_start);
+      lines_at_start = scan.lines;
+    }
+  }
+  if (last > start) cut(last, lines_at_last - lines_at_start);
+  return out;
+}
+
+CsvStateReader CsvStateReader::piece_reader(std::size_t line) const {
+  CsvStateReader r(options_);
+  r.bytes_seen_ = kBomSize;
+  r.have_header_ = true;
+  r.any_carried_ = any_carried_;
+  r.role_ = role_;
+  r.looks_like_ = looks_like_;
+  r.names_ = names_;
+  r.line_ = r.record_line_ = line;
+  return r;
+}
+
+// Takes a piece read after this reader's last record, as though this reader
+// had read it.
+void CsvStateReader::absorb(CsvStateReader& piece) {
+  for (std::string& f : piece.faults_) report(std::move(f));
+  fault_count_ += piece.fault_count_ - piece.faults_.size();
+  if (fault_count_ == 0) {
+    out_.states.insert(out_.states.end(), piece.out_.states.begin(), piece.out_.states.end());
+    const std::size_t offset = out_.carried_text.size();
+    out_.carried_text += piece.out_.carried_text;
+    for (const std::size_t end : piece.out_.carried_ends) out_.carried_ends.push_back(offset + end);
+  }
+  rows_ += piece.rows_;
+  line_ = piece.line_;
+  record_line_ = piece.record_line_;
+  after_cr_ = piece.after_cr_;
+  failed_ = piece.failed_;
+}
+
+bool CsvStateReader::feed(std::string_view chunk, unsigned threads, std::size_t min_piece) {
+  // The byte-order mark, the header and the rest of a record begun in an
+  // earlier chunk, as they come.
+  while (threads > 1 && !failed_ && !chunk.empty() &&
+         (bytes_seen_ < kBomSize || !have_header_ || !at_record_start(chunk))) {
+    std::size_t take = kBomSize - std::min(bytes_seen_, kBomSize);
+    if (take == 0) take = first_record_end(chunk);
+    if (take == std::string_view::npos) break;
+    take = std::min(take, chunk.size());
+    if (!feed(chunk.substr(0, take))) return false;
+    chunk.remove_prefix(take);
+  }
+  if (failed_) return false;
+  if (threads <= 1 || chunk.size() < 2 * min_piece || !at_record_start(chunk)) return feed(chunk);
+
+  std::vector<Piece> pieces = split_records(chunk, std::size_t{threads} * runner::kChunk, min_piece);
+  std::vector<CsvStateReader> readers;
+  readers.reserve(pieces.size());
+  for (const Piece& p : pieces) readers.push_back(piece_reader(p.first_line));
+  std::atomic<bool> stop{false};
+  runner::run_chunks(
+      pieces.size(), threads, stop,
+      [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) readers[i].feed(pieces[i].text);
+      },
+      [] {});
+  std::size_t rows = out_.states.size();
+  for (const CsvStateReader& r : readers) rows += r.out_.states.size();
+  if (fault_count_ == 0) out_.states.reserve(rows);
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < pieces.size() && !failed_; ++i) {
+    taken += pieces[i].text.size();
+    // Where the piece may cross the limit of rows or of carried bytes, it is
+    // read again here, from this reader's counts.
+    const bool rows_over = rows_ + readers[i].rows_ > kMaxInputRows;
+    const bool carried_near = fault_count_ == 0 && any_carried_ &&
+                              out_.carried_text.size() + 6 * pieces[i].text.size() + 6 >
+                                  kMaxCarriedBytes;
+    if (rows_over || carried_near) {
+      feed(pieces[i].text);
+    } else {
+      absorb(readers[i]);
+    }
+    readers[i] = CsvStateReader();
+  }
+  if (failed_) return false;
+  return feed(chunk.substr(taken));
+}
+
 void CsvStateReader::end_record() {
   end_field();
   const std::size_t n = field_count_;
@@ -748,6 +967,13 @@ StateList CsvStateReader::finish() {
 StateList read_states_csv(std::string_view text, const CsvOptions& options) {
   CsvStateReader reader(options);
   reader.feed(text);
+  return reader.finish();
+}
+
+StateList read_states_csv(std::string_view text, const CsvOptions& options, unsigned threads,
+                          std::size_t min_piece) {
+  CsvStateReader reader(options);
+  reader.feed(text, threads, min_piece);
   return reader.finish();
 }
 

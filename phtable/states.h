@@ -94,6 +94,9 @@ std::string add_map(std::string_view spec, CsvOptions& options);
 // sat (or inf) for a CO2-saturated brine. At most kMaxInputRows rows of at
 // most kMaxRowBytes each.
 StateList read_states_csv(std::string_view text, const CsvOptions& options = {});
+// The same on up to `threads` threads, in pieces of at least `min_piece` bytes.
+StateList read_states_csv(std::string_view text, const CsvOptions& options, unsigned threads,
+                          std::size_t min_piece);
 
 // The same, fed piece by piece (a file read in blocks): feed() returns false
 // once the rest of the input need not be read (a fault that ends the
@@ -102,6 +105,11 @@ class CsvStateReader {
  public:
   explicit CsvStateReader(CsvOptions options = {});
   bool feed(std::string_view chunk);
+  // The same, the chunk's whole records after the header read in pieces of
+  // at least `min_piece` bytes on up to `threads` threads: the same states,
+  // and the same messages in the same order.
+  bool feed(std::string_view chunk, unsigned threads, std::size_t min_piece = kMinPieceBytes);
+  static constexpr std::size_t kMinPieceBytes = std::size_t{1} << 14;
   // Ends the input and hands over the states, or the messages.
   StateList finish();
 
@@ -111,6 +119,11 @@ class CsvStateReader {
     bool quoted = false;
   };
   enum class Scan { field_start, unquoted, quoted, quote_in_quoted, after_quoted };
+  struct RecordScan;  // where records end, without their fields
+  struct Piece {
+    std::string_view text;
+    std::size_t first_line;
+  };
 
   Field& current();  // the field being read
   void end_field();
@@ -122,6 +135,12 @@ class CsvStateReader {
   void read_header();
   void check_header_inputs();
   void read_row();
+  bool at_record_start(std::string_view next) const;
+  std::size_t first_record_end(std::string_view chunk) const;
+  std::vector<Piece> split_records(std::string_view chunk, std::size_t pieces,
+                                   std::size_t min_piece) const;
+  CsvStateReader piece_reader(std::size_t line) const;
+  void absorb(CsvStateReader& piece);
 
   CsvOptions options_;
   StateList out_;

@@ -1,12 +1,12 @@
 #include "table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "brineph/brineph.h"
+#include "number.h"
 
 namespace brine::phtable {
 
@@ -72,11 +72,8 @@ const std::array<std::string_view, kColCount> kColNames = {
 };
 
 std::string format_number(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 17);
-  return std::string(buf, res.ptr);
+  char text[kNumberRoom];
+  return std::string(text, write_number(text, x));
 }
 
 namespace {
@@ -292,37 +289,55 @@ std::string csv_header(const Columns& columns) {
 }
 
 void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
-  out += format_number(row.state.T_K);
-  out += ',';
-  out += format_number(row.state.P_bar);
-  out += ',';
-  out += format_number(row.state.mNaCl);
-  out += ',';
-  out += row.state.mCO2 == brineph::kCO2Saturated ? "sat" : format_number(row.state.mCO2);
-  out += row.model == Model::empirical ? ",empirical," : ",speciation,";
-  out += row.status;
+  // Written in place into room for the longest row: every number at its
+  // longest, the texts as they are, and the room the last number needs.
+  constexpr std::string_view kSpeciation = ",speciation,";
+  constexpr std::string_view kEmpirical = ",empirical,";
+  const std::size_t start = out.size();
+  out.resize(start + 4 * (kMaxNumberChars + 1) + kSpeciation.size() + row.status.size() +
+             columns.size() * (kMaxNumberChars + 1) + row.detail.size() +
+             row.derivative_detail.size() + 1 + kNumberRoom);
+  char* p = out.data() + start;
+  const auto text = [&p](std::string_view t) {
+    std::memcpy(p, t.data(), t.size());
+    p += t.size();
+  };
+  p = write_number(p, row.state.T_K);
+  *p++ = ',';
+  p = write_number(p, row.state.P_bar);
+  *p++ = ',';
+  p = write_number(p, row.state.mNaCl);
+  *p++ = ',';
+  if (row.state.mCO2 == brineph::kCO2Saturated) {
+    text("sat");
+  } else {
+    p = write_number(p, row.state.mCO2);
+  }
+  text(row.model == Model::empirical ? kEmpirical : kSpeciation);
+  text(row.status);
   for (const std::size_t k : columns) {
-    out += ',';
+    *p++ = ',';
     switch (k) {
       case 0:
-        out += row.in_range ? '1' : '0';
+        *p++ = row.in_range ? '1' : '0';
         break;
       case 1:
-        out += format_number(row.pH);
+        p = write_number(p, row.pH);
         break;
       case 2:
-        out += row.detail;
+        text(row.detail);
         break;
       case kDerivativeDetailColumn:
-        out += row.derivative_detail;
+        text(row.derivative_detail);
         break;
       default:
         if (const std::optional<double>& v = row.values[k - kLeadingCount]) {
-          out += format_number(*v);
+          p = write_number(p, *v);
         }
     }
   }
-  out += '\n';
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace brine::phtable

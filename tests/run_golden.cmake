@@ -1,11 +1,15 @@
 # Runs PROGRAM with the file IN on standard input and compares its standard
 # output byte for byte with OUT. Optional: ARGS (file with the command-line
 # arguments, separated by blanks), RC (expected exit status, default 0) and ERR
-# (file with the expected standard error).
+# (file with the expected standard error); PREPEND, arguments put before
+# those of ARGS.
 set(arguments "")
 if(DEFINED ARGS AND EXISTS ${ARGS})
   file(READ ${ARGS} arguments)
   separate_arguments(arguments UNIX_COMMAND "${arguments}")
+endif()
+if(DEFINED PREPEND)
+  list(PREPEND arguments ${PREPEND})
 endif()
 execute_process(COMMAND ${PROGRAM} ${arguments}
                 INPUT_FILE ${IN}
