@@ -240,7 +240,7 @@ TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) 
   };
   const double T = 373.15;
   const Case cases[] = {
-      {{T, 100, 0, 1}, FastFallback::kNoSearch},             // no CO2
+      {{298.15, 10, 0, 0.1}, FastFallback::kDilute},         // no CO2, pH near 7
       {{T, CPSAT(T) * 0.99, 1, 1}, FastFallback::kInput},    // below the saturation pressure
       {{T, -1, 1, 1}, FastFallback::kInput},                 // undefined
       {{T, CPSAT(T), 1, 1}, FastFallback::kZeroSolubility},  // no CO2 can dissolve
