@@ -12,6 +12,7 @@
 #include "thermo/QUICKPH.h"
 #include "thermo/QUICKPHC.h"
 #include "thermo/chemical_system.h"
+#include "thermo/derivatives.h"
 #include "thermo/elementary.h"
 #include "thermo/iapws95.h"
 #include "thermo/speciation.h"
@@ -44,6 +45,13 @@ constexpr double kWaterPMax = 10000;
 // Why a state is out_of_range where it is more than outside the advertised range.
 constexpr std::string_view kOutsideWaterDomain = "outside_water_domain";
 constexpr std::string_view kVapourDensity = "vapour_density";
+constexpr std::string_view kNoSolubility = "no_solubility";
+
+// Molar mass of NaCl, g/mol.
+constexpr double kMolarMassNaCl = 58.443;
+
+static_assert(std::string_view(kEmpiricalColumns[kEmpiricalFirstDerivative].name) == "dpH_dT_K" &&
+              std::string_view(kSpeciationColumns[kSpeciationFirstDerivative].name) == "dpH_dT_K");
 
 // A pH is a finite number or NaN: the logarithm of a molality that is 0 or
 // infinite gives no pH.
@@ -51,9 +59,14 @@ double pH_or_nan(double pH) {
   return std::isfinite(pH) ? pH : kNaN;
 }
 
-// Finite, not negative, and a temperature above 0 K (-0 is no temperature).
+bool saturated(const State& s) {
+  return s.mCO2 == kCO2Saturated;
+}
+
+// Finite, not negative (a CO2-saturated mCO2 aside), and a temperature above
+// 0 K (-0 is no temperature).
 bool inputs_defined(const State& s) {
-  for (const double x : {s.T_K, s.P_bar, s.mNaCl, s.mCO2}) {
+  for (const double x : {s.T_K, s.P_bar, s.mNaCl, saturated(s) ? 0.0 : s.mCO2}) {
     if (!std::isfinite(x) || x < 0) return false;
   }
   return s.T_K > 0;
@@ -95,6 +108,26 @@ void set_cap_detail(char (&detail)[kDetailSize], unsigned caps) {
   }
 }
 
+// The reasons of a derivative detail, '+'-separated.
+void set_derivative_detail(char (&detail)[kDetailSize], unsigned bits) {
+  constexpr std::pair<unsigned, std::string_view> kReasons[] = {
+      {brine::kDerivBoundaryHalite, "boundary_halite"}, {brine::kDerivBoundaryGas, "boundary_gas"},
+      {brine::kDerivNoResult, "no_result"},             {brine::kDerivSearchCap, "search_cap"},
+      {brine::kDerivSingular, "singular"},              {brine::kDerivInfiniteNaCl, "infinite_dmNaCl"},
+  };
+  for (const auto& [bit, name] : kReasons) {
+    if ((bits & bit) != 0) append_detail(detail, name);
+  }
+}
+
+// The four derivatives of a quantity into the members of one row of columns
+// (T, P, mNaCl, mCO2 in turn), from the table's column `first` on.
+template <class Result, std::size_t N>
+void set_row(Result& r, const Column<Result> (&columns)[N], std::size_t first,
+             const brine::DerivativeRow& d) {
+  for (std::size_t p = 0; p < d.size(); ++p) r.*columns[first + p].value = d[p];
+}
+
 // A result with every value NaN, status undefined.
 template <class Result, std::size_t N>
 Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
@@ -102,6 +135,7 @@ Result blank_result(bool in_range, const Column<Result> (&columns)[N]) {
   r.status = Status::undefined;
   r.in_range = in_range;
   r.status_detail[0] = '\0';
+  r.derivative_detail[0] = '\0';
   for (const Column<Result>& c : columns) r.*c.value = kNaN;
   r.pH = kNaN;
   return r;
@@ -220,6 +254,68 @@ Status speciation_status(brine::SpeciationStatus s) {
   return Status::undefined;
 }
 
+// With Options::derivatives, the derivatives of a state: no_result where it
+// has none (filled in later, after the rule for a state without a result).
+void fill_empirical_derivatives(Empirical& r, const State& s, const brine::QuickphWater& water) {
+  if (!is_result(r.status)) return;
+  const brine::EmpiricalDerivatives d =
+      brine::empirical_derivatives(s.T_K, s.P_bar, s.mCO2, s.mNaCl, water.rho, r.x1_mol_kg);
+  set_row(r, kEmpiricalColumns, kEmpiricalFirstDerivative, d.pH);
+  set_derivative_detail(r.derivative_detail, d.detail);
+}
+
+void fill_speciation_derivatives(Speciation& r, const State& s, const brine::SpeciationResult& result) {
+  if (!is_result(r.status)) return;
+  const brine::SpeciationDerivatives d =
+      brine::speciation_derivatives(s.T_K, s.P_bar, s.mCO2, s.mNaCl, result);
+  const std::size_t first = kSpeciationFirstDerivative;
+  set_row(r, kSpeciationColumns, first, d.pH);
+  set_row(r, kSpeciationColumns, first + 4, d.pH_activity);
+  set_row(r, kSpeciationColumns, first + 8, d.CO2_dissolved);
+  set_row(r, kSpeciationColumns, first + 12, d.NaCl_dissolved);
+  set_derivative_detail(r.derivative_detail, d.detail);
+}
+
+// A saturated input has no derivative with respect to its CO2 load: an
+// unlimited load does not change.
+constexpr std::string_view kSaturatedInput = "saturated_input";
+
+// The empirical model of a saturated input takes its dissolved CO2 S from the
+// speciation model: the chain rule through S(T, P, mNaCl), whose derivatives
+// and reasons come with the speciation result.
+void saturated_empirical_derivatives(Empirical& r, const Speciation& sp) {
+  if (!is_result(r.status)) return;
+  const double dS[] = {sp.dCO2_dissolved_mol_kg_dT_K, sp.dCO2_dissolved_mol_kg_dP_bar,
+                       sp.dCO2_dissolved_mol_kg_dmNaCl};
+  double* const dpH[] = {&r.dpH_dT_K, &r.dpH_dP_bar, &r.dpH_dmNaCl};
+  for (int i = 0; i < 3; ++i) *dpH[i] += r.dpH_dmCO2 * dS[i];
+  r.dpH_dmCO2 = kNaN;
+  // The speciation result's reasons: saturated_input, with any boundary.
+  append_detail(r.derivative_detail, sp.derivative_detail);
+}
+
+// The speciation model of a saturated input: no derivative with respect to
+// its load; those with respect to T, P and NaCl hold the gas phase.
+void saturated_speciation_derivatives(Speciation& r) {
+  if (!is_result(r.status)) return;
+  for (double Speciation::*d :
+       {&Speciation::dpH_dmCO2, &Speciation::dpH_activity_dmCO2,
+        &Speciation::dCO2_dissolved_mol_kg_dmCO2, &Speciation::dNaCl_dissolved_mol_kg_dmCO2}) {
+    r.*d = kNaN;
+  }
+  append_detail(r.derivative_detail, kSaturatedInput);
+}
+
+// A state without a result has no derivatives either.
+template <class Result>
+Result with_derivative_reason(Result r, const Options& options) {
+  if (options.derivatives && !is_result(r.status)) {
+    r.derivative_detail[0] = '\0';
+    set_derivative_detail(r.derivative_detail, brine::kDerivNoResult);
+  }
+  return r;
+}
+
 // The empirical model's state as computed, before the rule for what a state
 // without a result carries.
 Empirical empirical_result(const State& state, const Options& options) {
@@ -236,8 +332,23 @@ Empirical empirical_result(const State& state, const Options& options) {
     return r;
   }
   if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
-  empirical_values(r, state, water);
+  State s = state;
+  Speciation solubility_result;
+  if (saturated(state)) {
+    // The CO2 the speciation model dissolves at this state, from a result.
+    Options solubility = options;
+    solubility.extrapolate = false;
+    solubility.diagnose = false;
+    solubility_result = speciate(state, solubility);
+    if (solubility_result.status != Status::ok) return out_of_range(r, kNoSolubility);
+    s.mCO2 = solubility_result.CO2_dissolved_mol_kg;
+  }
+  empirical_values(r, s, water);
   r.status = std::isfinite(r.pH) ? Status::ok : Status::undefined;
+  if (options.derivatives) {
+    fill_empirical_derivatives(r, s, water);
+    if (saturated(state)) saturated_empirical_derivatives(r, solubility_result);
+  }
   return r;
 }
 
@@ -262,15 +373,21 @@ Speciation speciation_result(const State& state, const Options& options) {
   if (!r.in_range && !options.extrapolate) return out_of_range(r, "");
   static_assert(kDefaultWorkLimit == brine::kDefaultWorkLimit);
   const brine::WorkLimit limit{options.work_limit, options.stop, options.stop_context};
+  // A saturated state is a load of kCO2SaturatingLoad without its gas amount.
+  const double mCO2 = saturated(state) ? kCO2SaturatingLoad : state.mCO2;
   const brine::SpeciationResult s =
       options.fast
-          ? brine::solve_speciation_fast(state.T_K, state.P_bar, state.mCO2, state.mNaCl, nullptr,
-                                         limit)
-          : brine::solve_speciation(state.T_K, state.P_bar, state.mCO2, state.mNaCl, limit);
+          ? brine::solve_speciation_fast(state.T_K, state.P_bar, mCO2, state.mNaCl, nullptr, limit)
+          : brine::solve_speciation(state.T_K, state.P_bar, mCO2, state.mNaCl, limit);
   r.status = speciation_status(s.status);
   if (s.status == brine::SpeciationStatus::kPressureBelowSaturation) return r;
   // A state ended by its work limit or stop hook names that, whatever its status.
   const bool ended = (s.caps & (brine::kCapWorkLimit | brine::kCapCancelled)) != 0;
+  // Where the whole load dissolves, the search found no gas phase: no
+  // solubility of the model.
+  if (saturated(state) && is_result(r.status) && !ended && s.mCO2_dissolved == mCO2) {
+    return out_of_range(r, kNoSolubility);
+  }
   if (s.status == brine::SpeciationStatus::kNotConverged && !ended) {
     append_detail(r.status_detail, s.failed_balance);
   } else {
@@ -291,6 +408,13 @@ Speciation speciation_result(const State& state, const Options& options) {
   r.solver_calls = static_cast<double>(s.eqbrma_calls);
   r.activity_passes = static_cast<double>(s.activity_passes);
   r.newton_steps = static_cast<double>(s.newton_steps);
+  if (options.derivatives) {
+    fill_speciation_derivatives(r, {state.T_K, state.P_bar, state.mNaCl, mCO2}, s);
+  }
+  if (saturated(state)) {
+    r.CO2gas_mol_kg = r.CO2_gas_mol_kg = kNaN;
+    if (options.derivatives) saturated_speciation_derivatives(r);
+  }
   return r;
 }
 
@@ -318,14 +442,50 @@ const char* version() noexcept {
   return BRINEPH_VERSION;
 }
 
+bool suspect_molality(double molality) noexcept {
+  return std::isfinite(molality) && molality > kSuspectMolality;
+}
+
+double mNaCl_from_wt_pct(double w) noexcept {
+  if (!(w >= 0 && w < 100)) return kNaN;
+  return 1000 * w / (kMolarMassNaCl * (100 - w));
+}
+
+double mNaCl_from_g_per_kg_water(double g) noexcept {
+  return g / kMolarMassNaCl;
+}
+
+double mNaCl_from_ppm(double c) noexcept {
+  if (!(c >= 0 && c < 1e6)) return kNaN;
+  return 1000 * c / (kMolarMassNaCl * (1e6 - c));
+}
+
+double P_bar_from_MPa(double P_MPa) noexcept {
+  return P_MPa * 10;
+}
+
+double P_bar_from_psia(double P_psia) noexcept {
+  return P_psia * 0.0689475729316836;
+}
+
+double T_K_from_C(double T_C) noexcept {
+  return T_C + 273.15;
+}
+
+double T_K_from_F(double T_F) noexcept {
+  return (T_F - 32) * 5 / 9 + 273.15;
+}
+
 Empirical empirical(const State& state, const Options& options) {
-  return without_numbers_unless_result(empirical_result(state, options), kEmpiricalColumns,
-                                       options);
+  return with_derivative_reason(
+      without_numbers_unless_result(empirical_result(state, options), kEmpiricalColumns, options),
+      options);
 }
 
 Speciation speciate(const State& state, const Options& options) {
-  return without_numbers_unless_result(speciation_result(state, options), kSpeciationColumns,
-                                       options);
+  return with_derivative_reason(
+      without_numbers_unless_result(speciation_result(state, options), kSpeciationColumns, options),
+      options);
 }
 
 }  // namespace brineph

@@ -28,19 +28,23 @@ static_assert(BRINEPH_NOT_CONVERGED == static_cast<int>(brineph::Status::not_con
 static_assert(BRINEPH_UNDEFINED == static_cast<int>(brineph::Status::undefined));
 static_assert(BRINEPH_DETAIL_SIZE == brineph::kDetailSize);
 static_assert(BRINEPH_DEFAULT_WORK_LIMIT == brineph::kDefaultWorkLimit);
+static_assert(BRINEPH_CO2_SATURATED == brineph::kCO2Saturated);
+static_assert(BRINEPH_SUSPECT_MOLALITY == brineph::kSuspectMolality);
 
-// The sizes of this version's structs: a smaller size is no struct of this
-// interface. A later version that appends members keeps these (the end of
-// this version's last member).
+// The smallest sizes taken: those of the structs before the derivatives were
+// appended (the end of that version's last member). A smaller size is no
+// struct of this interface; a size between these and sizeof covers the
+// members it reaches.
 constexpr std::size_t kStateSize = offsetof(brineph_state, mCO2) + sizeof(double);
 constexpr std::size_t kOptionsSize = offsetof(brineph_options, work_limit) + sizeof(long long);
 constexpr std::size_t kEmpiricalSize =
     offsetof(brineph_empirical_result, x3_mol_kg) + sizeof(double);
 constexpr std::size_t kSpeciationSize =
     offsetof(brineph_speciation_result, newton_steps) + sizeof(double);
-static_assert(kStateSize == sizeof(brineph_state) && kOptionsSize == sizeof(brineph_options) &&
-              kEmpiricalSize == sizeof(brineph_empirical_result) &&
-              kSpeciationSize == sizeof(brineph_speciation_result));
+static_assert(kStateSize == sizeof(brineph_state) &&
+              kOptionsSize == offsetof(brineph_options, derivatives) &&
+              kEmpiricalSize == offsetof(brineph_empirical_result, derivative_detail) &&
+              kSpeciationSize == offsetof(brineph_speciation_result, derivative_detail));
 
 // A C result's further columns: each member by phtable's name and its offset.
 template <class CResult>
@@ -55,6 +59,7 @@ struct Member {
 constexpr Member<brineph_empirical_result> kEmpiricalMembers[] = {
     E(rho_g_cm3), E(density_fallback), E(logKw),     E(logKs),     E(logKa),     E(logK1),
     E(logK2),     E(cubic_D_positive), E(x1_mol_kg), E(x2_mol_kg), E(x3_mol_kg),
+    E(dpH_dT_K),  E(dpH_dP_bar),       E(dpH_dmNaCl), E(dpH_dmCO2),
 };
 constexpr Member<brineph_speciation_result> kSpeciationMembers[] = {
     S(pH_activity),     S(mH_mol_kg),     S(mOH_mol_kg),
@@ -68,6 +73,14 @@ constexpr Member<brineph_speciation_result> kSpeciationMembers[] = {
     S(NaCl_dissolved_mol_kg), S(CO2_dissolved_mol_kg), S(CO2_gas_mol_kg),
     S(yH2O_gas),        S(solver_calls),  S(activity_passes),
     S(newton_steps),
+    S(dpH_dT_K),                      S(dpH_dP_bar),
+    S(dpH_dmNaCl),                    S(dpH_dmCO2),
+    S(dpH_activity_dT_K),             S(dpH_activity_dP_bar),
+    S(dpH_activity_dmNaCl),           S(dpH_activity_dmCO2),
+    S(dCO2_dissolved_mol_kg_dT_K),    S(dCO2_dissolved_mol_kg_dP_bar),
+    S(dCO2_dissolved_mol_kg_dmNaCl),  S(dCO2_dissolved_mol_kg_dmCO2),
+    S(dNaCl_dissolved_mol_kg_dT_K),   S(dNaCl_dissolved_mol_kg_dP_bar),
+    S(dNaCl_dissolved_mol_kg_dmNaCl), S(dNaCl_dissolved_mol_kg_dmCO2),
 };
 #undef S
 #undef E
@@ -75,22 +88,30 @@ constexpr Member<brineph_speciation_result> kSpeciationMembers[] = {
 
 // The C struct holds the C++ table's columns by name, in its order, as
 // doubles one after another from the end of status_detail to the end of the
-// struct: a column the C++ table gains, loses or moves, or a member of the C
-// struct that is no column, stops the build.
+// struct, derivative_detail standing before the first derivative column: a
+// column the C++ table gains, loses or moves, or a member of the C struct
+// that is no column, stops the build.
 template <class CResult, class Result, std::size_t N, std::size_t M>
-constexpr bool agrees(const Member<CResult> (&members)[N], const Column<Result> (&columns)[M]) {
+constexpr bool agrees(const Member<CResult> (&members)[N], const Column<Result> (&columns)[M],
+                      std::size_t first_derivative) {
   if (N != M) return false;
   std::size_t offset = offsetof(CResult, status_detail) + BRINEPH_DETAIL_SIZE;
   for (std::size_t i = 0; i < N; ++i) {
+    if (i == first_derivative) {
+      if (offset != offsetof(CResult, derivative_detail)) return false;
+      offset += BRINEPH_DETAIL_SIZE;
+    }
     if (std::string_view(members[i].name) != columns[i].name) return false;
     if (members[i].offset != offset) return false;
     offset += sizeof(double);
   }
   return offset == sizeof(CResult);
 }
-static_assert(agrees(kEmpiricalMembers, brineph::kEmpiricalColumns),
+static_assert(agrees(kEmpiricalMembers, brineph::kEmpiricalColumns,
+                     brineph::kEmpiricalFirstDerivative),
               "brineph_empirical_result and kEmpiricalColumns disagree");
-static_assert(agrees(kSpeciationMembers, brineph::kSpeciationColumns),
+static_assert(agrees(kSpeciationMembers, brineph::kSpeciationColumns,
+                     brineph::kSpeciationFirstDerivative),
               "brineph_speciation_result and kSpeciationColumns disagree");
 
 // The column table of a model: the C++ table's names, units and meanings with
@@ -124,6 +145,7 @@ bool to_options(const brineph_options* in, brineph::Options& out) {
   out.fast = c.fast != 0;
   out.diagnose = c.diagnose != 0;
   out.work_limit = c.work_limit == 0 ? brineph::kDefaultWorkLimit : c.work_limit;
+  out.derivatives = c.derivatives != 0;
   return true;
 }
 
@@ -143,6 +165,7 @@ CResult to_c(const Result& r, const std::array<brineph_column, N>& table,
   c.in_range = r.in_range ? 1 : 0;
   c.pH = r.pH;
   set_detail(c.status_detail, r.status_detail);
+  set_detail(c.derivative_detail, r.derivative_detail);
   for (std::size_t i = 0; i < N; ++i) {
     const double value = r.*columns[i].value;
     std::memcpy(reinterpret_cast<unsigned char*>(&c) + table[i].offset, &value, sizeof value);
@@ -161,6 +184,7 @@ Result refused(const Column<Result> (&columns)[N], std::string_view why) {
   r.pH = kNaN;
   for (const Column<Result>& c : columns) r.*c.value = kNaN;
   set_detail(r.status_detail, why);
+  r.derivative_detail[0] = '\0';
   return r;
 }
 
@@ -215,6 +239,22 @@ const char* brineph_status_string(int status) noexcept {
 const char* brineph_version(void) noexcept {
   return brineph::version();
 }
+
+int brineph_suspect_molality(double molality) noexcept {
+  return brineph::suspect_molality(molality) ? 1 : 0;
+}
+
+// The conversions, each brineph_NAME over brineph::NAME.
+#define BRINEPH_CONVERSION(name) \
+  double brineph_##name(double x) noexcept { return brineph::name(x); }
+BRINEPH_CONVERSION(mNaCl_from_wt_pct)
+BRINEPH_CONVERSION(mNaCl_from_g_per_kg_water)
+BRINEPH_CONVERSION(mNaCl_from_ppm)
+BRINEPH_CONVERSION(P_bar_from_MPa)
+BRINEPH_CONVERSION(P_bar_from_psia)
+BRINEPH_CONVERSION(T_K_from_C)
+BRINEPH_CONVERSION(T_K_from_F)
+#undef BRINEPH_CONVERSION
 
 int brineph_column_count(int model) noexcept {
   switch (model) {

@@ -33,6 +33,7 @@
 #ifndef BRINEPH_BRINEPH_C_H
 #define BRINEPH_BRINEPH_C_H
 
+#include <math.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -73,8 +74,32 @@ typedef struct brineph_state {
   double T_K;
   double P_bar;
   double mNaCl;
-  double mCO2;
+  double mCO2; /* or BRINEPH_CO2_SATURATED */
 } brineph_state;
+
+/* mCO2 of a CO2-saturated brine, +infinity (brineph::kCO2Saturated): as much
+ * CO2 as the brine dissolves at T and P against the speciation model's gas
+ * phase. The speciation result then has CO2_gas_mol_kg and CO2gas_mol_kg NaN;
+ * brineph.h says how both models compute it. */
+#define BRINEPH_CO2_SATURATED HUGE_VAL
+/* A NaCl or CO2 load above this (mol/kg H2O) more likely is a figure in
+ * another unit (ppm, g/kg); brineph_suspect_molality(m) is 1 where m is finite
+ * and above it, else 0. */
+#define BRINEPH_SUSPECT_MOLALITY 20.0
+int brineph_suspect_molality(double molality) BRINEPH_NOEXCEPT;
+
+/* Inputs in other units, into the state's (brineph.h, evaluated as written):
+ * mNaCl from the mass percent of NaCl in the solution (NaN unless
+ * 0 <= w < 100), from g of NaCl per kg of water, from mg of NaCl per kg of
+ * solution (ppm; NaN unless 0 <= c < 1e6); P_bar from MPa and from psia
+ * (absolute); T_K from degrees Celsius and Fahrenheit. */
+double brineph_mNaCl_from_wt_pct(double w) BRINEPH_NOEXCEPT;
+double brineph_mNaCl_from_g_per_kg_water(double g) BRINEPH_NOEXCEPT;
+double brineph_mNaCl_from_ppm(double c) BRINEPH_NOEXCEPT;
+double brineph_P_bar_from_MPa(double P_MPa) BRINEPH_NOEXCEPT;
+double brineph_P_bar_from_psia(double P_psia) BRINEPH_NOEXCEPT;
+double brineph_T_K_from_C(double T_C) BRINEPH_NOEXCEPT;
+double brineph_T_K_from_F(double T_F) BRINEPH_NOEXCEPT;
 
 /* The options of brineph::Options; every member's zero is its default. */
 typedef struct brineph_options {
@@ -86,11 +111,16 @@ typedef struct brineph_options {
    * BRINEPH_DEFAULT_WORK_LIMIT, a negative value gives BRINEPH_UNDEFINED
    * with status_detail "invalid_options". */
   long long work_limit;
+  /* Both models: nonzero fills the derivative columns and derivative_detail
+   * (brineph::Options::derivatives). Appended in 0.2.0's derivatives; a
+   * caller whose size ends before it has them off. */
+  int derivatives;
 } brineph_options;
 
 /* The empirical model's result: status, in_range, pH, status_detail, then
  * every further column of phtable's table for this model, by its name, in
- * its order (units and meanings in the column table). NaN where not computed
+ * its order (units and meanings in the column table), derivative_detail
+ * before the derivative columns. NaN where not computed
  * or the state has no result (brineph.h, Status). */
 typedef struct brineph_empirical_result {
   unsigned size; /* sizeof(brineph_empirical_result), set by BRINEPH_INIT */
@@ -109,6 +139,13 @@ typedef struct brineph_empirical_result {
   double x1_mol_kg;
   double x2_mol_kg;
   double x3_mol_kg;
+  /* With the derivatives option (otherwise "" and NaN): why a derivative is
+   * one-sided or NaN, NUL-terminated, then the derivative columns. */
+  char derivative_detail[BRINEPH_DETAIL_SIZE];
+  double dpH_dT_K;
+  double dpH_dP_bar;
+  double dpH_dmNaCl;
+  double dpH_dmCO2;
 } brineph_empirical_result;
 
 /* The speciation model's result, laid out as the empirical one's. */
@@ -149,6 +186,23 @@ typedef struct brineph_speciation_result {
   double solver_calls;
   double activity_passes;
   double newton_steps;
+  char derivative_detail[BRINEPH_DETAIL_SIZE];
+  double dpH_dT_K;
+  double dpH_dP_bar;
+  double dpH_dmNaCl;
+  double dpH_dmCO2;
+  double dpH_activity_dT_K;
+  double dpH_activity_dP_bar;
+  double dpH_activity_dmNaCl;
+  double dpH_activity_dmCO2;
+  double dCO2_dissolved_mol_kg_dT_K;
+  double dCO2_dissolved_mol_kg_dP_bar;
+  double dCO2_dissolved_mol_kg_dmNaCl;
+  double dCO2_dissolved_mol_kg_dmCO2;
+  double dNaCl_dissolved_mol_kg_dT_K;
+  double dNaCl_dissolved_mol_kg_dP_bar;
+  double dNaCl_dissolved_mol_kg_dmNaCl;
+  double dNaCl_dissolved_mol_kg_dmCO2;
 } brineph_speciation_result;
 
 /* Computes one state. options may be NULL (the defaults); the result is

@@ -18,14 +18,17 @@
 ! Each type starts with the C struct's size, which the calls set: leave it
 ! alone. A type grows as its C struct does, by members appended at its end.
 module brineph
-  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_long_long, &
-                                         c_null_char, c_ptr, c_size_t, c_sizeof
+  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_int64_t, &
+                                         c_long_long, c_null_char, c_ptr, c_size_t, c_sizeof
   implicit none
   private
 
   public :: brineph_state, brineph_options, brineph_empirical_result, brineph_speciation_result
   public :: brineph_speciate, brineph_empirical, brineph_status_string, brineph_status_detail
-  public :: brineph_version
+  public :: brineph_derivative_detail, brineph_version
+  public :: brineph_suspect_molality, brineph_mNaCl_from_wt_pct, brineph_mNaCl_from_g_per_kg_water
+  public :: brineph_mNaCl_from_ppm, brineph_P_bar_from_MPa, brineph_P_bar_from_psia
+  public :: brineph_T_K_from_C, brineph_T_K_from_F
 
   ! What became of a state, as enum brineph_status. Only BRINEPH_OK and
   ! BRINEPH_ITERATION_CAP are results.
@@ -39,6 +42,9 @@ module brineph
   integer, parameter, public :: BRINEPH_DETAIL_SIZE = 64
   ! Solver iterations one speciation state may take by default (work_limit 0).
   integer(c_long_long), parameter, public :: BRINEPH_DEFAULT_WORK_LIMIT = 800000_c_long_long
+  ! mCO2 of a CO2-saturated brine: +infinity (the IEEE bits, as a constant).
+  real(c_double), parameter, public :: BRINEPH_CO2_SATURATED = &
+    transfer(int(z'7FF0000000000000', c_int64_t), 1.0_c_double)
 
   ! One state: T in K, P in bar, the NaCl and CO2 added per kg of water
   ! (mol/kg H2O).
@@ -59,6 +65,7 @@ module brineph
     ! Speciation: the most solver iterations one state may take; 0 means
     ! BRINEPH_DEFAULT_WORK_LIMIT, a negative value gives BRINEPH_UNDEFINED.
     integer(c_long_long) :: work_limit = 0
+    integer(c_int) :: derivatives = 0  ! nonzero: the derivative columns and derivative_detail
   end type brineph_options
 
   ! The empirical model's result: status, in_range (1 or 0), pH,
@@ -82,6 +89,13 @@ module brineph
     real(c_double) :: x1_mol_kg
     real(c_double) :: x2_mol_kg
     real(c_double) :: x3_mol_kg
+    ! With the derivatives option: why a derivative is one-sided or NaN
+    ! (brineph_derivative_detail), then the derivatives.
+    character(kind=c_char) :: derivative_detail(BRINEPH_DETAIL_SIZE)
+    real(c_double) :: dpH_dT_K
+    real(c_double) :: dpH_dP_bar
+    real(c_double) :: dpH_dmNaCl
+    real(c_double) :: dpH_dmCO2
   end type brineph_empirical_result
 
   ! The speciation model's result, laid out as the empirical one's.
@@ -122,6 +136,23 @@ module brineph
     real(c_double) :: solver_calls
     real(c_double) :: activity_passes
     real(c_double) :: newton_steps
+    character(kind=c_char) :: derivative_detail(BRINEPH_DETAIL_SIZE)
+    real(c_double) :: dpH_dT_K
+    real(c_double) :: dpH_dP_bar
+    real(c_double) :: dpH_dmNaCl
+    real(c_double) :: dpH_dmCO2
+    real(c_double) :: dpH_activity_dT_K
+    real(c_double) :: dpH_activity_dP_bar
+    real(c_double) :: dpH_activity_dmNaCl
+    real(c_double) :: dpH_activity_dmCO2
+    real(c_double) :: dCO2_dissolved_mol_kg_dT_K
+    real(c_double) :: dCO2_dissolved_mol_kg_dP_bar
+    real(c_double) :: dCO2_dissolved_mol_kg_dmNaCl
+    real(c_double) :: dCO2_dissolved_mol_kg_dmCO2
+    real(c_double) :: dNaCl_dissolved_mol_kg_dT_K
+    real(c_double) :: dNaCl_dissolved_mol_kg_dP_bar
+    real(c_double) :: dNaCl_dissolved_mol_kg_dmNaCl
+    real(c_double) :: dNaCl_dissolved_mol_kg_dmCO2
   end type brineph_speciation_result
 
   ! status = brineph_speciate(state, options, result): one state, options
@@ -144,6 +175,11 @@ module brineph
   interface brineph_status_detail
     module procedure speciation_detail, empirical_detail
   end interface brineph_status_detail
+
+  ! The derivative detail of a result as a Fortran string, "" where none.
+  interface brineph_derivative_detail
+    module procedure speciation_derivative_detail, empirical_derivative_detail
+  end interface brineph_derivative_detail
 
   interface
     integer(c_int) function c_speciate(state, options, result) bind(c, name="brineph_speciate")
@@ -173,7 +209,28 @@ module brineph
       import :: c_ptr, c_size_t
       type(c_ptr), value :: text
     end function c_strlen
+
+    pure integer(c_int) function c_suspect_molality(m) bind(c, name="brineph_suspect_molality")
+      import :: c_double, c_int
+      real(c_double), value :: m
+    end function c_suspect_molality
   end interface
+
+  ! The conversions of inputs into the state's units (brineph_c.h), as C
+  ! functions of one double.
+  abstract interface
+    pure real(c_double) function c_conversion(x) bind(c)
+      import :: c_double
+      real(c_double), value :: x
+    end function c_conversion
+  end interface
+  procedure(c_conversion), bind(c, name="brineph_mNaCl_from_wt_pct") :: c_from_wt_pct
+  procedure(c_conversion), bind(c, name="brineph_mNaCl_from_g_per_kg_water") :: c_from_g_per_kg
+  procedure(c_conversion), bind(c, name="brineph_mNaCl_from_ppm") :: c_from_ppm
+  procedure(c_conversion), bind(c, name="brineph_P_bar_from_MPa") :: c_from_MPa
+  procedure(c_conversion), bind(c, name="brineph_P_bar_from_psia") :: c_from_psia
+  procedure(c_conversion), bind(c, name="brineph_T_K_from_C") :: c_from_C
+  procedure(c_conversion), bind(c, name="brineph_T_K_from_F") :: c_from_F
 
 contains
 
@@ -260,6 +317,67 @@ contains
     character(len=:), allocatable :: detail
     detail = until_nul(result%status_detail)
   end function empirical_detail
+
+  function speciation_derivative_detail(result) result(detail)
+    type(brineph_speciation_result), intent(in) :: result
+    character(len=:), allocatable :: detail
+    detail = until_nul(result%derivative_detail)
+  end function speciation_derivative_detail
+
+  function empirical_derivative_detail(result) result(detail)
+    type(brineph_empirical_result), intent(in) :: result
+    character(len=:), allocatable :: detail
+    detail = until_nul(result%derivative_detail)
+  end function empirical_derivative_detail
+
+  ! Whether a molality is finite and above 20 mol/kg H2O (C's
+  ! BRINEPH_SUSPECT_MOLALITY, a name Fortran's case would merge with this
+  ! function's): more likely a figure in another unit. Elemental, as the
+  ! conversions below (a scalar or an array of any rank).
+  elemental logical function brineph_suspect_molality(m)
+    real(c_double), intent(in) :: m
+    brineph_suspect_molality = c_suspect_molality(m) /= 0
+  end function brineph_suspect_molality
+
+  ! mNaCl (mol/kg H2O) from the mass percent of NaCl in the solution (NaN
+  ! unless 0 <= w < 100), g of NaCl per kg of water, mg of NaCl per kg of
+  ! solution (ppm; NaN unless 0 <= c < 1e6).
+  elemental real(c_double) function brineph_mNaCl_from_wt_pct(w)
+    real(c_double), intent(in) :: w
+    brineph_mNaCl_from_wt_pct = c_from_wt_pct(w)
+  end function brineph_mNaCl_from_wt_pct
+
+  elemental real(c_double) function brineph_mNaCl_from_g_per_kg_water(g)
+    real(c_double), intent(in) :: g
+    brineph_mNaCl_from_g_per_kg_water = c_from_g_per_kg(g)
+  end function brineph_mNaCl_from_g_per_kg_water
+
+  elemental real(c_double) function brineph_mNaCl_from_ppm(c)
+    real(c_double), intent(in) :: c
+    brineph_mNaCl_from_ppm = c_from_ppm(c)
+  end function brineph_mNaCl_from_ppm
+
+  ! P_bar from MPa and psia (absolute pressures).
+  elemental real(c_double) function brineph_P_bar_from_MPa(P_MPa)
+    real(c_double), intent(in) :: P_MPa
+    brineph_P_bar_from_MPa = c_from_MPa(P_MPa)
+  end function brineph_P_bar_from_MPa
+
+  elemental real(c_double) function brineph_P_bar_from_psia(P_psia)
+    real(c_double), intent(in) :: P_psia
+    brineph_P_bar_from_psia = c_from_psia(P_psia)
+  end function brineph_P_bar_from_psia
+
+  ! T_K from degrees Celsius and Fahrenheit.
+  elemental real(c_double) function brineph_T_K_from_C(T_C)
+    real(c_double), intent(in) :: T_C
+    brineph_T_K_from_C = c_from_C(T_C)
+  end function brineph_T_K_from_C
+
+  elemental real(c_double) function brineph_T_K_from_F(T_F)
+    real(c_double), intent(in) :: T_F
+    brineph_T_K_from_F = c_from_F(T_F)
+  end function brineph_T_K_from_F
 
   ! A NUL-terminated C string of the library.
   function from_c(text) result(s)

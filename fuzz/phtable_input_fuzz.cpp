@@ -1,5 +1,6 @@
 // Fuzz target: phtable's input, the bytes after the first read as CSV text or
 // (first byte odd) as --grid specifications, one a line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     list = brine::phtable::read_states_csv(text);
   }
-  // A fault is reported on one line.
-  if (list.error.find('\n') != std::string::npos) std::abort();
+  // Each fault is reported on one line of its own, at most kMaxReportedFaults
+  // of them and a count of the rest; a failed input holds no states.
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < list.error.size(); ++lines) {
+    const std::size_t end = std::min(list.error.find('\n', start), list.error.size());
+    if (end == start || list.error.find('\r', start) < end) std::abort();
+    start = end + 1;
+  }
+  if (lines > brine::phtable::kMaxReportedFaults + 1) std::abort();
+  if (!list.error.empty() && !list.states.empty()) std::abort();
   return 0;
 }

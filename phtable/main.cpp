@@ -39,26 +39,38 @@ Computes the pH of H2O-NaCl and H2O-NaCl-CO2 brines for many states and writes
 one CSV row per state and model to standard output.
 
 States come from FILE (or standard input when FILE is absent or '-'), as CSV
-with a header naming the columns T_K (K) or T_C (degrees C), P_bar (bar),
-mNaCl and mCO2 (mol/kg H2O), in any order; a missing mCO2 column means 0:
+with a header naming, in any order, the temperature as T_K (K), T_C (degrees
+C) or T_F (degrees F), the pressure as P_bar, P_MPa or P_psia (absolute), the
+NaCl as mNaCl (mol/kg H2O), NaCl_wt_pct (mass % of the solution),
+NaCl_g_per_kg_water or NaCl_ppm (mg per kg of solution), and optionally the CO2
+as mCO2 (mol/kg H2O, or sat for a CO2-saturated brine); each in one unit, and
+a missing mCO2 column means 0. The output gives them as T_K, P_bar, mNaCl:
 
-  T_K,P_bar,mNaCl,mCO2
-  373.15,100,1,0.5
+  T_C,P_bar,NaCl_wt_pct,mCO2
+  60,150,3,sat
 
 Spreadsheet CSV is read as saved: a byte-order mark, quoted names and fields,
 CRLF line ends and empty rows are accepted. Every other column (a sample ID, a
-well name) is copied into each output row, first, in input order. At most
-16777216 rows of at most 1 MiB each.
+well name) is copied into each output row, first, in input order. The whole
+input is checked before anything is calculated, and every fault in it is
+reported (the first 20, then their count). At most 16777216 rows of at most
+1 MiB each.
 
 Or states come from a grid on the command line:
 
-  --grid T=298.15:523.15:25 P=100,300 mNaCl=0,1,3 mCO2=1
-        Each NAME=VALUES gives one variable (T or T_C, P, mNaCl, mCO2) either
+  --grid T=298.15:523.15:25 P=100,300 mNaCl=0,1,3 mCO2=1,sat
+        Each NAME=VALUES gives one variable (T, P, mNaCl, mCO2, or a name
+        with its unit as in the header: T_C, P_MPa, NaCl_wt_pct, ...) either
         as a range START:END:STEP (STEP > 0, END included when on the grid)
         or as a comma-separated list. mCO2 defaults to 0. The first variable
         given varies slowest in the output. At most 2^40 states.
 
 Options:
+  --map NAME=COLUMN
+        Read the CSV column COLUMN as the input NAME, for example
+        --map 'T_C=Temperature (°C)'; repeatable, one for each input.
+  --blank-co2-zero
+        Read an empty cell of the mCO2 column as 0 (by default it is refused).
   --model empirical|speciation|both
         The empirical closed-form model (373.15-973.15 K, up to 4000 bar,
         where water is a liquid or, from 647.096 K on, a fluid of at least
@@ -82,12 +94,22 @@ Options:
   --diagnose
         Keep the values of the failing point in not_converged rows (by
         default they are empty, pH nan): for diagnosis, they are no result.
+  --derivatives
+        Add the partial derivatives of the results with respect to T_K,
+        P_bar, mNaCl and mCO2, columns d<quantity>_d<input> (dpH_dT_K, ...,
+        dCO2_dissolved_mol_kg_dmCO2), and derivative_detail, which says where
+        they are one-sided (boundary_halite, boundary_gas) or NaN and why.
+        They are the derivatives of the model's equations at its solution,
+        not difference quotients of its searches (see the README).
   --columns LIST
         Write only the result columns named in LIST (comma-separated, in that
-        order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status.
+        order) after the identifying columns T_K,P_bar,mNaCl,mCO2,model,status;
+        naming a derivative column or derivative_detail computes them.
   --threads N
         Calculate on N threads (default: all cores). The output does not
         depend on N.
+  --excel
+        Write a UTF-8 byte-order mark and CRLF line ends, as Excel reads CSV.
   --help-columns
         List every output column with its unit and meaning.
   --help
@@ -114,16 +136,38 @@ or non-finite input, or a result that is not a finite number). Only ok and
 iteration_cap rows hold results; every other row has pH nan and its results
 empty, but for the empirical model's IAPWS-95 density of water (rho_g_cm3,
 density_fallback) in pressure_below_saturation and vapour_density rows.
-Numbers have 17 significant digits.
+Numbers have 17 significant digits. A CO2-saturated row (mCO2 sat) has no gas
+amount (CO2gas_mol_kg, CO2_gas_mol_kg empty); the empirical model takes the
+CO2 the speciation model dissolves there, and where that model gives no
+solubility the row is out_of_range with status_detail no_solubility.
+
+A NaCl or CO2 load above 20 mol/kg is computed as given; phtable then ends
+with one line on standard error that counts such rows, which more likely hold
+another unit (ppm, g/kg).
 
 Examples:
   phtable --model speciation --grid T=298.15:523.15:25 P=100 mNaCl=0,1,3 > grid.csv
   phtable --model empirical --threads 4 --columns pH,logKw states.csv
+  phtable --grid T_C=60 P=150 NaCl_wt_pct=3 mCO2=sat
+  phtable --map 'T_C=Temperature (°C)' --map 'P_bar=Pressure (bar)' --excel sheet.csv
 )";
 
 [[noreturn]] void quit(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "phtable: %s\n", message.c_str());
+  std::_Exit(1);
+}
+
+// Quits with each line of `messages` after "phtable: PREFIX".
+[[noreturn]] void quit_each(const std::string& prefix, std::string_view messages) {
+  std::fflush(stdout);
+  for (std::size_t start = 0; start <= messages.size();) {
+    const std::size_t end = std::min(messages.find('\n', start), messages.size());
+    const std::string_view line = messages.substr(start, end - start);
+    std::fprintf(stderr, "phtable: %s%.*s\n", prefix.c_str(), static_cast<int>(line.size()),
+                 line.data());
+    start = end + 1;
+  }
   std::_Exit(1);
 }
 
@@ -134,6 +178,10 @@ struct Options {
   bool extrapolate = false;
   bool fast = false;
   bool diagnose = false;
+  bool excel = false;
+  CsvOptions csv;
+  bool derivatives = false;
+  bool columns_given = false;
   bool empirical = true;
   bool speciation = true;
   unsigned threads = 0;
@@ -162,7 +210,8 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       return true;
     };
     const bool flag = arg == "--help" || arg == "--help-columns" || arg == "--version" ||
-                      arg == "--extrapolate" || arg == "--fast" || arg == "--diagnose";
+                      arg == "--extrapolate" || arg == "--fast" || arg == "--diagnose" ||
+                      arg == "--excel" || arg == "--blank-co2-zero" || arg == "--derivatives";
     if (flag && attached) return arg + " takes no value: '" + std::string(argv[i]) + "'";
     if (arg == "--help" || arg == "-h") {
       opt.help = true;
@@ -176,6 +225,16 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       opt.fast = true;
     } else if (arg == "--diagnose") {
       opt.diagnose = true;
+    } else if (arg == "--excel") {
+      opt.excel = true;
+    } else if (arg == "--blank-co2-zero") {
+      opt.csv.blank_co2_zero = true;
+    } else if (arg == "--map") {
+      std::string spec;
+      if (!value(spec)) return "--map needs NAME=COLUMN, for example --map 'T_C=Temperature (°C)'";
+      if (std::string err = add_map(spec, opt.csv); !err.empty()) return err;
+    } else if (arg == "--derivatives") {
+      opt.derivatives = true;
     } else if (arg == "--model") {
       std::string m;
       if (!value(m)) return "--model needs a value: empirical, speciation or both";
@@ -201,6 +260,7 @@ std::string parse_options(int argc, char** argv, Options& opt) {
       std::string list;
       if (!value(list)) return "--columns needs a list of column names, for example pH,aw";
       if (std::string err = parse_columns(list, opt.columns); !err.empty()) return err;
+      opt.columns_given = true;
     } else if (arg == "--grid") {
       if (opt.grid) return "--grid is given twice";
       opt.grid.emplace();
@@ -217,11 +277,15 @@ std::string parse_options(int argc, char** argv, Options& opt) {
     }
   }
   if (opt.grid && opt.file) return "give either --grid or an input file, not both";
+  if (opt.grid && (!opt.csv.map.empty() || opt.csv.blank_co2_zero)) {
+    return "--map and --blank-co2-zero are for CSV input, not --grid";
+  }
   return {};
 }
 
-// Reads the CSV input whole, block by block, stopping at its first fault.
-StateList read_input(const std::optional<std::string>& file) {
+// Reads the CSV input whole, block by block, to the end or a fault that
+// ends the reading; quits with every fault found.
+StateList read_input(const std::optional<std::string>& file, const CsvOptions& csv) {
   const bool from_stdin = !file || *file == "-";
   const std::string name = from_stdin ? "<stdin>" : *file;
   std::FILE* in = from_stdin ? stdin : std::fopen(file->c_str(), "rb");
@@ -230,7 +294,7 @@ StateList read_input(const std::optional<std::string>& file) {
     std::fputs("phtable: reading CSV states from the terminal, up to Ctrl-D (see phtable --help)\n",
                stderr);
   }
-  CsvStateReader reader;
+  CsvStateReader reader(csv);
   std::vector<char> block(std::size_t{1} << 20);
   for (;;) {
     const std::size_t n = std::fread(block.data(), 1, block.size(), in);
@@ -242,7 +306,7 @@ StateList read_input(const std::optional<std::string>& file) {
   }
   if (!from_stdin) std::fclose(in);
   StateList list = reader.finish();
-  if (!list.error.empty()) quit(name + ": " + list.error);
+  if (!list.error.empty()) quit_each(name + ": ", list.error);
   return list;
 }
 
@@ -390,9 +454,51 @@ class Progress {
   std::thread thread_;
 };
 
+constexpr std::string_view kExcelBom = "\xef\xbb\xbf";
+
+// A header line with CRLF for its line end.
+std::string crlf(std::string line) {
+  line.back() = '\r';
+  return line + '\n';
+}
+
+// Rows whose NaCl or CO2 load looks like another unit (above 20 mol/kg), told
+// in one line at the end of the run.
+class SuspectCount {
+ public:
+  void count(const State& s) {
+    if (brineph::suspect_molality(s.mNaCl)) nacl_.fetch_add(1, std::memory_order_relaxed);
+    if (brineph::suspect_molality(s.mCO2)) co2_.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::string line() const {
+    std::string out;
+    const auto rows = [](std::uint64_t n) {
+      return std::to_string(n) + (n == 1 ? " row has " : " rows have ");
+    };
+    const std::string above = " above " + format_number(brineph::kSuspectMolality) + " mol/kg: ";
+    if (const std::uint64_t n = nacl_.load(); n > 0) {
+      out = rows(n) + "mNaCl" + above + "ppm or g/kg? (NaCl_ppm, NaCl_g_per_kg_water)";
+    }
+    if (const std::uint64_t n = co2_.load(); n > 0) {
+      if (!out.empty()) out += "; ";
+      out += rows(n) + "mCO2" + above +
+             "another unit? (mCO2 is mol/kg of water; sat for a CO2-saturated brine)";
+    }
+    return out;
+  }
+
+ private:
+  std::atomic<std::uint64_t> nacl_{0}, co2_{0};
+};
+
 int run(int argc, char** argv) {
   Options opt;
   if (const std::string err = parse_options(argc, argv, opt); !err.empty()) quit(err);
+  if (opt.columns_given) {
+    opt.derivatives = opt.derivatives || has_derivatives(opt.columns);
+  } else {
+    opt.columns = all_columns(opt.derivatives);
+  }
   if (opt.help) {
     std::fputs(kHelp, stdout);
     return brine::flush_output(stdout, "phtable") ? 0 : 1;
@@ -411,7 +517,7 @@ int run(int argc, char** argv) {
     source.grid = parse_grid(*opt.grid);
     if (!source.grid->error.empty()) quit(source.grid->error);
   } else {
-    source.list = read_input(opt.file);
+    source.list = read_input(opt.file, opt.csv);
   }
 
   const std::uint64_t models = (opt.empirical ? 1 : 0) + (opt.speciation ? 1 : 0);
@@ -421,14 +527,17 @@ int run(int argc, char** argv) {
 
   Terminal terminal(isatty(STDERR_FILENO) && rows > 0);
   catch_stop_signals();
-  const std::string header = std::string(source.carried_header()) + csv_header(opt.columns);
+  std::string header = std::string(source.carried_header()) + csv_header(opt.columns);
+  if (opt.excel) header = std::string(kExcelBom) + crlf(header);
   const std::size_t header_end[] = {header.size()};
   terminal.write_table(header, header_end);
   brineph::Options model_options;
   model_options.extrapolate = opt.extrapolate;
   model_options.fast = opt.fast;
   model_options.diagnose = opt.diagnose;
+  model_options.derivatives = opt.derivatives;
   std::atomic<std::uint64_t> done{0};
+  SuspectCount suspects;
   std::optional<Progress> progress;
   if (terminal.progress()) progress.emplace(terminal, rows, done);
   run_in_order(
@@ -437,12 +546,17 @@ int run(int argc, char** argv) {
         const std::uint64_t k = i / models;
         const State s = source.state(k);
         const bool empirical = opt.empirical && (models == 1 || i % models == 0);
+        if (i % models == 0) suspects.count(s);
         try {
           text += source.carried(k);
           append_csv_row(text,
                          empirical ? evaluate_empirical(s, model_options)
                                    : evaluate_speciation(s, model_options),
                          opt.columns);
+          if (opt.excel) {
+            text.back() = '\r';
+            text += '\n';
+          }
         } catch (const std::bad_alloc&) {
           quit("out of memory");
         }
@@ -452,6 +566,9 @@ int run(int argc, char** argv) {
       },
       [] { return stop_signal() != 0; }, done);
   progress.reset();
+  if (const std::string line = suspects.line(); !line.empty()) {
+    std::fprintf(stderr, "phtable: %s\n", line.c_str());
+  }
   // Stopped by a signal: the rows done in order are written, and the status
   // says the table is cut short.
   return stop_signal() != 0 ? 128 + stop_signal() : 0;

@@ -1,58 +1,106 @@
 #include "states.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "brineph/brineph.h"
 #include "table.h"
 
 namespace brine::phtable {
 namespace {
 
-enum class Var { T, P, mNaCl, mCO2 };
-constexpr std::size_t kVarCount = 4;
+using brineph::Input;
+using brineph::InputName;
+
+constexpr std::size_t kInputCount = 4;
 // A grid range START:END:STEP.
 constexpr std::size_t kRangeParts = 3;
-constexpr double kCelsiusZero = 273.15;  // K
-
-// Roles of the CSV header columns besides the state variables.
+// Roles of the CSV header columns besides the inputs.
 constexpr int kCarried = -1;
-constexpr int kCelsius = static_cast<int>(kVarCount);  // T_C
 
-struct VarName {
-  Var var;
-  std::string_view csv;   // CSV header name
-  std::string_view grid;  // short name on the command line
-};
-constexpr std::array<VarName, kVarCount> kVars = {{
-    {Var::T, "T_K", "T"},
-    {Var::P, "P_bar", "P"},
-    {Var::mNaCl, "mNaCl", "mNaCl"},
-    {Var::mCO2, "mCO2", "mCO2"},
-}};
-constexpr std::string_view kCelsiusName = "T_C";
-
-std::size_t index(Var v) {
-  return static_cast<std::size_t>(v);
+std::size_t index(Input i) {
+  return static_cast<std::size_t>(i);
 }
 
-void set(State& s, Var v, double x) {
+// Each input in messages, and its short name on the command line.
+constexpr std::array<std::string_view, kInputCount> kWhat = {"temperature", "pressure", "NaCl",
+                                                             "CO2"};
+constexpr std::array<std::string_view, kInputCount> kShortName = {"T", "P", "mNaCl", "mCO2"};
+constexpr std::string_view kSaturated = "sat";
+
+// What phtable says where a gauge pressure is given.
+constexpr std::string_view kGaugeAdvice =
+    "a gauge pressure is not read: give the absolute pressure, as P_psia (psig plus the "
+    "local atmospheric pressure, 14.696 psi at sea level), P_bar or P_MPa";
+
+const InputName* find_input(std::string_view name) {
+  for (const InputName& n : brineph::kInputNames) {
+    if (name == n.name) return &n;
+  }
+  return nullptr;
+}
+
+int role_of(const InputName& n) {
+  return static_cast<int>(&n - std::begin(brineph::kInputNames));
+}
+
+const InputName& input_of(int role) {
+  return brineph::kInputNames[static_cast<std::size_t>(role)];
+}
+
+// The names of an input, as a message lists them: "'T_K' (K), 'T_C' (degC) or 'T_F' (degF)".
+std::string names_of(Input input) {
+  std::vector<const InputName*> names;
+  for (const InputName& n : brineph::kInputNames) {
+    if (n.input == input) names.push_back(&n);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    out.append("'").append(names[i]->name).append("' (").append(names[i]->unit).append(")");
+  }
+  return out;
+}
+
+bool is_gauge(std::string_view name) {
+  return equal_ignoring_case(name, "P_psig") || equal_ignoring_case(name, "P_barg");
+}
+
+// The input name a name differs from only in case.
+const InputName* case_variant(std::string_view name) {
+  for (const InputName& n : brineph::kInputNames) {
+    if (equal_ignoring_case(name, n.name)) return &n;
+  }
+  return nullptr;
+}
+
+void set(State& s, Input v, double x) {
   switch (v) {
-    case Var::T:
+    case Input::T_K:
       s.T_K = x;
       break;
-    case Var::P:
+    case Input::P_bar:
       s.P_bar = x;
       break;
-    case Var::mNaCl:
+    case Input::mNaCl:
       s.mNaCl = x;
       break;
-    case Var::mCO2:
+    case Input::mCO2:
       s.mCO2 = x;
       break;
   }
+}
+
+// A value given in an input's unit, in the state's.
+double convert(const InputName& n, double x) {
+  return n.convert != nullptr ? n.convert(x) : x;
 }
 
 bool blank(char c) {
@@ -65,11 +113,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// A field as it goes into a message: in single quotes, on one line, at most
-// 60 bytes of it.
-std::string quoted(std::string_view s) {
+// A field or name as it goes into a message: on one line, at most 60 bytes
+// of it.
+std::string shown(std::string_view s) {
   constexpr std::size_t kShown = 60;
-  std::string q = "'";
+  std::string q;
   for (std::size_t i = 0; i < s.size() && i < kShown; ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x20 || c == 0x7f) {
@@ -82,6 +130,13 @@ std::string quoted(std::string_view s) {
     }
   }
   if (s.size() > kShown) q += "...";
+  return q;
+}
+
+// The same in single quotes.
+std::string quoted(std::string_view s) {
+  std::string q = "'";
+  q += shown(s);
   q += '\'';
   return q;
 }
@@ -97,6 +152,20 @@ std::optional<double> parse_number(std::string_view s) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return x;
+}
+
+// A field as a value of an input: a number, or for mCO2 also sat.
+std::optional<double> parse_value(std::string_view s, Input input) {
+  if (input == Input::mCO2 && s == kSaturated) return brineph::kCO2Saturated;
+  return parse_number(s);
+}
+
+std::string not_a_number(std::string_view field, Input input) {
+  if (field.empty()) return "the cell is empty";
+  std::string message = quoted(field) + " is not a number";
+  if (field.find(',') != std::string_view::npos) message += " (the decimal point is '.')";
+  if (field == kSaturated && input != Input::mCO2) message += " (only mCO2 may be sat)";
+  return message;
 }
 
 std::vector<std::string_view> split(std::string_view line, char sep) {
@@ -130,27 +199,184 @@ void append_csv_field(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// ---- Header names as spreadsheets write them: "Temperature (degC)",
+// "NaCl [wt%]". Such a name is never taken for an input, but named in the
+// message of the input it looks like, with the --map that reads it.
+
+// Lower case, without blanks, '_', '-', '.' and degree signs.
+std::string squeezed(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == 0xc2 && i + 1 < s.size() &&
+        (static_cast<unsigned char>(s[i + 1]) == 0xb0 ||
+         static_cast<unsigned char>(s[i + 1]) == 0xba)) {
+      ++i;  // a degree or ordinal sign
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.') continue;
+    out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+  }
+  return out;
+}
+
+// The input a squeezed name (without its unit) stands for.
+std::optional<Input> input_word(std::string_view w) {
+  for (const std::string_view t : {"t", "temp", "temperature", "tk", "tc", "tf"}) {
+    if (w == t) return Input::T_K;
+  }
+  for (const std::string_view p : {"p", "pres", "press", "pressure", "pbar", "pmpa", "ppsia"}) {
+    if (w == p) return Input::P_bar;
+  }
+  if (w.find("co2") != std::string_view::npos) return Input::mCO2;
+  if (w.find("nacl") != std::string_view::npos || w == "salinity" || w == "salt") {
+    return Input::mNaCl;
+  }
+  return std::nullopt;
+}
+
+// Squeezed units and the input name they give ("m": the molality of the
+// input, mNaCl or mCO2; "": a gauge pressure).
+struct UnitWord {
+  std::string_view unit, name;
+};
+constexpr UnitWord kUnitWords[] = {
+    {"k", "T_K"},          {"kelvin", "T_K"},      {"c", "T_C"},
+    {"degc", "T_C"},       {"celsius", "T_C"},     {"f", "T_F"},
+    {"degf", "T_F"},       {"fahrenheit", "T_F"},  {"bar", "P_bar"},
+    {"bara", "P_bar"},     {"mpa", "P_MPa"},       {"psia", "P_psia"},
+    {"psi", "P_psia"},     {"psig", ""},           {"barg", ""},
+    {"mol/kg", "m"},       {"mol/kgh2o", "m"},     {"mol/kgwater", "m"},
+    {"molal", "m"},        {"m", "m"},             {"wt%", "NaCl_wt_pct"},
+    {"%", "NaCl_wt_pct"},  {"mass%", "NaCl_wt_pct"}, {"w%", "NaCl_wt_pct"},
+    {"g/kg", "NaCl_g_per_kg_water"}, {"g/kgh2o", "NaCl_g_per_kg_water"},
+    {"g/kgwater", "NaCl_g_per_kg_water"}, {"ppm", "NaCl_ppm"}, {"mg/kg", "NaCl_ppm"},
+};
+
+// What a header name looks like: the input, and the names it may be given
+// under (one where its unit says which; none for a gauge pressure).
+struct LooksLike {
+  Input input;
+  std::vector<const InputName*> names;
+};
+
+std::optional<LooksLike> looks_like(std::string_view header) {
+  std::string_view base = trim(header);
+  std::string_view unit;
+  if (!base.empty() && (base.back() == ')' || base.back() == ']')) {
+    const std::size_t open = base.find_last_of(base.back() == ')' ? '(' : '[');
+    if (open != std::string_view::npos) {
+      unit = base.substr(open + 1, base.size() - open - 2);
+      base = trim(base.substr(0, open));
+    }
+  }
+  const std::optional<Input> input = input_word(squeezed(base));
+  if (!input) return std::nullopt;
+  LooksLike out{*input, {}};
+  const std::string u = squeezed(unit);
+  for (const UnitWord& w : kUnitWords) {
+    if (u != w.unit) continue;
+    if (w.name.empty()) {
+      if (*input == Input::P_bar) return out;  // gauge
+      break;
+    }
+    const std::string_view name =
+        w.name == "m" ? (*input == Input::mCO2 ? "mCO2" : "mNaCl") : w.name;
+    const InputName* n = find_input(name);
+    if (n != nullptr && n->input == *input) out.names.push_back(n);
+    break;
+  }
+  if (out.names.empty()) {  // no unit, or one that is not read: every name of the input
+    for (const InputName& n : brineph::kInputNames) {
+      if (n.input == *input) out.names.push_back(&n);
+    }
+  }
+  return out;
+}
+
+// "--map 'T_C=Temperature (degC)'", or the choice of names with their units.
+std::string map_advice(std::string_view column, const LooksLike& l) {
+  if (l.names.empty()) return std::string(kGaugeAdvice);
+  std::string out = "--map ";
+  for (std::size_t i = 0; i < l.names.size(); ++i) {
+    if (i > 0) out += i + 1 == l.names.size() ? " or " : ", ";
+    out.append("'").append(l.names[i]->name).append("=").append(shown(column)).append("'");
+    if (l.names.size() > 1) out.append(" (").append(l.names[i]->unit).append(")");
+  }
+  return out;
+}
+
+// A file of another separator, ';' or a tab, as the message names it.
+std::string separated_by(const std::string& line, char separator) {
+  return line + ": the fields are separated by " + (separator == ';' ? "semicolons" : "tabs") +
+         ": phtable reads CSV separated by commas (save the sheet as CSV with commas and decimal "
+         "points)";
+}
+
 constexpr unsigned char kBom[] = {0xef, 0xbb, 0xbf};
 constexpr std::size_t kBomSize = sizeof kBom;
 
 }  // namespace
 
-CsvStateReader::CsvStateReader() = default;
+std::string add_map(std::string_view spec, CsvOptions& options) {
+  const std::string at = "--map " + quoted(spec);
+  const std::size_t eq = spec.find('=');
+  if (eq == std::string_view::npos) {
+    return at + ": expected NAME=COLUMN, for example --map 'T_C=Temperature (degC)'";
+  }
+  const std::string_view name = trim(spec.substr(0, eq));
+  const std::string_view column = trim(spec.substr(eq + 1));
+  const InputName* input = find_input(name);
+  if (input == nullptr) {
+    if (is_gauge(name)) return at + ": " + std::string(kGaugeAdvice);
+    if (const InputName* n = case_variant(name)) {
+      return at + ": unknown input " + quoted(name) + ": did you mean '" + n->name +
+             "'? (names are case-sensitive)";
+    }
+    std::string all;
+    for (const InputName& n : brineph::kInputNames) all += std::string(all.empty() ? "" : ", ") + n.name;
+    return at + ": unknown input " + quoted(name) + " (" + all + ")";
+  }
+  if (column.empty()) return at + ": no column name after '='";
+  for (const auto& [given, given_column] : options.map) {
+    if (find_input(given)->input == input->input) {
+      return at + ": the " + std::string(kWhat[index(input->input)]) +
+             " is mapped twice (also --map " + quoted(given + "=" + given_column) + ")";
+    }
+    if (given_column == column) return at + ": the column " + quoted(column) + " is mapped twice";
+  }
+  options.map.emplace_back(name, column);
+  return {};
+}
+
+CsvStateReader::CsvStateReader(CsvOptions options) : options_(std::move(options)) {}
 
 void CsvStateReader::fail_row_too_long() {
   fail("line " + std::to_string(record_line_) + ": a row longer than " +
        std::to_string(kMaxRowBytes) + " bytes, the most phtable reads");
 }
 
-void CsvStateReader::fail(std::string message) {
+void CsvStateReader::report(std::string message) {
   if (failed_) return;
-  failed_ = true;
+  if (fault_count_++ < kMaxReportedFaults) faults_.push_back(std::move(message));
+  // No state is calculated: those read so far are let go.
   out_.states.clear();
   out_.states.shrink_to_fit();
   out_.carried_text.clear();
+  out_.carried_text.shrink_to_fit();
   out_.carried_ends.clear();
-  out_.carried_header.clear();
-  out_.error = std::move(message);
+  out_.carried_ends.shrink_to_fit();
+}
+
+void CsvStateReader::fail(std::string message) {
+  report(std::move(message));
+  failed_ = true;
+}
+
+std::string CsvStateReader::where(std::size_t column) const {
+  std::string at = "line " + std::to_string(record_line_) + ", column " + std::to_string(column + 1);
+  if (column < names_.size()) at += " (" + shown(names_[column]) + ")";
+  return at;
 }
 
 CsvStateReader::Field& CsvStateReader::current() {
@@ -268,10 +494,18 @@ bool CsvStateReader::feed(std::string_view chunk) {
       case Scan::after_quoted:
         if (c == ',') {
           end_field();
-        } else if (!line_end && !blank(c)) {
-          fail("line " + std::to_string(line_) + ", column " + std::to_string(field_count_ + 1) +
-               ": text after the closing quote of a field");
-          return false;
+        } else if (!line_end && !blank(c) && !record_broken_) {
+          if (!have_header_ && (c == ';' || c == '\t')) {
+            fail(separated_by("line " + std::to_string(line_), c));
+            return false;
+          }
+          record_broken_ = true;
+          report("line " + std::to_string(line_) + ", column " +
+                 std::to_string(field_count_ + 1) +
+                 (field_count_ < names_.size() && have_header_
+                      ? " (" + shown(names_[field_count_]) + ")"
+                      : std::string()) +
+                 ": text after the closing quote of a field");
         }
         break;
     }
@@ -293,6 +527,8 @@ void CsvStateReader::end_record() {
   const std::size_t n = field_count_;
   field_count_ = 0;
   record_bytes_ = 0;
+  const bool broken = record_broken_;
+  record_broken_ = false;
   bool blank_row = true;  // nothing but commas and blanks
   for (std::size_t c = 0; c < n; ++c) {
     if (fields_[c].quoted || !fields_[c].text.empty()) blank_row = false;
@@ -300,7 +536,14 @@ void CsvStateReader::end_record() {
   if (blank_row) return;
   field_count_ = n;
   if (have_header_) {
-    read_row();
+    if (++rows_ > kMaxInputRows) {
+      fail("line " + std::to_string(record_line_) + ": more than " +
+           std::to_string(kMaxInputRows) +
+           " rows, the most phtable holds at once: split the input, or give the states as a "
+           "--grid");
+    } else if (!broken) {
+      read_row();
+    }
   } else {
     read_header();
   }
@@ -308,132 +551,166 @@ void CsvStateReader::end_record() {
 }
 
 void CsvStateReader::read_header() {
-  const std::string where = "line " + std::to_string(record_line_);
-  std::array<std::optional<std::size_t>, kVarCount + 1> column_of;  // by role
-  bool separator_hint = false;
-  for (std::size_t c = 0; c < field_count_; ++c) {
-    const std::string& name = fields_[c].text;
-    const std::string at = where + ", column " + std::to_string(c + 1);
+  have_header_ = true;
+  const std::string line = "line " + std::to_string(record_line_);
+  for (std::size_t c = 0; c < field_count_; ++c) names_.push_back(fields_[c].text);
+  // A file separated by semicolons or tabs has one column that holds them.
+  bool any_input = false;
+  for (const std::string& name : names_) {
+    bool mapped = false;
+    for (const auto& m : options_.map) mapped = mapped || m.second == name;
+    any_input = any_input || mapped || find_input(name) != nullptr;
+  }
+  for (const char separator : {';', '\t'}) {
+    if (any_input || names_.empty() || names_[0].find(separator) == std::string::npos) continue;
+    fail(separated_by(line, separator));
+    return;
+  }
+
+  for (std::size_t c = 0; c < names_.size(); ++c) {
+    const std::string& name = names_[c];
     int role = kCarried;
-    for (const VarName& v : kVars) {
-      if (name == v.csv) role = static_cast<int>(index(v.var));
+    for (const auto& [input, column] : options_.map) {
+      if (column == name) role = role_of(*find_input(input));
     }
-    if (name == kCelsiusName) role = kCelsius;
     if (role == kCarried) {
-      if (equal_ignoring_case(name, kVars[0].csv) || equal_ignoring_case(name, kCelsiusName)) {
-        fail(at + ": unknown column " + quoted(name) +
-             ": the temperature is 'T_K' (K) or 'T_C' (degrees C), names are case-sensitive");
-        return;
-      }
-      for (const VarName& v : kVars) {
-        if (equal_ignoring_case(name, v.csv)) {
-          fail(at + ": unknown column " + quoted(name) + ": did you mean '" + std::string(v.csv) +
-               "'? (names are case-sensitive)");
-          return;
-        }
-      }
-      if (is_output_column(name)) {
-        fail(at + ": the column " + quoted(name) +
-             " would clash with the output column of that name; rename it (for example to '" +
-             name + "_input')");
-        return;
-      }
-      if (name.find_first_of(";\t") != std::string::npos) separator_hint = true;
-      if (!name.empty()) {
-        for (std::size_t d = 0; d < c; ++d) {
-          if (role_[d] == kCarried && names_[d] == name) {
-            fail(at + ": column " + quoted(name) + " appears twice");
-            return;
-          }
-        }
-      }
-    } else {
-      auto& seen = column_of[static_cast<std::size_t>(role)];
-      if (seen) {
-        fail(at + ": column " + quoted(name) + " appears twice");
-        return;
-      }
-      seen = c;
+      if (const InputName* n = find_input(name)) role = role_of(*n);
     }
     role_.push_back(role);
-    names_.push_back(name);
-  }
-  const bool kelvin = column_of[index(Var::T)].has_value();
-  const bool celsius = column_of[kCelsius].has_value();
-  if (kelvin && celsius) {
-    fail(where + ": the header has both 'T_K' and 'T_C': give the temperature once");
-    return;
-  }
-  const std::string hint =
-      separator_hint ? " (phtable reads fields separated by commas)" : std::string();
-  if (!kelvin && !celsius) {
-    fail(where + ": the header has no temperature column: 'T_K' (K) or 'T_C' (degrees C)" + hint);
-    return;
-  }
-  for (const Var v : {Var::P, Var::mNaCl}) {
-    if (!column_of[index(v)]) {
-      fail(where + ": the header has no column '" + std::string(kVars[index(v)].csv) + "'" + hint);
-      return;
+    looks_like_.push_back(-1);
+    if (role != kCarried) continue;
+    any_carried_ = true;
+    if (is_gauge(name)) {
+      report(where(c) + ": " + std::string(kGaugeAdvice));
+    } else if (const InputName* n = case_variant(name)) {
+      report(where(c) + ": unknown column: did you mean '" + n->name +
+             "'? (names are case-sensitive)");
+    } else if (is_output_column(name)) {
+      report(where(c) + ": the column would clash with the output column of that name; rename it "
+             "(for example to '" + name + "_input')");
+    } else if (!name.empty()) {
+      for (std::size_t d = 0; d < c; ++d) {
+        if (role_[d] == kCarried && names_[d] == name) {
+          report(where(c) + ": the column appears twice (also column " + std::to_string(d + 1) +
+                 ")");
+          break;
+        }
+      }
     }
   }
-  bool any_carried = false;
-  for (std::size_t c = 0; c < role_.size(); ++c) {
-    if (role_[c] != kCarried) continue;
-    append_csv_field(out_.carried_header, names_[c]);
-    out_.carried_header += ',';
-    any_carried = true;
+  for (const auto& [input, column] : options_.map) {
+    bool found = false;
+    for (const std::string& name : names_) found = found || name == column;
+    if (!found) {
+      report(line + ": --map " + quoted(input + "=" + column) + ": the header has no column " +
+             quoted(column));
+    }
   }
-  if (!any_carried) names_.clear();
-  have_header_ = true;
+  check_header_inputs();
+  if (any_carried_) {
+    for (std::size_t c = 0; c < role_.size(); ++c) {
+      if (role_[c] != kCarried) continue;
+      append_csv_field(out_.carried_header, names_[c]);
+      out_.carried_header += ',';
+    }
+  }
+}
+
+// Each input in exactly one column; a missing one named with the columns
+// that look like it (the CO2 too, which is otherwise 0).
+void CsvStateReader::check_header_inputs() {
+  const std::string line = "line " + std::to_string(record_line_);
+  for (std::size_t k = 0; k < kInputCount; ++k) {
+    const auto input = static_cast<Input>(k);
+    std::vector<std::size_t> given;
+    bool named = false;  // a column refused above names this input already
+    for (std::size_t c = 0; c < role_.size(); ++c) {
+      if (role_[c] != kCarried && input_of(role_[c]).input == input) given.push_back(c);
+      const InputName* variant = case_variant(names_[c]);
+      named = named || (role_[c] == kCarried && variant != nullptr && variant->input == input) ||
+              (input == Input::P_bar && is_gauge(names_[c]));
+    }
+    if (given.size() > 1) {
+      std::string columns;
+      for (std::size_t i = 0; i < given.size(); ++i) {
+        if (i > 0) columns += i + 1 == given.size() ? " and " : ", ";
+        columns += "column " + std::to_string(given[i] + 1) + " (" + shown(names_[given[i]]) + ")";
+      }
+      report(line + ": the " + std::string(kWhat[k]) + " is given more than once, by " + columns +
+             ": give it once, in one unit");
+    }
+    if (!given.empty() || named) continue;
+    std::string lookalikes;
+    for (std::size_t c = 0; c < role_.size(); ++c) {
+      if (role_[c] != kCarried || case_variant(names_[c]) != nullptr) continue;
+      const std::optional<LooksLike> l = looks_like(names_[c]);
+      if (!l || l->input != input) continue;
+      looks_like_[c] = static_cast<int>(k);
+      lookalikes += "; column " + std::to_string(c + 1) + " (" + shown(names_[c]) + ") looks like " +
+                    (l->names.empty() ? std::string("it, but ") : std::string("one: ")) +
+                    map_advice(names_[c], *l);
+    }
+    if (input != Input::mCO2) {
+      report(line + ": the header has no " + std::string(kWhat[k]) + " column: " +
+             names_of(input) + lookalikes);
+    } else if (!lookalikes.empty()) {
+      report(line + ": the header has no 'mCO2' column, so no CO2 is added" + lookalikes +
+             " (or rename the column to keep it as it is)");
+    }
+  }
 }
 
 void CsvStateReader::read_row() {
-  const auto where = [&] { return "line " + std::to_string(record_line_); };
+  const auto line = [&] { return "line " + std::to_string(record_line_); };
   std::size_t n = field_count_;
   while (n > role_.size() && !fields_[n - 1].quoted && fields_[n - 1].text.empty()) --n;
   if (n != role_.size()) {
-    fail(where() + ": " + std::to_string(n) + " fields where the header has " +
-         std::to_string(role_.size()));
-    return;
-  }
-  if (out_.states.size() == kMaxInputRows) {
-    fail(where() + ": more than " + std::to_string(kMaxInputRows) +
-         " rows, the most phtable holds at once: split the input, or give the states as a "
-         "--grid");
+    report(line() + ": " + std::to_string(n) + " fields where the header has " +
+           std::to_string(role_.size()));
     return;
   }
   State s;
   for (std::size_t c = 0; c < n; ++c) {
     const int role = role_[c];
     if (role == kCarried) {
-      append_csv_field(out_.carried_text, fields_[c].text);
-      out_.carried_text += ',';
+      // A column that looks like a missing input is checked as one, so that
+      // its faults too are found in this run.
+      if (looks_like_[c] >= 0) value(c, looks_like_[c]);
+      if (fault_count_ == 0) {
+        append_csv_field(out_.carried_text, fields_[c].text);
+        out_.carried_text += ',';
+      }
       continue;
     }
-    const std::string_view field = trim(fields_[c].text);
-    const std::optional<double> x = parse_number(field);
-    if (!x) {
-      std::string message = where() + ", column " + std::to_string(c + 1) + " (" + names_[c] +
-                            "): " + quoted(field) + " is not a number";
-      if (field.find(',') != std::string_view::npos) message += " (the decimal point is '.')";
-      fail(std::move(message));
-      return;
-    }
-    if (role == kCelsius) {
-      s.T_K = *x + kCelsiusZero;
-    } else {
-      set(s, static_cast<Var>(role), *x);
+    const InputName& input = input_of(role);
+    if (const std::optional<double> x = value(c, static_cast<int>(index(input.input)))) {
+      set(s, input.input, convert(input, *x));
     }
   }
-  if (!names_.empty()) {
+  if (fault_count_ > 0) return;  // no state is kept
+  if (any_carried_) {
     if (out_.carried_text.size() > kMaxCarriedBytes) {
-      fail(where() + ": the carried columns hold more than " + std::to_string(kMaxCarriedBytes) +
+      fail(line() + ": the carried columns hold more than " + std::to_string(kMaxCarriedBytes) +
            " bytes, the most phtable holds at once: split the input");
       return;
     }
     out_.carried_ends.push_back(out_.carried_text.size());
   }
   out_.states.push_back(s);
+}
+
+std::optional<double> CsvStateReader::value(std::size_t c, int input) {
+  const auto in = static_cast<Input>(input);
+  const std::string_view field = trim(fields_[c].text);
+  if (field.empty() && in == Input::mCO2) {
+    if (options_.blank_co2_zero) return 0.0;
+    report(where(c) + ": the cell is empty: give 0 for no CO2 (--blank-co2-zero reads every "
+           "empty mCO2 cell as 0)");
+    return std::nullopt;
+  }
+  const std::optional<double> x = parse_value(field, in);
+  if (!x) report(where(c) + ": " + not_a_number(field, in));
+  return x;
 }
 
 StateList CsvStateReader::finish() {
@@ -457,11 +734,19 @@ StateList CsvStateReader::finish() {
   StateList out = std::move(out_);
   out_ = StateList();
   failed_ = true;  // the reader is spent
+  if (fault_count_ > 0) {
+    out = StateList();
+    for (const std::string& f : faults_) out.error += (out.error.empty() ? "" : "\n") + f;
+    if (fault_count_ > faults_.size()) {
+      out.error += "\nand " + std::to_string(fault_count_ - faults_.size()) + " more problem" +
+                   (fault_count_ - faults_.size() == 1 ? "" : "s");
+    }
+  }
   return out;
 }
 
-StateList read_states_csv(std::string_view text) {
-  CsvStateReader reader;
+StateList read_states_csv(std::string_view text, const CsvOptions& options) {
+  CsvStateReader reader(options);
   reader.feed(text);
   return reader.finish();
 }
@@ -474,7 +759,7 @@ double Grid::Axis::value(std::uint64_t i) const {
     x = start + static_cast<double>(i) * step;
     if (i + 1 == count && std::abs(x - end) <= 1e-6 * step) x = end;
   }
-  return celsius ? x + kCelsiusZero : x;
+  return convert != nullptr ? convert(x) : x;
 }
 
 State Grid::state(std::uint64_t k) const {
@@ -483,7 +768,7 @@ State Grid::state(std::uint64_t k) const {
   for (std::size_t j = order.size(); j-- > 0;) {
     const Axis& a = axes[order[j]];
     if (a.count == 0) return State();  // a grid that failed to parse has no states
-    set(s, static_cast<Var>(order[j]), a.value(k % a.count));
+    set(s, static_cast<Input>(order[j]), a.value(k % a.count));
     k /= a.count;
   }
   return s;
@@ -505,17 +790,23 @@ Grid parse_grid(const std::vector<std::string>& specs) {
     }
     const std::string_view name = trim(std::string_view(spec).substr(0, eq));
     const std::string_view rhs = trim(std::string_view(spec).substr(eq + 1));
-    std::optional<Var> var;
-    for (const VarName& v : kVars) {
-      if (name == v.grid || name == v.csv) var = v.var;
+    const InputName* input = find_input(name);
+    // T and P: the state's own units.
+    for (const InputName& n : brineph::kInputNames) {
+      if (input == nullptr && n.convert == nullptr && name == kShortName[index(n.input)]) {
+        input = &n;
+      }
     }
-    const bool celsius = name == kCelsiusName;
-    if (celsius) var = Var::T;
-    if (!var) return fail(at + ": unknown variable " + quoted(name) + " (use T, P, mNaCl or mCO2)");
-    Grid::Axis& axis = g.axes[index(*var)];
-    if (axis.count > 0)
-      return fail(at + ": " + (celsius ? "T" : std::string(name)) + " is given twice");
-    axis.celsius = celsius;
+    if (input == nullptr) {
+      if (is_gauge(name)) return fail(at + ": " + std::string(kGaugeAdvice));
+      return fail(at + ": unknown variable " + quoted(name) +
+                  " (use T, P, mNaCl or mCO2, or a name with its unit: T_C, T_F, P_MPa, P_psia, "
+                  "NaCl_wt_pct, NaCl_g_per_kg_water, NaCl_ppm)");
+    }
+    const std::size_t k = index(input->input);
+    Grid::Axis& axis = g.axes[k];
+    if (axis.count > 0) return fail(at + ": " + std::string(kShortName[k]) + " is given twice");
+    axis.convert = input->convert;
     const std::vector<std::string_view> range = split(rhs, ':');
     if (range.size() == kRangeParts) {
       std::array<double, kRangeParts> parts{};
@@ -540,23 +831,25 @@ Grid parse_grid(const std::vector<std::string>& specs) {
       axis.count = static_cast<std::uint64_t>(n_steps) + 1;
     } else if (range.size() == 1) {
       for (const std::string_view item : split(rhs, ',')) {
-        const std::optional<double> x = parse_number(trim(item));
-        if (!x) return fail(at + ": " + quoted(trim(item)) + " is not a number");
+        const std::optional<double> x = parse_value(trim(item), input->input);
+        if (!x) return fail(at + ": " + not_a_number(trim(item), input->input));
         axis.list.push_back(*x);
       }
       axis.count = axis.list.size();
     } else {
       return fail(at + ": a range is START:END:STEP");
     }
-    g.order[given++] = index(*var);
+    g.order[given++] = k;
   }
-  for (const VarName& v : kVars) {
-    Grid::Axis& axis = g.axes[index(v.var)];
+  for (std::size_t k = 0; k < kInputCount; ++k) {
+    Grid::Axis& axis = g.axes[k];
     if (axis.count > 0) continue;
-    if (v.var != Var::mCO2) return fail("--grid: " + std::string(v.grid) + " is missing");
+    if (static_cast<Input>(k) != Input::mCO2) {
+      return fail("--grid: " + std::string(kShortName[k]) + " is missing");
+    }
     axis.list = {0.0};
     axis.count = 1;
-    g.order[given++] = index(v.var);
+    g.order[given++] = k;
   }
   std::uint64_t size = 1;
   for (const Grid::Axis& axis : g.axes) {

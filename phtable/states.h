@@ -1,18 +1,22 @@
 // Input states of the batch program: read from CSV text or expanded from a
 // grid given on the command line. Everything is checked before any state is
-// calculated; the first fault found is reported with its line and column.
+// calculated; every fault of a CSV input is reported with its line and
+// column, in one run.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brine::phtable {
 
-// One state to calculate: T in K, P in bar, molalities in mol/kg H2O.
+// One state to calculate: T in K, P in bar, molalities in mol/kg H2O (mCO2
+// brineph::kCO2Saturated, +infinity, for a CO2-saturated brine).
 struct State {
   double T_K = 0;
   double P_bar = 0;
@@ -28,9 +32,14 @@ inline constexpr std::size_t kMaxRowBytes = std::size_t{1} << 20;  // 1 MiB
 // The most bytes of carried columns over all rows (see StateList).
 inline constexpr std::size_t kMaxCarriedBytes = std::size_t{1} << 30;  // 1 GiB
 
-// Outcome of reading or expanding states: the states, or one message that
-// names where the input is wrong ("line 4, column 2 (P_bar): 'abc' is not a
-// number"). error is empty on success.
+// The most faults of a CSV input reported one by one; the rest are counted.
+inline constexpr std::size_t kMaxReportedFaults = 20;
+
+// Outcome of reading or expanding states: the states, or the messages that
+// name where the input is wrong ("line 4, column 2 (P_bar): 'abc' is not a
+// number"), one a line: every fault of a CSV input, the first
+// kMaxReportedFaults of them and then "and N more problems"; the first fault
+// of a grid. error is empty on success.
 //
 // Input columns other than the state's (a sample ID, a well name, a depth)
 // are carried into the output as its leading columns, in input order, each
@@ -51,6 +60,19 @@ struct StateList {
   }
 };
 
+// How the columns of a CSV input are read besides their names.
+struct CsvOptions {
+  // (input name, header column): the column holds that input
+  // (--map 'T_C=Temperature (degC)').
+  std::vector<std::pair<std::string, std::string>> map;
+  // An empty cell of the mCO2 column is 0 (else it is refused).
+  bool blank_co2_zero = false;
+};
+
+// Adds one --map NAME=COLUMN to the options; returns a message naming the
+// fault, or empty.
+std::string add_map(std::string_view spec, CsvOptions& options);
+
 // Reads CSV text as spreadsheets write it: an optional UTF-8 byte-order mark,
 // then a header naming the columns, then one state a row. Fields are
 // separated by commas and may be quoted ("a ""b"", c"): a quoted field may
@@ -58,22 +80,29 @@ struct StateList {
 // fields may be padded with blanks; blank rows (nothing but commas and
 // blanks) are skipped, and so are empty fields after the last column.
 //
-// The header names P_bar, mNaCl, a temperature as exactly one of T_K (K) and
-// T_C (degrees Celsius; T_K = T_C + 273.15), and optionally mCO2 (missing
-// means 0), in any order; every other column is carried (see StateList).
+// The header gives the temperature, the pressure and the NaCl, and optionally
+// the CO2 (missing means 0), each in exactly one of its names
+// (brineph::kInputNames: T_K, T_C, T_F; P_bar, P_MPa, P_psia; mNaCl,
+// NaCl_wt_pct, NaCl_g_per_kg_water, NaCl_ppm; mCO2), converted by the
+// library into the state's units, in any order, or under the column names
+// options.map gives them; every other column is carried (see StateList).
 // Names are matched exactly: a name that differs from one of these only in
-// case, or that is also the name of an output column, is refused. Numbers
-// are decimal, with optional exponent, or nan/inf. At most kMaxInputRows
-// rows of at most kMaxRowBytes each.
-StateList read_states_csv(std::string_view text);
+// case, or that is also the name of an output column, is refused, and a
+// missing input is named with the columns that look like it (a known name
+// with a unit in brackets, "Temperature (degC)") and the --map that reads
+// them. Numbers are decimal, with optional exponent, or nan/inf; mCO2 may be
+// sat (or inf) for a CO2-saturated brine. At most kMaxInputRows rows of at
+// most kMaxRowBytes each.
+StateList read_states_csv(std::string_view text, const CsvOptions& options = {});
 
 // The same, fed piece by piece (a file read in blocks): feed() returns false
-// once the input is known to be wrong, after which the rest need not be read.
+// once the rest of the input need not be read (a fault that ends the
+// reading: a row too long, too many rows, a file of another separator).
 class CsvStateReader {
  public:
-  CsvStateReader();
+  explicit CsvStateReader(CsvOptions options = {});
   bool feed(std::string_view chunk);
-  // Ends the input and hands over the states, or the message.
+  // Ends the input and hands over the states, or the messages.
   StateList finish();
 
  private:
@@ -86,26 +115,40 @@ class CsvStateReader {
   Field& current();  // the field being read
   void end_field();
   void end_record();
-  void fail(std::string message);
+  void report(std::string message);  // a fault; reading goes on
+  void fail(std::string message);    // a fault that ends the reading
   void fail_row_too_long();
+  std::string where(std::size_t column) const;  // "line 4, column 2 (P_bar)"
   void read_header();
+  void check_header_inputs();
   void read_row();
 
+  CsvOptions options_;
   StateList out_;
-  bool failed_ = false;
+  std::vector<std::string> faults_;  // the first kMaxReportedFaults
+  std::size_t fault_count_ = 0;
+  bool failed_ = false;  // reading has ended
   std::uint64_t bytes_seen_ = 0;
   std::string bom_;  // the first bytes, until they are known not to be a byte-order mark
   Scan scan_ = Scan::field_start;
-  bool after_cr_ = false;  // the last byte was a CR ending a line
-  std::size_t line_ = 1;   // line of the next byte
+  bool after_cr_ = false;      // the last byte was a CR ending a line
+  bool record_broken_ = false;  // the record has text after a closing quote
+  std::size_t line_ = 1;       // line of the next byte
   std::size_t record_line_ = 1;
   std::size_t quote_line_ = 0;  // where the open quote is
   std::size_t record_bytes_ = 0;
+  std::size_t rows_ = 0;  // data rows read
   std::vector<Field> fields_;
   std::size_t field_count_ = 0;  // fields_ in use
   bool have_header_ = false;
-  // By header column: -1 carried, else the index of the state variable.
+  bool any_carried_ = false;
+  // By header column: -1 carried, else the index of its brineph::kInputNames entry.
   std::vector<int> role_;
+  // By header column: the input a carried column looks like where the header
+  // misses that input (its cells are checked as that input's), else -1.
+  std::vector<int> looks_like_;
+  // A value of an input in column `c`, or no value (the fault reported).
+  std::optional<double> value(std::size_t c, int input);
   std::vector<std::string> names_;
 };
 
@@ -119,7 +162,7 @@ struct Grid {
     std::vector<double> list;  // empty for a range
     double start = 0, step = 0, end = 0;
     std::uint64_t count = 0;
-    bool celsius = false;  // T given as T_C
+    double (*convert)(double) noexcept = nullptr;  // into the state's unit (T_C, P_MPa, ...)
     double value(std::uint64_t i) const;
   };
 
@@ -135,11 +178,13 @@ struct Grid {
 inline constexpr std::uint64_t kMaxGridStates = std::uint64_t{1} << 40;
 
 // Parses grid specifications such as "T=298.15:523.15:25", "P=100,300",
-// "mNaCl=0,1,3" or "mCO2=1" (T_C instead of T gives degrees Celsius). T, P
-// and mNaCl are required, mCO2 defaults to 0. A range a:b:step needs
-// step > 0 and a <= b and includes b when it falls on the grid (within a
-// millionth of a step). The first variable given varies slowest in the output
-// order. Grids of more than kMaxGridStates states are refused.
+// "mNaCl=0,1,3" or "mCO2=1,sat": T, P, mNaCl, mCO2 or any name of
+// brineph::kInputNames (T_C, P_MPa, NaCl_wt_pct, ...) for the value in that
+// unit; mCO2 lists may hold sat, a CO2-saturated brine. T, P and mNaCl are
+// required, each once, mCO2 defaults to 0. A range a:b:step needs step > 0
+// and a <= b and includes b when it falls on the grid (within a millionth of
+// a step). The first variable given varies slowest in the output order. Grids
+// of more than kMaxGridStates states are refused.
 Grid parse_grid(const std::vector<std::string>& specs);
 
 // The states of parse_grid(specs), listed, for small grids (at most

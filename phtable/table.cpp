@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "brineph/brineph.h"
 
@@ -52,6 +53,22 @@ const std::array<std::string_view, kColCount> kColNames = {
     "solver_calls",
     "activity_passes",
     "newton_steps",
+    "dpH_dT_K",
+    "dpH_dP_bar",
+    "dpH_dmNaCl",
+    "dpH_dmCO2",
+    "dpH_activity_dT_K",
+    "dpH_activity_dP_bar",
+    "dpH_activity_dmNaCl",
+    "dpH_activity_dmCO2",
+    "dCO2_dissolved_mol_kg_dT_K",
+    "dCO2_dissolved_mol_kg_dP_bar",
+    "dCO2_dissolved_mol_kg_dmNaCl",
+    "dCO2_dissolved_mol_kg_dmCO2",
+    "dNaCl_dissolved_mol_kg_dT_K",
+    "dNaCl_dissolved_mol_kg_dP_bar",
+    "dNaCl_dissolved_mol_kg_dmNaCl",
+    "dNaCl_dissolved_mol_kg_dmCO2",
 };
 
 std::string format_number(double x) {
@@ -67,18 +84,24 @@ namespace {
 constexpr std::string_view kIdColumns[] = {"T_K", "P_bar", "mNaCl", "mCO2", "model", "status"};
 constexpr std::string_view kLeadingResults[] = {"in_range", "pH", "status_detail"};
 constexpr std::size_t kLeadingCount = std::size(kLeadingResults);
-static_assert(kResultColumnCount == kLeadingCount + kColCount);
+static_assert(kDerivativeDetailColumn == kLeadingCount + kColCount);
 
 }  // namespace
 
 std::string_view result_column_name(std::size_t k) {
+  if (k == kDerivativeDetailColumn) return "derivative_detail";
   return k < kLeadingCount ? kLeadingResults[k] : kColNames[k - kLeadingCount];
 }
 
-Columns all_columns() {
-  Columns all(kResultColumnCount);
+Columns all_columns(bool derivatives) {
+  Columns all(derivatives ? kResultColumnCount : kLeadingCount + kFirstDerivativeCol);
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
   return all;
+}
+
+bool has_derivatives(const Columns& columns) {
+  return std::any_of(columns.begin(), columns.end(),
+                     [](std::size_t k) { return k >= kLeadingCount + kFirstDerivativeCol; });
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -143,7 +166,7 @@ constexpr ColumnHelp kFixedHelp[] = {
     {"T_K", "", "K", "temperature (T_C + 273.15 where the input gives T_C)"},
     {"P_bar", "", "bar", "pressure"},
     {"mNaCl", "", "mol/kg", "NaCl added per kg of water"},
-    {"mCO2", "", "mol/kg", "CO2 added per kg of water"},
+    {"mCO2", "", "mol/kg", "CO2 added per kg of water; sat for a CO2-saturated brine"},
     {"model", "", "", "empirical or speciation"},
     {"status", "", "",
      "ok: a result; iteration_cap: a result from a search or solve ended by its limit "
@@ -153,7 +176,9 @@ constexpr ColumnHelp kFixedHelp[] = {
      "on with water of less than 0.322 g/cm3 (vapour_density); pressure_below_saturation: P "
      "below the saturation pressure of water at T (steam), not computed; not_converged: the "
      "speciation ended on a point that fails a balance (status_detail says which); undefined: "
-     "T <= 0, a negative or non-finite input, or no finite result. Only ok and iteration_cap "
+     "T <= 0, a negative or non-finite input, or no finite result. A CO2-saturated state "
+     "(mCO2 sat) has CO2gas_mol_kg and CO2_gas_mol_kg empty; one the model gives no "
+     "solubility for is out_of_range with status_detail no_solubility. Only ok and iteration_cap "
      "rows hold results: the others have pH nan and every result empty, but for the empirical "
      "model's rho_g_cm3 and density_fallback in pressure_below_saturation and vapour_density "
      "rows (and, with --diagnose, the failing point of a not_converged row)"},
@@ -161,7 +186,7 @@ constexpr ColumnHelp kFixedHelp[] = {
     {"pH", "", "", "-log10 of the H+ molality; nan where not computed"},
     {"status_detail", "", "",
      "the searches or counters that reached their limits, the balance that fails, or why a "
-     "state is out_of_range (outside_water_domain, vapour_density)"},
+     "state is out_of_range (outside_water_domain, vapour_density, no_solubility)"},
 };
 
 template <class Result, std::size_t N>
@@ -200,14 +225,25 @@ void append_wrapped(std::string& out, std::string_view text, std::size_t column,
 std::string columns_help() {
   std::vector<ColumnHelp> all(std::begin(kFixedHelp), std::end(kFixedHelp));
   for (const std::string_view name : kColNames) {
-    if (const auto* e = find_column(brineph::kEmpiricalColumns, name)) {
+    const auto* e = find_column(brineph::kEmpiricalColumns, name);
+    const auto* s = find_column(brineph::kSpeciationColumns, name);
+    if (e && s) {
+      all.push_back({name, "both models, --derivatives", e->unit, e->meaning});
+    } else if (e) {
       all.push_back({name, "empirical", e->unit, e->meaning});
-    } else if (const auto* s = find_column(brineph::kSpeciationColumns, name)) {
-      all.push_back({name, "speciation", s->unit, s->meaning});
+    } else if (s) {
+      const bool derivative = name.front() == 'd' && name.find("_d") != std::string_view::npos;
+      all.push_back({name, derivative ? "speciation, --derivatives" : "speciation", s->unit,
+                     s->meaning});
     } else {
       all.push_back({name, "", "", ""});
     }
   }
+  all.push_back({"derivative_detail", "", "",
+                 "--derivatives: why derivatives are one-sided (boundary_halite, boundary_gas: "
+                 "the state lies within the searches' relative tolerance of 1e-4 of halite "
+                 "saturation or of the CO2 solubility, and the derivatives are those of its side) "
+                 "or NaN (no_result, search_cap, singular, infinite_dmNaCl)"});
   std::string out =
       "Output columns of phtable, in order, with their units (none where a number is\n"
       "dimensionless; mol/kg is per kg of water). A column that only one model fills\n"
@@ -215,7 +251,9 @@ std::string columns_help() {
       "x1..x3_mol_kg are of its H2O-NaCl-CO2 form (mCO2 > 0) only. Results are empty\n"
       "(pH nan) where a state has no result (see status). The columns of a CSV input\n"
       "other than T_K or T_C, P_bar, mNaCl and mCO2 come before these, unchanged;\n"
-      "--columns chooses the columns after status.\n\n";
+      "--columns chooses the columns after status. The derivative columns and\n"
+      "derivative_detail are written with --derivatives (or where --columns names\n"
+      "them) only.\n\n";
   constexpr int kNameWidth = 22, kUnitWidth = 7;
   constexpr std::size_t kIndent = 2 + kNameWidth + 1 + kUnitWidth + 1;
   for (const ColumnHelp& c : all) {
@@ -224,6 +262,12 @@ std::string columns_help() {
                   static_cast<int>(c.name.size()), c.name.data(), kUnitWidth,
                   static_cast<int>(c.unit.size()), c.unit.data());
     out += head;
+    // A name and unit too wide for their fields stand on a line of their own.
+    if (std::strlen(head) > kIndent) {
+      while (out.back() == ' ') out.pop_back();
+      out += '\n';
+      out.append(kIndent, ' ');
+    }
     std::string meaning(c.model);
     if (!meaning.empty()) meaning += ": ";
     meaning += c.meaning;
@@ -254,7 +298,7 @@ void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
   out += ',';
   out += format_number(row.state.mNaCl);
   out += ',';
-  out += format_number(row.state.mCO2);
+  out += row.state.mCO2 == brineph::kCO2Saturated ? "sat" : format_number(row.state.mCO2);
   out += row.model == Model::empirical ? ",empirical," : ",speciation,";
   out += row.status;
   for (const std::size_t k : columns) {
@@ -268,6 +312,9 @@ void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
         break;
       case 2:
         out += row.detail;
+        break;
+      case kDerivativeDetailColumn:
+        out += row.derivative_detail;
         break;
       default:
         if (const std::optional<double>& v = row.values[k - kLeadingCount]) {

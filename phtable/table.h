@@ -62,9 +62,27 @@ enum class Col : std::size_t {
   solver_calls,
   activity_passes,
   newton_steps,
+  // Written with --derivatives only (or where --columns names them).
+  dpH_dT_K,
+  dpH_dP_bar,
+  dpH_dmNaCl,
+  dpH_dmCO2,
+  dpH_activity_dT_K,
+  dpH_activity_dP_bar,
+  dpH_activity_dmNaCl,
+  dpH_activity_dmCO2,
+  dCO2_dissolved_mol_kg_dT_K,
+  dCO2_dissolved_mol_kg_dP_bar,
+  dCO2_dissolved_mol_kg_dmNaCl,
+  dCO2_dissolved_mol_kg_dmCO2,
+  dNaCl_dissolved_mol_kg_dT_K,
+  dNaCl_dissolved_mol_kg_dP_bar,
+  dNaCl_dissolved_mol_kg_dmNaCl,
+  dNaCl_dissolved_mol_kg_dmCO2,
   count
 };
 constexpr std::size_t kColCount = static_cast<std::size_t>(Col::count);
+constexpr std::size_t kFirstDerivativeCol = static_cast<std::size_t>(Col::dpH_dT_K);
 extern const std::array<std::string_view, kColCount> kColNames;
 
 // One output row: a state with the results of one model.
@@ -73,6 +91,7 @@ struct Row {
   Model model = Model::empirical;
   std::string_view status = "ok";  // ok, pressure_below_saturation, iteration_cap, undefined
   std::string detail;              // which searches or counters hit their limits
+  std::string derivative_detail;   // why derivatives are one-sided or NaN
   bool in_range = false;
   double pH = 0;
   std::array<std::optional<double>, kColCount> values{};
@@ -89,12 +108,17 @@ bool is_output_column(std::string_view name);
 
 // The identifying columns T_K,P_bar,mNaCl,mCO2,model,status always come
 // first; the result columns after them are chosen by number: 0 in_range,
-// 1 pH, 2 status_detail, then 3 + Col for the further results.
-inline constexpr std::size_t kResultColumnCount = 3 + kColCount;
+// 1 pH, 2 status_detail, then 3 + Col for the further results, and last
+// derivative_detail.
+inline constexpr std::size_t kDerivativeDetailColumn = 3 + kColCount;
+inline constexpr std::size_t kResultColumnCount = kDerivativeDetailColumn + 1;
 using Columns = std::vector<std::size_t>;
 std::string_view result_column_name(std::size_t k);
-// Every result column, in table order.
-Columns all_columns();
+// Every result column, in table order: without the derivative columns and
+// derivative_detail unless `derivatives`.
+Columns all_columns(bool derivatives = false);
+// Whether a choice of columns holds a derivative column or derivative_detail.
+bool has_derivatives(const Columns& columns);
 // Reads a comma-separated list of column names into a choice, in the order
 // given; identifying columns in the list are skipped, as they are always
 // written. Returns a message naming the fault, or empty.

@@ -55,6 +55,35 @@ std::uint8_t status_code(brineph::Status s) {
   return static_cast<std::uint8_t>(std::size(kStatuses) - 1);  // undefined
 }
 
+// The input names of the library: (name, state member, unit, meaning).
+py::list input_names() {
+  constexpr const char* kMembers[] = {"T_K", "P_bar", "mNaCl", "mCO2"};
+  py::list out;
+  for (const brineph::InputName& n : brineph::kInputNames) {
+    out.append(py::make_tuple(n.name, kMembers[static_cast<std::size_t>(n.input)], n.unit,
+                              n.meaning));
+  }
+  return out;
+}
+
+// Values given under an input name, in the state's unit, by the library's
+// conversion.
+py::array_t<double> convert(const std::string& name, const Inputs& values) {
+  const brineph::InputName* input = nullptr;
+  for (const brineph::InputName& n : brineph::kInputNames) {
+    if (name == n.name) input = &n;
+  }
+  if (input == nullptr) throw py::value_error("brineph._core: no input named '" + name + "'");
+  if (values.ndim() != 1) throw py::value_error("brineph._core: convert takes a 1-D array");
+  py::array_t<double> out(values.size());
+  const double* in = values.data();
+  double* converted = out.mutable_data();
+  for (py::ssize_t i = 0; i < values.size(); ++i) {
+    converted[i] = input->convert != nullptr ? input->convert(in[i]) : in[i];
+  }
+  return out;
+}
+
 template <class Result, std::size_t N>
 py::list column_table(const brineph::Column<Result> (&columns)[N]) {
   py::list out;
@@ -122,10 +151,27 @@ void run_parallel(std::size_t n, unsigned threads, Interrupt& interrupt, Fn fn) 
 }
 
 // One model over the elements of four arrays of one length.
+// Texts of some states (a status or derivative detail) by index, in index
+// order: the index array and the list of texts.
+py::tuple indexed_texts(std::vector<std::pair<std::size_t, std::string>>& texts) {
+  std::sort(texts.begin(), texts.end());
+  py::array_t<std::int64_t> index(static_cast<py::ssize_t>(texts.size()));
+  py::list text;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    index.mutable_data()[k] = static_cast<std::int64_t>(texts[k].first);
+    text.append(py::str(texts[k].second));
+  }
+  return py::make_tuple(index, text);
+}
+
+// The model over the inputs: the columns of the table before `first_derivative`,
+// and with options.derivatives all of them and the derivative details.
 template <class Result, std::size_t N, class Model>
-py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], const Inputs& T_K,
-                  const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-                  const brineph::Options& options, unsigned threads) {
+py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N],
+                  std::size_t first_derivative, const Inputs& T_K, const Inputs& P_bar,
+                  const Inputs& mNaCl, const Inputs& mCO2, const brineph::Options& options,
+                  unsigned threads) {
+  const std::size_t count = options.derivatives ? N : first_derivative;
   const py::ssize_t n = T_K.size();
   for (const Inputs* a : {&T_K, &P_bar, &mNaCl, &mCO2}) {
     if (a->ndim() != 1 || a->size() != n) {
@@ -139,8 +185,8 @@ py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], cons
   py::array_t<bool> in_range(n);
   py::array_t<double> pH(n);
   std::vector<py::array_t<double>> values;
-  values.reserve(N);
-  for (std::size_t c = 0; c < N; ++c) values.emplace_back(n);
+  values.reserve(count);
+  for (std::size_t c = 0; c < count; ++c) values.emplace_back(n);
 
   const double* t = T_K.data();
   const double* p = P_bar.data();
@@ -154,7 +200,7 @@ py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], cons
 
   // Most states have no status detail; those that do are kept per chunk of
   // work, so the workers share nothing but the index counter and this lock.
-  std::vector<std::pair<std::size_t, std::string>> details;
+  std::vector<std::pair<std::size_t, std::string>> details, derivative_details;
   std::mutex details_mutex;
 
   Interrupt interrupt;
@@ -163,36 +209,36 @@ py::dict evaluate(Model model, const brineph::Column<Result> (&columns)[N], cons
   watched.stop_context = &interrupt;
   run_parallel(static_cast<std::size_t>(n), threads, interrupt,
                [&](std::size_t begin, std::size_t end) {
-                 std::vector<std::pair<std::size_t, std::string>> found;
+                 std::vector<std::pair<std::size_t, std::string>> found, found_d;
                  for (std::size_t i = begin; i < end; ++i) {
                    const Result r = model(brineph::State{t[i], p[i], s[i], c[i]}, watched);
                    status_out[i] = status_code(r.status);
                    in_range_out[i] = r.in_range;
                    pH_out[i] = r.pH;
-                   for (std::size_t k = 0; k < N; ++k) value_out[k][i] = r.*(columns[k].value);
+                   for (std::size_t k = 0; k < count; ++k) value_out[k][i] = r.*(columns[k].value);
                    if (r.status_detail[0] != '\0') found.emplace_back(i, r.status_detail);
+                   if (r.derivative_detail[0] != '\0') found_d.emplace_back(i, r.derivative_detail);
                  }
-                 if (!found.empty()) {
+                 if (!found.empty() || !found_d.empty()) {
                    const std::lock_guard<std::mutex> lock(details_mutex);
                    for (auto& d : found) details.push_back(std::move(d));
+                   for (auto& d : found_d) derivative_details.push_back(std::move(d));
                  }
                });
 
-  std::sort(details.begin(), details.end());
-  py::array_t<std::int64_t> detail_index(static_cast<py::ssize_t>(details.size()));
-  py::list detail_text;
-  for (std::size_t k = 0; k < details.size(); ++k) {
-    detail_index.mutable_data()[k] = static_cast<std::int64_t>(details[k].first);
-    detail_text.append(py::str(details[k].second));
-  }
-
+  const py::tuple status_details = indexed_texts(details);
   py::dict out;
   out["status_code"] = status;
   out["in_range"] = in_range;
   out["pH"] = pH;
-  out["detail_index"] = detail_index;
-  out["detail_text"] = detail_text;
-  for (std::size_t k = 0; k < N; ++k) out[columns[k].name] = values[k];
+  out["detail_index"] = status_details[0];
+  out["detail_text"] = status_details[1];
+  if (options.derivatives) {
+    const py::tuple d = indexed_texts(derivative_details);
+    out["derivative_index"] = d[0];
+    out["derivative_text"] = d[1];
+  }
+  for (std::size_t k = 0; k < count; ++k) out[columns[k].name] = values[k];
   return out;
 }
 
@@ -204,41 +250,58 @@ PYBIND11_MODULE(_core, m) {
       "version", [] { return brineph::version(); }, "The library's version.");
   m.def("status_names", &status_names, "Status names by the codes the models return.");
   m.attr("default_work_limit") = brineph::kDefaultWorkLimit;
+  m.attr("co2_saturated") = brineph::kCO2Saturated;
+  m.attr("suspect_molality") = brineph::kSuspectMolality;
+  m.def("input_names", &input_names,
+        "(name, state member, unit, meaning) of every input name, in the library's order.");
+  m.def("convert", &convert, py::arg("name"), py::arg("values").noconvert(),
+        "Values given under an input name (a contiguous 1-D float64 array), in the state's "
+        "unit.");
   m.def(
       "empirical_columns", [] { return column_table(brineph::kEmpiricalColumns); },
       "(name, unit, meaning) of the empirical model's columns after pH, in table order.");
   m.def(
       "speciation_columns", [] { return column_table(brineph::kSpeciationColumns); },
       "(name, unit, meaning) of the speciation model's columns after pH, in table order.");
+  m.attr("empirical_first_derivative") = brineph::kEmpiricalFirstDerivative;
+  m.attr("speciation_first_derivative") = brineph::kSpeciationFirstDerivative;
 
   m.def(
       "empirical",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, unsigned threads) {
+         bool extrapolate, bool fast, bool derivatives, long long work_limit, unsigned threads) {
         brineph::Options options;
         options.extrapolate = extrapolate;
-        return evaluate(&brineph::empirical, brineph::kEmpiricalColumns, T_K, P_bar, mNaCl, mCO2,
-                        options, threads);
+        options.fast = fast;  // with work_limit, for the solubility of a saturated state
+        options.work_limit = work_limit;
+        options.derivatives = derivatives;
+        return evaluate(&brineph::empirical, brineph::kEmpiricalColumns,
+                        brineph::kEmpiricalFirstDerivative, T_K, P_bar, mNaCl, mCO2, options,
+                        threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
-      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("threads"),
+      py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"),
+      py::arg("derivatives"), py::arg("work_limit"), py::arg("threads"),
       "The empirical model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
   m.def(
       "speciate",
       [](const Inputs& T_K, const Inputs& P_bar, const Inputs& mNaCl, const Inputs& mCO2,
-         bool extrapolate, bool fast, bool diagnose, long long work_limit, unsigned threads) {
+         bool extrapolate, bool fast, bool diagnose, bool derivatives, long long work_limit,
+         unsigned threads) {
         brineph::Options options;
         options.extrapolate = extrapolate;
         options.fast = fast;
         options.diagnose = diagnose;
+        options.derivatives = derivatives;
         options.work_limit = work_limit;
-        return evaluate(&brineph::speciate, brineph::kSpeciationColumns, T_K, P_bar, mNaCl, mCO2,
-                        options, threads);
+        return evaluate(&brineph::speciate, brineph::kSpeciationColumns,
+                        brineph::kSpeciationFirstDerivative, T_K, P_bar, mNaCl, mCO2, options,
+                        threads);
       },
       py::arg("T_K").noconvert(), py::arg("P_bar").noconvert(), py::arg("mNaCl").noconvert(),
       py::arg("mCO2").noconvert(), py::arg("extrapolate"), py::arg("fast"), py::arg("diagnose"),
-      py::arg("work_limit"), py::arg("threads"),
+      py::arg("derivatives"), py::arg("work_limit"), py::arg("threads"),
       "The speciation model over four contiguous 1-D float64 arrays of one length; threads 0: "
       "all cores.");
 }

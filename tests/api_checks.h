@@ -20,9 +20,13 @@ inline bool defined_input(double x) {
   return std::isfinite(x) && x >= 0;
 }
 
+inline bool saturated(const brineph::State& s) {
+  return s.mCO2 == brineph::kCO2Saturated;
+}
+
 inline bool defined_state(const brineph::State& s) {
   return defined_input(s.T_K) && s.T_K > 0 && defined_input(s.P_bar) && defined_input(s.mNaCl) &&
-         defined_input(s.mCO2);
+         (defined_input(s.mCO2) || saturated(s));
 }
 
 // The domain of IAPWS-95 the models rest on.
@@ -70,10 +74,12 @@ std::string check_common(const Result& r, const brineph::State& s,
       (r.status != Status::out_of_range || detail_text != "outside_water_domain")) {
     return std::string(name) + " outside the water domain";
   }
-  if ((detail_text == "outside_water_domain" || detail_text == "vapour_density") &&
+  if ((detail_text == "outside_water_domain" || detail_text == "vapour_density" ||
+       detail_text == "no_solubility") &&
       (r.status != Status::out_of_range || r.in_range)) {
     return std::string(name) + " with status_detail " + r.status_detail;
   }
+  if (detail_text == "no_solubility" && !saturated(s)) return "no_solubility without saturation";
   if ((r.status == Status::ok || r.status == Status::iteration_cap) && !std::isfinite(r.pH)) {
     return std::string(name) + " without a finite pH";
   }
@@ -118,10 +124,11 @@ inline std::string check(const brineph::Empirical& r, const brineph::State& s,
   }
   const std::string_view detail = r.status_detail;
   const bool in_range = s.T_K >= 373.15 && s.T_K <= 973.15 && s.P_bar > 0 && s.P_bar <= 4000 &&
-                        detail != "vapour_density";
+                        detail != "vapour_density" && detail != "no_solubility";
   if (r.in_range != in_range) return "in_range wrong";
   if (r.status == brineph::Status::not_converged) return "empirical not converged";
-  if (!detail.empty() && detail != "outside_water_domain" && detail != "vapour_density") {
+  if (!detail.empty() && detail != "outside_water_domain" && detail != "vapour_density" &&
+      detail != "no_solubility") {
     return "empirical with a status_detail";
   }
   for (double flag : {r.density_fallback, r.cubic_D_positive}) {
@@ -150,6 +157,10 @@ inline std::string check(const brineph::Speciation& r, const brineph::State& s,
   }
   if (r.activity_passes + r.newton_steps > static_cast<double>(options.work_limit)) {
     return "solver iterations beyond the work limit";
+  }
+  // An unlimited load has no gas amount.
+  if (saturated(s) && !(std::isnan(r.CO2_gas_mol_kg) && std::isnan(r.CO2gas_mol_kg))) {
+    return "a gas amount of a saturated state";
   }
   return {};
 }

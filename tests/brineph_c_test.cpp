@@ -6,12 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
 #include "brineph/brineph.h"
 
 namespace {
+
+// A brine of 1 mol/kg NaCl and 1 mol/kg CO2 at 373.15 K and 100 bar.
+brineph_state brine_state_373() {
+  brineph_state s;
+  BRINEPH_INIT(s);
+  s.T_K = 373.15;
+  s.P_bar = 100;
+  s.mNaCl = 1;
+  s.mCO2 = 1;
+  return s;
+}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -35,6 +47,7 @@ void expect_same(int model, const CResult& c, const Result& r,
   EXPECT_EQ(c.in_range, r.in_range ? 1 : 0);
   EXPECT_TRUE(same_bits(c.pH, r.pH)) << c.pH << " " << r.pH;
   EXPECT_STREQ(c.status_detail, r.status_detail);
+  EXPECT_STREQ(c.derivative_detail, r.derivative_detail);
   ASSERT_EQ(brineph_column_count(model), static_cast<int>(N));
   for (std::size_t i = 0; i < N; ++i) {
     const brineph_column* col = brineph_column_at(model, static_cast<int>(i));
@@ -60,6 +73,7 @@ TEST(BrinephC, SameResultsAsTheCxxInterface) {
       {473.15, 5, 1, 0},      {650, 5, 1, 0},             {600, 535, 0, 5},
       {373.15, 100, -1, 0},   {kNaN, 100, 1, 0},          {1300, 100, 1, 0},
       {493.42, 896.74, 1.508, 2.494},
+      {373.15, 100, 1, BRINEPH_CO2_SATURATED}, {553.15, 1000, 0, BRINEPH_CO2_SATURATED},
   };
   brineph::Options extrapolate;
   extrapolate.extrapolate = true;
@@ -69,12 +83,15 @@ TEST(BrinephC, SameResultsAsTheCxxInterface) {
   diagnose.diagnose = true;
   brineph::Options limited = diagnose;
   limited.work_limit = 10;
+  brineph::Options derivatives = extrapolate;
+  derivatives.derivatives = true;
   const OptionsCase options[] = {
-      {"zeros: the defaults", {0, 0, 0, 0, 0}, {}},
-      {"extrapolate", {0, 1, 0, 0, 0}, extrapolate},
-      {"fast", {0, 2, -1, 0, 0}, fast},
-      {"diagnose", {0, 1, 0, 1, 0}, diagnose},
-      {"work limit", {0, 1, 0, 1, 10}, limited},
+      {"zeros: the defaults", {0, 0, 0, 0, 0, 0}, {}},
+      {"extrapolate", {0, 1, 0, 0, 0, 0}, extrapolate},
+      {"fast", {0, 2, -1, 0, 0, 0}, fast},
+      {"diagnose", {0, 1, 0, 1, 0, 0}, diagnose},
+      {"work limit", {0, 1, 0, 1, 10, 0}, limited},
+      {"derivatives", {0, 1, 0, 0, 0, 3}, derivatives},
   };
   for (const OptionsCase& o : options) {
     for (const brineph::State& s : states) {
@@ -101,12 +118,7 @@ TEST(BrinephC, SameResultsAsTheCxxInterface) {
 }
 
 TEST(BrinephC, NullOptionsAreTheDefaults) {
-  brineph_state s;
-  BRINEPH_INIT(s);
-  s.T_K = 373.15;
-  s.P_bar = 100;
-  s.mNaCl = 1;
-  s.mCO2 = 1;
+  const brineph_state s = brine_state_373();
   brineph_speciation_result r;
   BRINEPH_INIT(r);
   EXPECT_EQ(brineph_speciate(&s, nullptr, &r), BRINEPH_OK);
@@ -171,7 +183,7 @@ TEST(BrinephC, ArgumentsThatAreNoStructsGiveUndefined) {
   // A result too small is left as it was.
   brineph_speciation_result r;
   std::memset(&r, 0x5a, sizeof r);
-  r.size = sizeof r - sizeof(double);
+  r.size = offsetof(brineph_speciation_result, derivative_detail) - sizeof(double);
   const brineph_speciation_result before = r;
   EXPECT_EQ(brineph_speciate(&good, nullptr, &r), BRINEPH_UNDEFINED);
   EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
@@ -217,6 +229,31 @@ TEST(BrinephC, LargerStructsOfALaterVersion) {
   for (const double x : result.appended) EXPECT_EQ(x, 42);
 }
 
+// The conversions and the unit guard are the C++ library's, bit for bit.
+TEST(BrinephC, ConversionsAreTheLibrarys) {
+  struct Pair {
+    double (*c)(double);
+    double (*cxx)(double) noexcept;
+  };
+  const Pair pairs[] = {
+      {brineph_mNaCl_from_wt_pct, brineph::mNaCl_from_wt_pct},
+      {brineph_mNaCl_from_g_per_kg_water, brineph::mNaCl_from_g_per_kg_water},
+      {brineph_mNaCl_from_ppm, brineph::mNaCl_from_ppm},
+      {brineph_P_bar_from_MPa, brineph::P_bar_from_MPa},
+      {brineph_P_bar_from_psia, brineph::P_bar_from_psia},
+      {brineph_T_K_from_C, brineph::T_K_from_C},
+      {brineph_T_K_from_F, brineph::T_K_from_F},
+  };
+  for (const Pair& p : pairs) {
+    for (const double x : {0.0, 3.0, 98.6, 35000.0, -1.0, 1e6, kNaN}) {
+      EXPECT_TRUE(same_bits(p.c(x), p.cxx(x))) << x;
+    }
+  }
+  EXPECT_EQ(brineph_suspect_molality(20.5), 1);
+  EXPECT_EQ(brineph_suspect_molality(BRINEPH_SUSPECT_MOLALITY), 0);
+  EXPECT_EQ(brineph_suspect_molality(BRINEPH_CO2_SATURATED), 0);
+}
+
 TEST(BrinephC, NamesAndTables) {
   EXPECT_STREQ(brineph_version(), brineph::version());
   for (int s = BRINEPH_OK; s <= BRINEPH_UNDEFINED; ++s) {
@@ -237,3 +274,30 @@ TEST(BrinephC, NamesAndTables) {
 }
 
 }  // namespace
+
+// A caller of the version before the derivatives: its options end before
+// `derivatives` (not read), its results before derivative_detail (nothing
+// written there).
+TEST(BrinephC, CallersOfTheVersionBeforeDerivatives) {
+  const brineph_state s = brine_state_373();
+  brineph_options o;
+  BRINEPH_INIT(o);
+  o.size = offsetof(brineph_options, derivatives);
+  o.derivatives = 1;  // beyond the caller's size
+  brineph_speciation_result r;
+  std::memset(&r, 0x5a, sizeof r);
+  r.size = offsetof(brineph_speciation_result, derivative_detail);
+  const brineph_speciation_result before = r;
+  EXPECT_EQ(brineph_speciate(&s, &o, &r), BRINEPH_OK);
+  EXPECT_EQ(r.size, offsetof(brineph_speciation_result, derivative_detail));
+  EXPECT_EQ(std::memcmp(&r.derivative_detail, &before.derivative_detail,
+                        sizeof r - offsetof(brineph_speciation_result, derivative_detail)),
+            0);
+  // The whole struct with the option: the derivatives filled.
+  BRINEPH_INIT(o);
+  o.derivatives = 1;
+  BRINEPH_INIT(r);
+  EXPECT_EQ(brineph_speciate(&s, &o, &r), BRINEPH_OK);
+  EXPECT_TRUE(std::isfinite(r.dpH_dT_K));
+  EXPECT_STREQ(r.derivative_detail, "");
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,7 @@ namespace brineph {
 namespace {
 
 using S = Status;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The status of both models for one state, by default and with extrapolate.
 struct StatusCase {
@@ -426,5 +428,281 @@ TEST(Brineph, SearchDecisionsThatTurnedOnTheMathsLibrary) {
   }
 }
 
+// A CO2-saturated state is a load of kCO2SaturatingLoad, bit for bit, in
+// either mode, wherever that load ends ok with a gas phase: every column but
+// the gas amounts, which an unlimited load has none of.
+TEST(BrinephSaturated, SpeciationIsTheSaturatingLoadWithoutItsGas) {
+  const State states[] = {
+      {333.15, 150, mNaCl_from_wt_pct(3), kCO2Saturated},  // the README's question
+      {373.15, 100, 1, kCO2Saturated},
+      {298.15, 1, 0, kCO2Saturated},
+      {423.15, 50, 5, kCO2Saturated},
+      {523.15, 1000, 0, kCO2Saturated},   // 6.97 mol/kg dissolve
+      {523.15, 500, 12, kCO2Saturated},   // halite too
+      {273.15, 300, 2, kCO2Saturated},
+  };
+  for (const bool fast : {false, true}) {
+    for (const State& st : states) {
+      SCOPED_TRACE(testing::Message() << st.T_K << " K, " << st.P_bar << " bar, " << st.mNaCl
+                                      << " NaCl" << (fast ? ", fast" : ""));
+      Options options;
+      options.fast = fast;
+      State load = st;
+      load.mCO2 = kCO2SaturatingLoad;
+      const Speciation sat = speciate(st, options);
+      const Speciation ten = speciate(load, options);
+      ASSERT_EQ(ten.status, S::ok);
+      ASSERT_GT(ten.CO2_gas_mol_kg, 0);
+      EXPECT_EQ(sat.status, S::ok);
+      EXPECT_TRUE(sat.in_range);
+      EXPECT_STREQ(sat.status_detail, "");
+      EXPECT_EQ(sat.pH, ten.pH);
+      for (std::size_t i = 0; i < kSpeciationFirstDerivative; ++i) {
+        const Column<Speciation>& c = kSpeciationColumns[i];
+        const std::string_view name = c.name;
+        if (name == "CO2_gas_mol_kg" || name == "CO2gas_mol_kg") {
+          EXPECT_TRUE(std::isnan(sat.*c.value)) << name;
+        } else {
+          EXPECT_EQ(sat.*c.value, ten.*c.value) << name;
+        }
+      }
+      EXPECT_LT(sat.CO2_dissolved_mol_kg, kCO2SaturatingLoad);
+      EXPECT_GT(sat.yH2O_gas, 0);
+      EXPECT_EQ(brine::api_checks::check(sat, st, options), "");
+    }
+  }
+}
+
+// A saturated input has no derivative with respect to its unlimited load
+// (NaN, saturated_input). The speciation model's others are the saturating
+// load's, its gas phase held; the empirical model's go through the
+// solubility by the chain rule, held here against differences over 1 K and
+// 1 bar (the solubility search's 1e-4 tolerance rules out finer steps).
+TEST(BrinephSaturated, DerivativesOfASaturatedInput) {
+  const State st{423.15, 150, mNaCl_from_wt_pct(3), kCO2Saturated};
+  Options options;
+  options.derivatives = true;
+  const Speciation sat = speciate(st, options);
+  const Speciation ten = speciate({st.T_K, st.P_bar, st.mNaCl, kCO2SaturatingLoad}, options);
+  ASSERT_EQ(sat.status, S::ok);
+  EXPECT_STREQ(sat.derivative_detail, "saturated_input");
+  EXPECT_EQ(sat.dpH_dT_K, ten.dpH_dT_K);
+  EXPECT_EQ(sat.dCO2_dissolved_mol_kg_dP_bar, ten.dCO2_dissolved_mol_kg_dP_bar);
+  EXPECT_TRUE(std::isnan(sat.dpH_dmCO2));
+  EXPECT_TRUE(std::isnan(sat.dCO2_dissolved_mol_kg_dmCO2));
+
+  const Empirical e = empirical(st, options);
+  ASSERT_EQ(e.status, S::ok);
+  EXPECT_STREQ(e.derivative_detail, "saturated_input");
+  EXPECT_TRUE(std::isnan(e.dpH_dmCO2));
+  const auto pH_at = [](double T, double P) {
+    return empirical({T, P, mNaCl_from_wt_pct(3), kCO2Saturated}).pH;
+  };
+  const double dT = (pH_at(st.T_K + 1, st.P_bar) - pH_at(st.T_K - 1, st.P_bar)) / 2;
+  const double dP = (pH_at(st.T_K, st.P_bar + 1) - pH_at(st.T_K, st.P_bar - 1)) / 2;
+  EXPECT_NEAR(e.dpH_dT_K, dT, 0.02 * std::abs(dT));
+  EXPECT_NEAR(e.dpH_dP_bar, dP, 0.02 * std::abs(dP));
+}
+
+// The empirical model takes the speciation result's dissolved CO2 of the same
+// mode; it has none where that result is not ok (outside the speciation
+// range, which is never extrapolated for it, or capped).
+TEST(BrinephSaturated, EmpiricalTakesTheSpeciationSolubility) {
+  struct Case {
+    State state;
+    bool extrapolate;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{373.15, 100, 1, kCO2Saturated}, false, true},
+      {{473.15, 300, 3, kCO2Saturated}, false, true},
+      {{298.15, 100, 1, kCO2Saturated}, true, true},     // the empirical model extrapolated
+      {{573.15, 200, 1, kCO2Saturated}, false, false},   // no speciation result
+      {{573.15, 200, 1, kCO2Saturated}, true, false},    // ... and none extrapolated
+      {{523.15, 500, 12.5, kCO2Saturated}, false, true},
+  };
+  for (const bool fast : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.state.T_K << " K, " << c.state.P_bar << " bar, "
+                                      << c.state.mNaCl << " NaCl" << (fast ? ", fast" : "")
+                                      << (c.extrapolate ? ", extrapolate" : ""));
+      Options options;
+      options.extrapolate = c.extrapolate;
+      options.fast = fast;
+      const Empirical e = empirical(c.state, options);
+      EXPECT_EQ(brine::api_checks::check(e, c.state, options), "");
+      if (!c.ok) {
+        EXPECT_EQ(e.status, S::out_of_range);
+        EXPECT_STREQ(e.status_detail, "no_solubility");
+        EXPECT_FALSE(e.in_range);
+        EXPECT_TRUE(std::isnan(e.pH));
+        continue;
+      }
+      Options plain = options;
+      plain.extrapolate = false;
+      const Speciation s = speciate(c.state, plain);
+      ASSERT_EQ(s.status, S::ok);
+      State given = c.state;
+      given.mCO2 = s.CO2_dissolved_mol_kg;
+      const Empirical same = empirical(given, options);
+      EXPECT_EQ(e.status, S::ok);
+      EXPECT_EQ(e.pH, same.pH);
+      EXPECT_EQ(e.x1_mol_kg, same.x1_mol_kg);
+      EXPECT_EQ(e.logK1, same.logK1);
+    }
+  }
+}
+
+// Where the saturating load dissolves whole (the model's CO2 search then
+// meets no gas phase: only far outside the range) there is no solubility;
+// where the work limit ends the load's search, the saturated state says so as
+// the load does. Statuses that win over a solubility win here too.
+TEST(BrinephSaturated, NoSolubilityAndTheStatusesBeforeIt) {
+  Options extrapolate;
+  extrapolate.extrapolate = true;
+  const State whole{553.15, 1000, 0, kCO2Saturated};
+  const brine::SpeciationResult ten =
+      brine::solve_speciation(whole.T_K, whole.P_bar, kCO2SaturatingLoad, whole.mNaCl);
+  ASSERT_EQ(ten.status, brine::SpeciationStatus::kOk);
+  ASSERT_EQ(ten.mCO2_dissolved, kCO2SaturatingLoad);
+  for (const bool fast : {false, true}) {
+    Options options = extrapolate;
+    options.fast = fast;
+    const Speciation s = speciate(whole, options);
+    EXPECT_EQ(s.status, S::out_of_range);
+    EXPECT_STREQ(s.status_detail, "no_solubility");
+    EXPECT_FALSE(s.in_range);
+    EXPECT_EQ(brine::api_checks::check(s, whole, options), "");
+  }
+  EXPECT_EQ(speciate(whole).status, S::out_of_range);  // not extrapolated
+  EXPECT_STREQ(speciate(whole).status_detail, "");
+
+  Options little;
+  little.work_limit = 50;
+  const State st{373.15, 100, 1, kCO2Saturated};
+  const Speciation capped = speciate(st, little);
+  const Speciation capped_ten = speciate({373.15, 100, 1, kCO2SaturatingLoad}, little);
+  EXPECT_EQ(capped.status, capped_ten.status);
+  EXPECT_STREQ(capped.status_detail, "work_limit");
+  EXPECT_STREQ(capped.status_detail, capped_ten.status_detail);
+  EXPECT_EQ(brine::api_checks::check(capped, st, little), "");
+  const Empirical e = empirical(st, little);
+  EXPECT_EQ(e.status, S::out_of_range);
+  EXPECT_STREQ(e.status_detail, "no_solubility");
+
+  const State steam{473.15, 5, 1, kCO2Saturated};
+  EXPECT_EQ(speciate(steam).status, S::pressure_below_saturation);
+  EXPECT_EQ(empirical(steam).status, S::pressure_below_saturation);
+  const State negative{373.15, 100, -1, kCO2Saturated};
+  EXPECT_EQ(speciate(negative).status, S::undefined);
+  EXPECT_EQ(empirical(negative).status, S::undefined);
+  for (const double mCO2 : {-kCO2Saturated, kNaN}) {
+    EXPECT_EQ(speciate({373.15, 100, 1, mCO2}).status, S::undefined);
+    EXPECT_EQ(empirical({373.15, 100, 1, mCO2}).status, S::undefined);
+  }
+}
+
+// Hand-worked values of the unit conversions: exact where the formula is
+// (each step exact in binary), else within one unit in the last place of the
+// decimal value of the formula.
+TEST(BrinephUnits, HandWorkedValues) {
+  const auto ulps = [](double got, double want) {
+    return std::abs(got - want) / (std::nextafter(std::abs(want), INFINITY) - std::abs(want));
+  };
+  struct Case {
+    const char* what;
+    double got;
+    double want;  // the formula with the decimal constants, to 17 digits
+  };
+  const Case cases[] = {
+      {"3 wt% = 3000/(58.443*97)", mNaCl_from_wt_pct(3), 0.52919656847777136},
+      {"26 wt%", mNaCl_from_wt_pct(26), 6.0118637193736008},
+      {"35000 ppm", mNaCl_from_ppm(35000), 0.62059493954474396},
+      {"35 g/kg water", mNaCl_from_g_per_kg_water(35), 0.59887411666067793},
+      {"14.5 psia", P_bar_from_psia(14.5), 0.99973980750941220},
+      {"2175.5 psia", P_bar_from_psia(2175.5), 149.99544491287767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LE(ulps(c.got, c.want), 1);
+  }
+  EXPECT_EQ(mNaCl_from_wt_pct(0), 0);
+  EXPECT_EQ(mNaCl_from_ppm(0), 0);
+  EXPECT_EQ(mNaCl_from_g_per_kg_water(58.443), 1);
+  EXPECT_EQ(P_bar_from_MPa(15), 150);
+  EXPECT_EQ(P_bar_from_MPa(0.1), 0.1 * 10);
+  EXPECT_EQ(T_K_from_C(100), 373.15);  // the same bits as T_K 373.15
+  EXPECT_EQ(T_K_from_F(212), T_K_from_C(100));
+  EXPECT_EQ(T_K_from_F(140), T_K_from_C(60));
+  EXPECT_EQ(T_K_from_F(32), 273.15);
+  EXPECT_EQ(T_K_from_F(-40), T_K_from_C(-40));
+  // Outside their domains the salinities are no number (the state undefined).
+  for (const double w : {-1e-300, -1.0, 100.0, 100.5, kCO2Saturated, kNaN}) {
+    EXPECT_TRUE(std::isnan(mNaCl_from_wt_pct(w))) << w;
+  }
+  for (const double c : {-1.0, 1e6, 2e6, kCO2Saturated, kNaN}) {
+    EXPECT_TRUE(std::isnan(mNaCl_from_ppm(c))) << c;
+  }
+  EXPECT_EQ(speciate({373.15, 100, mNaCl_from_wt_pct(100), 0}).status, S::undefined);
+  // Above 20 mol/kg a load looks like another unit; not a number never does.
+  EXPECT_TRUE(suspect_molality(std::nextafter(kSuspectMolality, INFINITY)));
+  for (const double m : {kSuspectMolality, 0.0, -30.0, kCO2Saturated, kNaN}) {
+    EXPECT_FALSE(suspect_molality(m)) << m;
+  }
+  // Every input name gives a State member; the State's own four convert by nothing.
+  for (const InputName& n : kInputNames) {
+    const std::string_view name = n.name;
+    const bool own = name == "T_K" || name == "P_bar" || name == "mNaCl" || name == "mCO2";
+    EXPECT_EQ(n.convert == nullptr, own) << name;
+  }
+}
+
 }  // namespace
 }  // namespace brineph
+
+// Derivatives only where asked for: NaN and an empty derivative_detail
+// without the option, every column of a result with it, no_result for a
+// state without one.
+TEST(BrinephDerivatives, OnlyWhereAskedFor) {
+  const brineph::State s{373.15, 100.0, 1.0, 1.0};
+  brineph::Options with;
+  with.derivatives = true;
+  const brineph::Speciation off = brineph::speciate(s);
+  const brineph::Speciation on = brineph::speciate(s, with);
+  EXPECT_STREQ(off.derivative_detail, "");
+  EXPECT_STREQ(on.derivative_detail, "");
+  EXPECT_EQ(std::memcmp(&off.pH, &on.pH, sizeof on.pH), 0);
+  for (std::size_t i = brineph::kSpeciationFirstDerivative;
+       i < std::size(brineph::kSpeciationColumns); ++i) {
+    const auto& c = brineph::kSpeciationColumns[i];
+    EXPECT_TRUE(std::isnan(off.*c.value)) << c.name;
+    EXPECT_TRUE(std::isfinite(on.*c.value)) << c.name;
+  }
+  // A gas phase forms: the pH does not depend on the CO2 added.
+  EXPECT_EQ(on.dpH_dmCO2, 0);
+  EXPECT_EQ(on.dCO2_dissolved_mol_kg_dmCO2, 0);
+  const brineph::Empirical e = brineph::empirical(s, with);
+  EXPECT_TRUE(std::isfinite(e.dpH_dT_K) && std::isfinite(e.dpH_dmCO2));
+  EXPECT_STREQ(brineph::speciate({373.15, 0.5, 1.0, 0.0}, with).derivative_detail, "no_result");
+  EXPECT_STREQ(brineph::empirical({573.15, 200.0, 0.0, 0.0}, with).derivative_detail,
+               "infinite_dmNaCl");
+}
+
+// The README's Newton step: the CO2 load of pH 4.5.
+TEST(BrinephDerivatives, ReadmeNewtonStep) {
+  brineph::Options options;
+  options.derivatives = true;
+  double mCO2 = 0.01;
+  int steps = 0;
+  for (int k = 0; k < 20; ++k) {
+    const brineph::Speciation r = brineph::speciate({373.15, 100.0, 1.0, mCO2}, options);
+    ASSERT_EQ(r.status, brineph::Status::ok);
+    ASSERT_STREQ(r.derivative_detail, "");
+    const double f = r.pH - 4.5;
+    if (std::abs(f) < 1e-10) break;
+    mCO2 *= std::exp(-f / (mCO2 * r.dpH_dmCO2));
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3);
+  EXPECT_NEAR(mCO2, 7.926470658878819e-4, 1e-15);
+}

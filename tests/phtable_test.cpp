@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "brineph/brineph.h"
 #include "phtable/evaluate.h"
 #include "phtable/parallel.h"
 #include "phtable/states.h"
@@ -48,35 +49,60 @@ TEST(PhtableCsv, FaultsNameLineAndColumn) {
   const std::vector<Case> cases = {
       {"", "the input is empty: a header line is needed"},
       {"\n ,, \r\n", "the input is empty: a header line is needed"},
-      {"T_K,P_bar\n373,100\n", "line 1: the header has no column 'mNaCl'"},
+      {"T_K,P_bar\n373,100\n",
+       "line 1: the header has no NaCl column: 'mNaCl' (mol/kg), 'NaCl_wt_pct' (wt%), "
+       "'NaCl_g_per_kg_water' (g/kg) or 'NaCl_ppm' (mg/kg)"},
       {"T,P_bar,mNaCl\n",
-       "line 1: the header has no temperature column: 'T_K' (K) or 'T_C' (degrees C)"},
+       "line 1: the header has no temperature column: 'T_K' (K), 'T_C' (degC) or 'T_F' (degF); "
+       "column 1 (T) looks like one: --map 'T_K=T' (K), 'T_C=T' (degC) or 'T_F=T' (degF)"},
       {"t_k,P_bar,mNaCl\n",
-       "line 1, column 1: unknown column 't_k': the temperature is 'T_K' (K) or 'T_C' "
-       "(degrees C), names are case-sensitive"},
+       "line 1, column 1 (t_k): unknown column: did you mean 'T_K'? (names are case-sensitive)"},
       {"T_K,P_bar,mNaCl,mco2\n",
-       "line 1, column 4: unknown column 'mco2': did you mean 'mCO2'? (names are "
+       "line 1, column 4 (mco2): unknown column: did you mean 'mCO2'? (names are "
        "case-sensitive)"},
       {"T_K;P_bar;mNaCl\n",
-       "line 1: the header has no temperature column: 'T_K' (K) or 'T_C' (degrees C) "
-       "(phtable reads fields separated by commas)"},
+       "line 1: the fields are separated by semicolons: phtable reads CSV separated by commas "
+       "(save the sheet as CSV with commas and decimal points)"},
+      {"\"T_K\";\"P_bar\";\"mNaCl\"\n373;100;1\n",
+       "line 1: the fields are separated by semicolons: phtable reads CSV separated by commas "
+       "(save the sheet as CSV with commas and decimal points)"},
+      {"T_K\tP_bar\tmNaCl\n",
+       "line 1: the fields are separated by tabs: phtable reads CSV separated by commas "
+       "(save the sheet as CSV with commas and decimal points)"},
       {"T_K,T_C,P_bar,mNaCl\n",
-       "line 1: the header has both 'T_K' and 'T_C': give the temperature once"},
-      {"T_K,P_bar,T_K,mNaCl\n", "line 1, column 3: column 'T_K' appears twice"},
-      {"ID,T_K,P_bar,mNaCl,ID\n", "line 1, column 5: column 'ID' appears twice"},
+       "line 1: the temperature is given more than once, by column 1 (T_K) and column 2 (T_C): "
+       "give it once, in one unit"},
+      {"T_K,P_bar,T_K,mNaCl\n",
+       "line 1: the temperature is given more than once, by column 1 (T_K) and column 3 (T_K): "
+       "give it once, in one unit"},
+      {"T_C,P_MPa,NaCl_wt_pct,P_bar,NaCl_ppm,mNaCl\n",
+       "line 1: the pressure is given more than once, by column 2 (P_MPa) and column 4 (P_bar): "
+       "give it once, in one unit\n"
+       "line 1: the NaCl is given more than once, by column 3 (NaCl_wt_pct), column 5 "
+       "(NaCl_ppm) and column 6 (mNaCl): give it once, in one unit"},
+      {"ID,T_K,P_bar,mNaCl,ID\n", "line 1, column 5 (ID): the column appears twice (also column 1)"},
       {"T_K,P_bar,mNaCl,pH\n",
-       "line 1, column 4: the column 'pH' would clash with the output column of that name; "
+       "line 1, column 4 (pH): the column would clash with the output column of that name; "
        "rename it (for example to 'pH_input')"},
+      {"T_K,P_psig,mNaCl\n",
+       "line 1, column 2 (P_psig): a gauge pressure is not read: give the absolute pressure, as "
+       "P_psia (psig plus the local atmospheric pressure, 14.696 psi at sea level), P_bar or "
+       "P_MPa"},
       {"T_K,P_bar,mNaCl\n373,100,1\n\n373,1O0,1\n",
        "line 4, column 2 (P_bar): '1O0' is not a number"},
       {"T_K,P_bar,mNaCl\n373,100\n", "line 2: 2 fields where the header has 3"},
       {"T_K,P_bar,mNaCl\n373,100,1,5\n", "line 2: 4 fields where the header has 3"},
-      {"T_K,P_bar,mNaCl\n373,100,\n", "line 2, column 3 (mNaCl): '' is not a number"},
+      {"T_K,P_bar,mNaCl\n373,100,\n", "line 2, column 3 (mNaCl): the cell is empty"},
+      {"T_K,P_bar,mNaCl,mCO2\n373,100,1, \n",
+       "line 2, column 4 (mCO2): the cell is empty: give 0 for no CO2 (--blank-co2-zero reads "
+       "every empty mCO2 cell as 0)"},
+      {"T_K,P_bar,mNaCl\n373,100,sat\n",
+       "line 2, column 3 (mNaCl): 'sat' is not a number (only mCO2 may be sat)"},
       {"T_K,P_bar,mNaCl\n373,+-1,1\n", "line 2, column 2 (P_bar): '+-1' is not a number"},
       {"T_C,P_bar,mNaCl\n\"99,5\",100,1\n",
        "line 2, column 1 (T_C): '99,5' is not a number (the decimal point is '.')"},
       {"ID,T_K,P_bar,mNaCl\n\"a\nb\"c,373,100,1\n",
-       "line 3, column 1: text after the closing quote of a field"},
+       "line 3, column 1 (ID): text after the closing quote of a field"},
       {"ID,T_K,P_bar,mNaCl\n1,373,100,1\n\"open,373,100,1\n2,373,100,1\n",
        "line 3, column 1: the quote opened here is not closed"},
       {"ID,T_K,P_bar,mNaCl\n\x01\x7f" + std::string(70, 'x') + ",3x3,100,1\n",
@@ -94,6 +120,174 @@ TEST(PhtableCsv, FaultsNameLineAndColumn) {
     EXPECT_TRUE(r.states.empty());
     EXPECT_TRUE(r.carried_text.empty() && r.carried_header.empty());
   }
+}
+
+// A sheet as a new user brings it: names with their units in brackets, quoted,
+// a well ID, a measured pH, blanks. Every fault of the file comes in one run,
+// each with its line, column and name; the header's names are not guessed but
+// the --map that reads them suggested, and with those maps the sheet reads.
+TEST(PhtableCsv, EveryFaultOfASheetInOneRun) {
+  const std::string sheet =
+      "\xef\xbb\xbf\"Well ID\",\"Temperature (\xc2\xb0" "C)\",\"Pressure (bar)\",NaCl (mol/kg),"
+      "Measured pH\r\n"
+      "W-1,60,150,0.5,4.1\r\n"
+      "\"W-2, north\",80,,1,\r\n"
+      ",,,,\r\n"
+      "W-3,abc,200,2,3.9\r\n";
+  EXPECT_EQ(read_states_csv(sheet).error,
+            "line 1: the header has no temperature column: 'T_K' (K), 'T_C' (degC) or 'T_F' "
+            "(degF); column 2 (Temperature (\xc2\xb0" "C)) looks like one: --map 'T_C=Temperature "
+            "(\xc2\xb0" "C)'\n"
+            "line 1: the header has no pressure column: 'P_bar' (bar), 'P_MPa' (MPa) or 'P_psia' "
+            "(psia); column 3 (Pressure (bar)) looks like one: --map 'P_bar=Pressure (bar)'\n"
+            "line 1: the header has no NaCl column: 'mNaCl' (mol/kg), 'NaCl_wt_pct' (wt%), "
+            "'NaCl_g_per_kg_water' (g/kg) or 'NaCl_ppm' (mg/kg); column 4 (NaCl (mol/kg)) looks "
+            "like one: --map 'mNaCl=NaCl (mol/kg)'\n"
+            "line 3, column 3 (Pressure (bar)): the cell is empty\n"
+            "line 5, column 2 (Temperature (\xc2\xb0" "C)): 'abc' is not a number");
+  CsvOptions options;
+  for (const char* spec :
+       {"T_C=Temperature (\xc2\xb0" "C)", "P_bar=Pressure (bar)", "mNaCl= NaCl (mol/kg) "}) {
+    ASSERT_EQ(add_map(spec, options), "");
+  }
+  EXPECT_EQ(read_states_csv(sheet, options).error,
+            "line 3, column 3 (Pressure (bar)): the cell is empty\n"
+            "line 5, column 2 (Temperature (\xc2\xb0" "C)): 'abc' is not a number");
+  const StateList ok = read_states_csv(
+      "\"Well ID\",\"Temperature (\xc2\xb0" "C)\",\"Pressure (bar)\",NaCl (mol/kg),Measured pH\n"
+      "W-1,60,150,0.5,4.1\n\"W-2, north\",80,100,1,\n",
+      options);
+  ASSERT_EQ(ok.error, "");
+  ASSERT_EQ(ok.states.size(), 2u);
+  EXPECT_EQ(ok.states[1].T_K, brineph::T_K_from_C(80));
+  EXPECT_EQ(ok.states[1].P_bar, 100);
+  EXPECT_EQ(ok.carried_header, "Well ID,Measured pH,");
+  EXPECT_EQ(ok.carried(1), "\"W-2, north\",,");
+
+  // The first kMaxReportedFaults faults, then their count.
+  std::string many = "T_K,P_bar,mNaCl\n";
+  for (int i = 0; i < 25; ++i) many += "373.15,x" + std::to_string(i) + ",1\n";
+  const std::string error = read_states_csv(many).error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 20);
+  EXPECT_EQ(error.substr(0, error.find('\n')), "line 2, column 2 (P_bar): 'x0' is not a number");
+  EXPECT_EQ(error.substr(error.rfind('\n') + 1), "and 5 more problems");
+}
+
+// A header name with its unit, or a lone word, is suggested with the input
+// names it may be; a gauge pressure and a CO2 column the header does not read
+// are refused (the brine would silently hold no CO2).
+TEST(PhtableCsv, NamesThatLookLikeAnInput) {
+  struct Case {
+    std::string header;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"T [K],P_bar,mNaCl", "--map 'T_K=T [K]'"},
+      {"Temp (deg F),P_bar,mNaCl", "--map 'T_F=Temp (deg F)'"},
+      {"T_K,Pressure (MPa),mNaCl", "--map 'P_MPa=Pressure (MPa)'"},
+      {"T_K,P (psia),mNaCl", "--map 'P_psia=P (psia)'"},
+      {"T_K,P_bar,Salinity (wt%)", "--map 'NaCl_wt_pct=Salinity (wt%)'"},
+      {"T_K,P_bar,NaCl (ppm)", "--map 'NaCl_ppm=NaCl (ppm)'"},
+      {"T_K,P_bar,NaCl (g/kg H2O)", "--map 'NaCl_g_per_kg_water=NaCl (g/kg H2O)'"},
+      {"T_K,P_bar,NaCl (mg/L)",
+       "--map 'mNaCl=NaCl (mg/L)' (mol/kg), 'NaCl_wt_pct=NaCl (mg/L)' (wt%), "
+       "'NaCl_g_per_kg_water=NaCl (mg/L)' (g/kg) or 'NaCl_ppm=NaCl (mg/L)' (mg/kg)"},
+      {"T_K,Pressure (psig),mNaCl",
+       "line 1: the header has no pressure column: 'P_bar' (bar), 'P_MPa' (MPa) or 'P_psia' "
+       "(psia); column 2 (Pressure (psig)) looks like it, but a gauge pressure is not read: give "
+       "the absolute pressure, as P_psia (psig plus the local atmospheric pressure, 14.696 psi at "
+       "sea level), P_bar or P_MPa"},
+      {"T_K,P_bar,mNaCl,CO2 (mol/kg)",
+       "line 1: the header has no 'mCO2' column, so no CO2 is added; column 4 (CO2 (mol/kg)) "
+       "looks like one: --map 'mCO2=CO2 (mol/kg)' (or rename the column to keep it as it is)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::string error = read_states_csv(c.header + "\n").error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;  // one fault
+  }
+  // Other columns of those names are carried where the input is given.
+  EXPECT_EQ(
+      read_states_csv("T_K,P_bar,mNaCl,mCO2,T (degC),CO2 (ppm)\n300,1,0,0,26.85,4\n").carried(0),
+      "26.85,4,");
+
+  struct MapCase {
+    const char* spec;
+    const char* error;
+  };
+  const MapCase maps[] = {
+      {"T_C", "--map 'T_C': expected NAME=COLUMN, for example --map 'T_C=Temperature (degC)'"},
+      {"t_c=x", "--map 't_c=x': unknown input 't_c': did you mean 'T_C'? (names are case-sensitive)"},
+      {"depth=x",
+       "--map 'depth=x': unknown input 'depth' (T_K, T_C, T_F, P_bar, P_MPa, P_psia, mNaCl, "
+       "NaCl_wt_pct, NaCl_g_per_kg_water, NaCl_ppm, mCO2)"},
+      {"P_psig=P", "--map 'P_psig=P': a gauge pressure is not read: give the absolute pressure, "
+                   "as P_psia (psig plus the local atmospheric pressure, 14.696 psi at sea level), "
+                   "P_bar or P_MPa"},
+      {"T_K=", "--map 'T_K=': no column name after '='"},
+      {"T_F=A", "--map 'T_F=A': the temperature is mapped twice (also --map 'T_C=B')"},
+      {"P_bar=B", "--map 'P_bar=B': the column 'B' is mapped twice"},
+  };
+  for (const MapCase& m : maps) {
+    CsvOptions options;
+    ASSERT_EQ(add_map("T_C=B", options), "");
+    EXPECT_EQ(add_map(m.spec, options), m.error);
+  }
+  CsvOptions options;
+  ASSERT_EQ(add_map("T_C=Temp", options), "");
+  EXPECT_EQ(read_states_csv("T,P_bar,mNaCl\n", options).error,
+            "line 1: --map 'T_C=Temp': the header has no column 'Temp'\n"
+            "line 1: the header has no temperature column: 'T_K' (K), 'T_C' (degC) or 'T_F' "
+            "(degF); column 1 (T) looks like one: --map 'T_K=T' (K), 'T_C=T' (degC) or 'T_F=T' "
+            "(degF)");
+  // A mapped column is the input, whatever its own name.
+  ASSERT_EQ(add_map("P_psia=P_bar", options), "");
+  const StateList r = read_states_csv("Temp,P_bar,mNaCl\n20,14.5,1\n", options);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.states[0].P_bar, brineph::P_bar_from_psia(14.5));
+}
+
+// Each unit is converted by the library, bit for bit; mCO2 takes sat (and
+// inf) for a CO2-saturated brine, and an empty mCO2 cell is 0 only when asked.
+TEST(PhtableCsv, UnitsSaturationAndBlankCO2) {
+  const StateList r = read_states_csv(
+      "T_F,P_psia,NaCl_ppm,mCO2\n140,2175.5,35000,sat\n212,14.5,0,inf\n"
+      "T_C,P_MPa,NaCl_wt_pct\n");
+  ASSERT_EQ(r.error, "line 4: 3 fields where the header has 4");
+  const StateList a = read_states_csv(
+      "T_F,P_psia,NaCl_ppm,mCO2\n140,2175.5,35000,sat\n212,14.5,0,inf\n98.6,0,1e6,-inf\n");
+  ASSERT_EQ(a.error, "");
+  EXPECT_EQ(a.states[0].T_K, brineph::T_K_from_F(140));
+  EXPECT_EQ(a.states[0].P_bar, brineph::P_bar_from_psia(2175.5));
+  EXPECT_EQ(a.states[0].mNaCl, brineph::mNaCl_from_ppm(35000));
+  EXPECT_EQ(a.states[0].mCO2, brineph::kCO2Saturated);
+  EXPECT_EQ(a.states[1].mCO2, brineph::kCO2Saturated);
+  EXPECT_TRUE(std::isnan(a.states[2].mNaCl));  // 1e6 ppm: undefined
+  EXPECT_EQ(a.states[2].mCO2, -brineph::kCO2Saturated);
+  const StateList b = read_states_csv("T_C,P_MPa,NaCl_wt_pct,NaCl_g\n60,15,3,x\n");
+  ASSERT_EQ(b.error, "");
+  EXPECT_EQ(b.states[0].T_K, brineph::T_K_from_C(60));
+  EXPECT_EQ(b.states[0].P_bar, 150);
+  EXPECT_EQ(b.states[0].mNaCl, brineph::mNaCl_from_wt_pct(3));
+  const StateList c = read_states_csv("T_K,P_bar,NaCl_g_per_kg_water\n300,1,58.443\n");
+  EXPECT_EQ(c.states[0].mNaCl, 1);
+
+  const std::string blanks = "T_K,P_bar,mNaCl,mCO2\n300,1,0,\n300,1,0,\"\"\n300,1,0,1\n";
+  EXPECT_EQ(read_states_csv(blanks).error,
+            "line 2, column 4 (mCO2): the cell is empty: give 0 for no CO2 (--blank-co2-zero "
+            "reads every empty mCO2 cell as 0)\n"
+            "line 3, column 4 (mCO2): the cell is empty: give 0 for no CO2 (--blank-co2-zero "
+            "reads every empty mCO2 cell as 0)");
+  CsvOptions zero;
+  zero.blank_co2_zero = true;
+  const StateList d = read_states_csv(blanks, zero);
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.states[0].mCO2, 0);
+  EXPECT_EQ(d.states[1].mCO2, 0);
+  EXPECT_EQ(d.states[2].mCO2, 1);
+  EXPECT_EQ(read_states_csv("T_K,P_bar,mNaCl\n300,1,\n", zero).error,
+            "line 2, column 3 (mNaCl): the cell is empty");
 }
 
 // As a spreadsheet saves it: byte-order mark, quoted names and fields, CRLF,
@@ -147,9 +341,11 @@ TEST(PhtableCsv, PiecesSplitAnywhereReadAsWhole) {
   // inside quotes; the error stops the reading.
   CsvStateReader reader;
   EXPECT_TRUE(reader.feed("ID,T_K,P_bar,mNaCl\r\n\"1\n2\",1,1,1\r3,1,1,1\n4,"));
-  EXPECT_FALSE(reader.feed("x,1,1\n5,1,1,1\n"));
-  EXPECT_FALSE(reader.feed("6,1,1,1\n"));
-  EXPECT_EQ(reader.finish().error, "line 5, column 2 (T_K): 'x' is not a number");
+  EXPECT_TRUE(reader.feed("x,1,1\n5,1,1,1\n"));
+  EXPECT_TRUE(reader.feed("6,1,y,1\n"));
+  EXPECT_EQ(reader.finish().error,
+            "line 5, column 2 (T_K): 'x' is not a number\n"
+            "line 7, column 3 (P_bar): 'y' is not a number");
 }
 
 TEST(PhtableGrid, ExpandsRangesAndListsFirstVariableSlowest) {
@@ -190,6 +386,24 @@ TEST(PhtableGrid, LargestGridAndCelsius) {
   EXPECT_EQ(c.states[1].T_K, 298.15);
 }
 
+TEST(PhtableGrid, UnitsAndSaturation) {
+  const StateList g = expand_grid({"T_F=212", "P_MPa=15", "NaCl_wt_pct=0:6:3", "mCO2=0,sat"});
+  ASSERT_EQ(g.error, "");
+  ASSERT_EQ(g.states.size(), 6u);
+  EXPECT_EQ(g.states[0].T_K, brineph::T_K_from_F(212));
+  EXPECT_EQ(g.states[0].P_bar, 150);
+  EXPECT_EQ(g.states[2].mNaCl, brineph::mNaCl_from_wt_pct(3));
+  EXPECT_EQ(g.states[5].mNaCl, brineph::mNaCl_from_wt_pct(6));
+  EXPECT_EQ(g.states[4].mCO2, 0);
+  EXPECT_EQ(g.states[5].mCO2, brineph::kCO2Saturated);
+  const StateList h = expand_grid({"T=300", "P_psia=14.5", "NaCl_g_per_kg_water=58.443",
+                                   "mCO2=inf"});
+  ASSERT_EQ(h.error, "");
+  EXPECT_EQ(h.states[0].P_bar, brineph::P_bar_from_psia(14.5));
+  EXPECT_EQ(h.states[0].mNaCl, 1);
+  EXPECT_EQ(h.states[0].mCO2, brineph::kCO2Saturated);
+}
+
 TEST(PhtableGrid, Faults) {
   struct Case {
     std::vector<std::string> specs;
@@ -202,7 +416,18 @@ TEST(PhtableGrid, Faults) {
        "--grid 'T=400:300:5': the range is empty (start above end)"},
       {{"T=300", "P=1"}, "--grid: mNaCl is missing"},
       {{"T=300", "P=1", "mNaCl=0", "x=1"},
-       "--grid 'x=1': unknown variable 'x' (use T, P, mNaCl or mCO2)"},
+       "--grid 'x=1': unknown variable 'x' (use T, P, mNaCl or mCO2, or a name with its unit: "
+       "T_C, T_F, P_MPa, P_psia, NaCl_wt_pct, NaCl_g_per_kg_water, NaCl_ppm)"},
+      {{"T_C=300", "T_F=300", "P=1", "mNaCl=0"}, "--grid 'T_F=300': T is given twice"},
+      {{"T=300", "P_MPa=1", "NaCl_ppm=10", "NaCl_wt_pct=1"},
+       "--grid 'NaCl_wt_pct=1': mNaCl is given twice"},
+      {{"T=300", "P=1", "mNaCl=0,sat"},
+       "--grid 'mNaCl=0,sat': 'sat' is not a number (only mCO2 may be sat)"},
+      {{"T=300", "P_psig=100", "mNaCl=0"},
+       "--grid 'P_psig=100': a gauge pressure is not read: give the absolute pressure, as P_psia "
+       "(psig plus the local atmospheric pressure, 14.696 psi at sea level), P_bar or P_MPa"},
+      {{"T=300", "P=1", "mNaCl=0", "mCO2=0:sat:1"},
+       "--grid 'mCO2=0:sat:1': 'sat' is not a finite number"},
       {{"T=300", "T=310", "P=1", "mNaCl=0"}, "--grid 'T=310': T is given twice"},
       {{"T300"}, "--grid 'T300': expected NAME=VALUES, for example T=298.15:523.15:25"},
       {{"T=300,abc", "P=1", "mNaCl=0"}, "--grid 'T=300,abc': 'abc' is not a number"},
@@ -319,10 +544,16 @@ TEST(PhtableTable, HelpColumnsDescribesEveryColumn) {
   for (std::size_t k = 0; k < kResultColumnCount; ++k) {
     const std::string name(result_column_name(k));
     SCOPED_TRACE(name);
-    const std::size_t at = help.find("\n  " + name + " ");
+    // The entry: "  name unit meaning", or, for a name and unit too wide for
+    // their fields, "  name unit" with the meaning on the lines below.
+    std::size_t at = help.find("\n  " + name + " ");
+    if (at == std::string::npos) at = help.find("\n  " + name + "\n");
     ASSERT_NE(at, std::string::npos);
-    const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
-    EXPECT_GT(line.size(), 34u);  // a meaning after the name and unit
+    std::size_t end = help.find('\n', at + 1);
+    while (end + 3 < help.size() && help.compare(end, 3, "\n  ") == 0 && help[end + 3] == ' ')
+      end = help.find('\n', end + 1);
+    const std::string entry = help.substr(at + 1, end - at - 1);
+    EXPECT_GT(entry.size(), 34u);  // a meaning after the name and unit
   }
   EXPECT_NE(help.find("\n  rho_g_cm3              g/cm3   empirical: IAPWS-95 density of pure "
                       "water"),
@@ -393,6 +624,26 @@ TEST(PhtableModels, RowsEqualTheConsoleModels) {
     EXPECT_EQ(r.values[static_cast<std::size_t>(Col::gammaH)], gammaH);
     EXPECT_EQ(r.values[static_cast<std::size_t>(Col::pH_activity)], -std::log10(mH * gammaH));
   }
+}
+
+// A CO2-saturated row: sat in its mCO2 column, the speciation model's gas
+// amounts empty (an unlimited load has none), its water fraction given.
+TEST(PhtableModels, SaturatedRow) {
+  const State s{373.15, 100, 1, brineph::kCO2Saturated};
+  const Row r = evaluate_speciation(s);
+  EXPECT_EQ(r.status, "ok");
+  EXPECT_FALSE(r.values[static_cast<std::size_t>(Col::CO2_gas_mol_kg)].has_value());
+  EXPECT_FALSE(r.values[static_cast<std::size_t>(Col::CO2gas_mol_kg)].has_value());
+  EXPECT_TRUE(r.values[static_cast<std::size_t>(Col::yH2O_gas)].has_value());
+  std::string line;
+  append_csv_row(line, r);
+  EXPECT_EQ(line.rfind("373.14999999999998,100,1,sat,speciation,ok,1,", 0), 0u);
+  const Row e = evaluate_empirical(s);
+  EXPECT_EQ(e.status, "ok");
+  EXPECT_EQ(e.pH, evaluate_empirical({373.15, 100, 1,
+                                      *r.values[static_cast<std::size_t>(
+                                          Col::CO2_dissolved_mol_kg)]})
+                      .pH);
 }
 
 TEST(PhtableModels, PressureBelowSaturationIsAStatusAndPrintsNothing) {

@@ -1,22 +1,29 @@
 // Equilibrium constants of the speciation model on the molality scale:
 // carbonic acid (first and second dissociation), the ionisation of water and
 // the solubility product of halite, with their temperature functions and the
-// pressure correction of ln K. T in K, P in bar; all are pure functions.
+// pressure correction of ln K. T in K, P in bar; all are pure functions. The
+// TPDual forms carry derivatives in T and P.
 #pragma once
+
+#include "thermo/dual.h"
 
 namespace brine {
 
 // Solubility product of halite, NaCl(s) = Na+ + Cl-, as a plain value.
 double CKSNACL(double T, double P);
+TPDual CKSNACL(const TPDual& T, const TPDual& P);
 
 // log10 Kw of H2O = H+ + OH-, from the density of liquid water (ROUW).
 double CLOGKW(double T, double P);
+TPDual CLOGKW(const TPDual& T, const TPDual& P);
 
 // log10 K of CO2(aq) + H2O = H+ + HCO3-.
 double CLOGK1(double T, double P);
+TPDual CLOGK1(const TPDual& T, const TPDual& P);
 
 // log10 K of HCO3- = H+ + CO3--.
 double CLOGK2(double T, double P);
+TPDual CLOGK2(const TPDual& T, const TPDual& P);
 
 // ln K at P from ln K at the reference pressure LNK0, the volume term DV
 // (cm^3/mol) and the compressibility term DK. The reference pressure is

@@ -54,23 +54,43 @@ static_assert(kMuCo2.size() == kCal11Terms && kLambdaCo2Na.size() == kCal11Terms
 // per thread by the bits of their arguments.
 constinit thread_local BitsMemo<2, 1> psat_memo{};
 constinit thread_local BitsMemo<2> lnphi_memo{};
+constinit thread_local BitsMemo<2> co2_volume_memo{};
 constinit thread_local BitsMemo<2> u_memo{};
 constinit thread_local BitsMemo<2> lambda_memo{};
 constinit thread_local BitsMemo<2> zeta_memo{};
 constinit thread_local BitsMemo<2> gamma_c_memo{};
 
-double saturation_pressure(double T) {
+template <class S>
+S saturation_pressure(const S& T) {
   const auto& n = kIf97SatN;
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  if (T == n[9]) return nan;
-  const double theta = T + n[8] / (T - n[9]);
-  const double a = n[0] * theta + theta * theta + n[1];
-  const double b = n[2] * (theta * theta) + n[3] * theta + n[4];
-  const double c = n[5] * (theta * theta) + n[6] * theta + n[7];
-  const double discriminant = b * b - 4.0 * a * c;
+  if (value_of(T) == n[9]) return nan;
+  const S theta = T + n[8] / (T - n[9]);
+  const S a = n[0] * theta + theta * theta + n[1];
+  const S b = n[2] * (theta * theta) + n[3] * theta + n[4];
+  const S c = n[5] * (theta * theta) + n[6] * theta + n[7];
+  const S discriminant = b * b - 4.0 * a * c;
   if (discriminant < 0.0) return nan;
-  const double x = 2.0 * c / (-b + std::sqrt(discriminant));
+  const S x = 2.0 * c / (-b + math::sqrt(discriminant));
   return kMPaToBar * (x * x * x * x);
+}
+
+// The volume root of pure CO2 at T (K) and P (Pa), kept per thread.
+double co2_volume(double T, double P) {
+  return co2_volume_memo.get(
+      {T, P}, [&] { return virial_volume_root(EOS_CO2, T, P, kCo2Bracket).V; });
+}
+
+// (P - Psat)/exp(U - ln phi): the numerator and exponent of both solubility
+// expressions, Psat held in single precision.
+template <class S>
+S unew_co2(const S& T, const S& P) {
+  // Single-precision literals keep their f.
+  const S A = 13.999521f - 0.013340507f * T - 558.9782f / T - 422577.3f / (T * T);
+  const S t = T - 273.15f;
+  const S V = 35.663f - 0.0596f * t + 0.0006308f * (t * t);
+  // 83.14471f: gas constant in cm^3 bar/(mol K).
+  return A + V * (P - saturation_pressure(T)) / (83.14471f * T);
 }
 
 }  // namespace
@@ -83,11 +103,16 @@ double EOS_CO2(double T, double P, double V) {
   return virial_residual(kCo2Eos, T, P, V);
 }
 
+TPDual CPSAT(const TPDual& T) {
+  return saturation_pressure(T);
+}
+
 void PHI_CO2(double T, double P, double& LNPHI) {
-  LNPHI = lnphi_memo.get({T, P}, [&] {
-    const VirialRoot root = virial_volume_root(EOS_CO2, T, P, kCo2Bracket);
-    return virial_ln_phi(kCo2Eos, T, P, root.V);
-  });
+  LNPHI = lnphi_memo.get({T, P}, [&] { return virial_ln_phi(kCo2Eos, T, P, co2_volume(T, P)); });
+}
+
+TPDual PHI_CO2(const TPDual& T, const TPDual& P) {
+  return virial_ln_phi(kCo2Eos, T, P, virial_root_tp(kCo2Eos, T, P, co2_volume(T.v, P.v)));
 }
 
 void U_CO2(double T, double P, double& U) {
@@ -101,6 +126,21 @@ void UNEW_CO2(double T, double P, double& A, double& V, double& U) {
   V = 35.663f - 0.0596f * t + 0.0006308f * (t * t);
   // 83.14471f: gas constant in cm^3 bar/(mol K).
   U = A + V * (P - CPSAT(T)) / (83.14471f * T);
+}
+
+TPDual CKSCO2(const TPDual& T, const TPDual& P) {
+  const TPDual U = unew_co2(T, P);
+  const TPDual lnphi = PHI_CO2(T, P * kPaPerBar);
+  return (P - math::single(CPSAT(T))) / math::exp(U - lnphi);
+}
+
+SolubilityTerms solubility_terms(const TPDual& T, const TPDual& P) {
+  SolubilityTerms s;
+  s.numerator = P - math::single(CPSAT(T));
+  s.exponent = CAL11(T, P, kMuCo2.data()) - PHI_CO2(T, P * kPaPerBar);
+  s.lambda = CAL11(T, P, kLambdaCo2Na.data());
+  s.zeta = CAL11(T, P, kZetaCo2NaCl.data());
+  return s;
 }
 
 void GAMMA_CO2(double T, double P, double M, double& G) {

@@ -12,6 +12,8 @@ namespace brine {
 // is negative (about 704.8-807.7 K). Elsewhere the equation is evaluated as
 // written, also outside its range of validity (273.15-647.096 K).
 double CPSAT(double T);
+// The same with derivatives in T and P.
+TPDual CPSAT(const TPDual& T);
 
 // Constants of the pure-CO2 equation of state (reducing point 304.2 K,
 // 73.825 bar). Single-precision literals keep their f; 304.19998f is the
@@ -37,6 +39,8 @@ double EOS_CO2(double T, double P, double V);
 // LNPHI = ln of the fugacity coefficient of pure CO2 at T (K) and P (Pa), at
 // the volume root found by bisection in kCo2Bracket.
 void PHI_CO2(double T, double P, double& LNPHI);
+// ln phi with derivatives in T and P (the volume root taken as exact).
+TPDual PHI_CO2(const TPDual& T, const TPDual& P);
 
 // U = standard chemical potential of dissolved CO2 over RT at T (K), P (bar),
 // from the eleven-term form.
@@ -64,8 +68,23 @@ double CKSCO2(double T, double P);
 // The same with the CO2 partial pressure PCO2 (bar) in the numerator.
 double CKSCO2(double T, double P, double PCO2);
 
+// CKSCO2(T, P) with derivatives in T and P, the single-precision rounding of
+// Psat taken as the identity.
+TPDual CKSCO2(const TPDual& T, const TPDual& P);
+
 // S = molality (mol/kg) of CO2 dissolved in a brine of Na+ molality mNa and
 // total calcium molality mCa under a CO2 gas at T (K), P (bar).
 void SOLU_CO2(double T, double P, double mNa, double mCa, double& S);
+
+// The parts of SOLU_CO2 at T (K) and P (bar) with their derivatives in T and
+// P (Psat's rounding to single precision taken as the identity): without
+// calcium, S = numerator/exp(exponent + 2 mNa lambda + mNa^2 zeta).
+struct SolubilityTerms {
+  TPDual numerator;  // P - Psat, bar
+  TPDual exponent;   // U - ln phi
+  TPDual lambda;
+  TPDual zeta;
+};
+SolubilityTerms solubility_terms(const TPDual& T, const TPDual& P);
 
 }  // namespace brine

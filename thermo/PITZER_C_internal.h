@@ -10,6 +10,7 @@
 
 #include "thermo/PITZER_C.h"
 #include "thermo/bits.h"
+#include "thermo/dual.h"
 #include "thermo/elementary.h"
 
 namespace brine::pitzer_detail {
@@ -47,38 +48,39 @@ inline void set_pair(PzData& pz, int i, int j) {
   pz.JPAIR = j;
 }
 
-// exp(-x) and the Debye-Hueckel integral functions g(x) and g'(x), x > 0.
-inline void exp_g_gprime(double x, double& e, double& gx, double& gpx) {
-  e = elem::exp(-x);
+// exp(-x) and the Debye-Hueckel integral functions g(x) and g'(x), x > 0,
+// for doubles and duals.
+template <class S>
+inline void exp_g_gprime(const S& x, S& e, S& gx, S& gpx) {
+  e = math::exp(-x);
   gx = 2.0 * (1.0 - (1.0 + x) * e) / (x * x);
   gpx = -2.0 * (1.0 - (1.0 + x + x * x / 2.0) * e) / (x * x);
 }
 
-// BDK into the Clenshaw sums of the record pz, at x = xb.x. The powers of x
-// here and in jay_of_sums share the base xb.
-inline void bdk(PzData& pz, const elem::PowBase& xb) {
-  const double x = xb.x;
+// The Clenshaw sums b(0..22) and d(0..22) of the J series at x (BDK), for
+// doubles or duals; the powers of x are taken of xb: for doubles x's
+// elem::PowBase, which the powers of jay_from_sums share, for duals x itself.
+template <class S, class Base, class Sums>
+inline void clenshaw_sums(const S& x, const Base& xb, Sums& b, Sums& d) {
   int L = 1;
-  double z = 0.0;
+  S z = 0.0;
   if (x <= 1.0) {
-    z = 4.0 * elem::pow(xb, 0.2) - 2.0;
+    z = 4.0 * math::pow(xb, 0.2) - 2.0;
   } else {
     L = 2;
-    z = 40.0 * elem::pow(xb, -0.1) / 9.0 - 22.0 / 9.0;
+    z = 40.0 * math::pow(xb, -0.1) / 9.0 - 22.0 / 9.0;
   }
-  auto& b = pz.CHEB_B;
-  auto& d = pz.CHEB_D;
   b[kChebSums - 1] = 0.0;
   b[kChebSums - 2] = 0.0;
   d[kChebSums - 1] = 0.0;
   d[kChebSums - 2] = 0.0;
   // The recurrence with b[k + 1], b[k + 2], d[k + 1] and d[k + 2] at hand.
   const double* coef = &PzData::CHEB_A[cheb_a_index(0, L)];
-  double b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
+  S b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
 #pragma GCC unroll 21
   for (int k = kChebTerms - 1; k >= 0; --k) {
-    const double bk = z * b1 - b2 + coef[k];
-    const double dk = b1 + z * d1 - d2;
+    const S bk = z * b1 - b2 + coef[k];
+    const S dk = b1 + z * d1 - d2;
     b[k] = bk;
     d[k] = dk;
     b2 = b1;
@@ -88,15 +90,25 @@ inline void bdk(PzData& pz, const elem::PowBase& xb) {
   }
 }
 
+// BDK into the Clenshaw sums of the record pz, at x = xb.x. The powers of x
+// here and in jay_of_sums share the base xb.
+inline void bdk(PzData& pz, const elem::PowBase& xb) {
+  clenshaw_sums(xb.x, xb, pz.CHEB_B, pz.CHEB_D);
+}
+
+// J(x), or x dJ/dx when `prime`, from the Clenshaw sums b and d at x, the
+// powers taken of xb as in clenshaw_sums.
+template <class S, class Base, class Sums>
+inline S jay_from_sums(const S& x, const Base& xb, const Sums& b, const Sums& d, bool prime) {
+  if (!prime) return x / 4.0 - 1.0 + (b[0] - b[2]) / 2.0;
+  const S dz = x <= 1.0 ? 0.8 * math::pow(xb, -0.8) : -4.0 * math::pow(xb, -1.1) / 9.0;
+  return x * (0.25 + dz * (d[0] - d[2]) / 2.0);
+}
+
 // J(x), or x dJ/dx when `prime`, from the Clenshaw sums of the record pz: the
 // one routine behind JAY and JAY_PRIME.
 inline double jay_of_sums(const PzData& pz, const elem::PowBase& xb, bool prime) {
-  const double x = xb.x;
-  const auto& b = pz.CHEB_B;
-  const auto& d = pz.CHEB_D;
-  if (!prime) return x / 4.0 - 1.0 + (b[0] - b[2]) / 2.0;
-  const double dz = x <= 1.0 ? 0.8 * elem::pow(xb, -0.8) : -4.0 * elem::pow(xb, -1.1) / 9.0;
-  return x * (0.25 + dz * (d[0] - d[2]) / 2.0);
+  return jay_from_sums(xb.x, xb, pz.CHEB_B, pz.CHEB_D, prime);
 }
 
 // A_phi at T (K), P (bar). It depends on T and P only, and one speciation call
@@ -112,6 +124,24 @@ inline void store_osmotic(PzData& pz, double S, double sum_m, double& AW) {
   pz.OSMCOEF = phi;
   AW = elem::exp(-sum_m * phi / kWaterMolality);
 }
+
+// The parameters of the speciation model's Pitzer slots with their
+// derivatives in T and P, by lane: lane l is the cation of ion slot 1 + l or
+// the anion of slot 21 + l, neutral n the neutral slot 1 + n. Entries the
+// set-up does not fill are 0; the model has no beta(2) and no zeta.
+struct ModelParameters {
+  TPDual capar[kNumPairParams][4][4];  // [parameter][cation][anion]
+  TPDual theta_c[4][4];                // cation pairs
+  TPDual theta_a[4][4];                // anion pairs
+  TPDual psi_c[4][4][4];               // [cation][cation][anion]
+  TPDual psi_a[4][4][4];               // [anion][anion][cation]
+  TPDual lamda_c[4][2];                // [cation][neutral]
+  TPDual lamda_a[4][2];                // [anion][neutral]
+  TPDual lamda_nn[2][2];
+};
+// The set-up's parameters at T (K) and P (bar), as PHRQPITZ computes them, the
+// single-precision rounding of its CO2-NaHCO3 parameter taken as the identity.
+void model_parameters(const TPDual& T, const TPDual& P, ModelParameters& params);
 
 // The Pitzer equations for any slot counts, step by step with the pair
 // functions, every term taken: the reference the laid-out form keeps bit for

@@ -12,46 +12,102 @@
 namespace brine {
 
 // ---------------------------------------------------------------------------
-// Generic forms.
+// Generic forms, each once for doubles and TPDuals.
 
-double PPCAL(double T, double P, const double* q) {
-  const double P2 = P * P;
-  const double P3 = P * P * P;
-  return q[0] / T + q[1] + q[2] * P + q[3] * P2 + q[4] * P3 + q[5] * elem::log(T) +
+namespace {
+
+template <class S>
+S ppcal(const S& T, const S& P, const double* q) {
+  const S P2 = P * P;
+  const S P3 = P * P * P;
+  return q[0] / T + q[1] + q[2] * P + q[3] * P2 + q[4] * P3 + q[5] * math::log(T) +
          (q[6] + q[7] * P + q[8] * P2 + q[9] * P3) * T +
          (q[10] + q[11] * P + q[12] * P2) * (T * T) +
          (q[13] + q[14] * P + q[15] * P2 + q[16] * P3) / (T - 227) +
          (q[17] + q[18] * P + q[19] * P2 + q[20] * P3) / (680 - T);
 }
 
-double PP2CAL(double T, double P, const double* r) {
-  return r[0] + r[1] * P + (r[2] + r[3] * P) / T + r[4] * elem::log(T) + (r[5] + r[6] * P) * T +
+template <class S>
+S pp2cal(const S& T, const S& P, const double* r) {
+  return r[0] + r[1] * P + (r[2] + r[3] * P) / T + r[4] * math::log(T) + (r[5] + r[6] * P) * T +
          (r[7] + r[8] * P) * (T * T) + r[9] / (T - 227) + (r[10] + r[11] * P) / (647 - T);
 }
 
-double CALH(double T, double P, const double* h) {
-  const double rho = ROUW(T, P) / 1000;
-  return h[0] + h[1] * elem::log(rho / 997) + h[2] * (rho - 997) + h[3] * (T - 298.15f) +
+template <class S>
+S calh(const S& T, const S& P, const double* h) {
+  const S rho = ROUW(T, P) / 1000;
+  return h[0] + h[1] * math::log(rho / 997) + h[2] * (rho - 997) + h[3] * (T - 298.15f) +
          h[4] * (P - 1);
 }
 
-double CALP(double T, const double* p) {
-  return p[0] + p[1] * T + p[2] / T + p[3] * elem::log(T) + p[4] / (T - 263) + p[5] * (T * T) +
+template <class S>
+S calp(const S& T, const double* p) {
+  return p[0] + p[1] * T + p[2] / T + p[3] * math::log(T) + p[4] / (T - 263) + p[5] * (T * T) +
          p[6] / (680 - T) + p[7] / (T - 227);
 }
 
-double CALU(double T, const double* s) {
-  const double dT = T - 443;
+template <class S>
+S calu(const S& T, const double* s) {
+  const S dT = T - 443;
   return s[0] + s[1] * T + s[2] / T + s[3] / (T - 210) + s[4] / (647 - T) +
          s[5] * (dT * dT * dT) / 3;
 }
 
-double CAL11(double T, double P, const double* c) {
-  const double d630 = 630 - T;
+template <class S>
+S cal11(const S& T, const S& P, const double* c) {
+  const S d630 = 630 - T;
   return c[0] + c[1] * T + c[2] / T + c[3] * (T * T) + c[4] / d630 + c[5] * P +
-         c[6] * P * elem::log(T) + c[7] * P / T + c[8] * P / d630 + c[9] * (P * P) / (d630 * d630) +
-         c[10] * T * elem::log(P);
+         c[6] * P * math::log(T) + c[7] * P / T + c[8] * P / d630 + c[9] * (P * P) / (d630 * d630) +
+         c[10] * T * math::log(P);
 }
+
+}  // namespace
+
+double PPCAL(double T, double P, const double* q) {
+  return ppcal(T, P, q);
+}
+TPDual PPCAL(const TPDual& T, const TPDual& P, const double* q) {
+  return ppcal(T, P, q);
+}
+double PP2CAL(double T, double P, const double* r) {
+  return pp2cal(T, P, r);
+}
+TPDual PP2CAL(const TPDual& T, const TPDual& P, const double* r) {
+  return pp2cal(T, P, r);
+}
+double CALH(double T, double P, const double* h) {
+  return calh(T, P, h);
+}
+TPDual CALH(const TPDual& T, const TPDual& P, const double* h) {
+  return calh(T, P, h);
+}
+double CALP(double T, const double* p) {
+  return calp(T, p);
+}
+TPDual CALP(const TPDual& T, const double* p) {
+  return calp(T, p);
+}
+double CALU(double T, const double* s) {
+  return calu(T, s);
+}
+TPDual CALU(const TPDual& T, const double* s) {
+  return calu(T, s);
+}
+double CAL11(double T, double P, const double* c) {
+  return cal11(T, P, c);
+}
+TPDual CAL11(const TPDual& T, const TPDual& P, const double* c) {
+  return cal11(T, P, c);
+}
+
+// Each named parameter below for doubles and for TPDuals, a one-line body
+// over its form and coefficient vector.
+#define BRINE_PARAM_T(name, form, coef)              \
+  double name(double T) { return form(T, coef.data()); } \
+  TPDual name(const TPDual& T) { return form(T, coef.data()); }
+#define BRINE_PARAM_TP(name, form, coef)                                                    \
+  double name(double T, double P) { return form(T, P, coef.data()); }                      \
+  TPDual name(const TPDual& T, const TPDual& P) { return form(T, P, coef.data()); }
 
 // ---------------------------------------------------------------------------
 // NaCl, NaOH and HCl cation-anion parameters. In every table below the
@@ -113,33 +169,15 @@ static_assert(kBeta0HCl.size() == kCalhTerms && kBeta1HCl.size() == kCalhTerms &
 
 }  // namespace
 
-double P_BETA0_NACL(double T, double P) {
-  return PPCAL(T, P, kBeta0NaCl.data());
-}
-double P_BETA1_NACL(double T, double P) {
-  return PPCAL(T, P, kBeta1NaCl.data());
-}
-double P_C_NACL(double T, double P) {
-  return PPCAL(T, P, kCphiNaCl.data());
-}
-double P_BETA0_NAOH(double T, double P) {
-  return PP2CAL(T, P, kBeta0NaOH.data());
-}
-double P_BETA1_NAOH(double T, double P) {
-  return PP2CAL(T, P, kBeta1NaOH.data());
-}
-double P_C_NAOH(double T, double P) {
-  return PP2CAL(T, P, kCphiNaOH.data());
-}
-double H_BETA0_HCL(double T, double P) {
-  return CALH(T, P, kBeta0HCl.data());
-}
-double H_BETA1_HCL(double T, double P) {
-  return CALH(T, P, kBeta1HCl.data());
-}
-double H_C_HCL(double T, double P) {
-  return CALH(T, P, kCphiHCl.data());
-}
+BRINE_PARAM_TP(P_BETA0_NACL, PPCAL, kBeta0NaCl)
+BRINE_PARAM_TP(P_BETA1_NACL, PPCAL, kBeta1NaCl)
+BRINE_PARAM_TP(P_C_NACL, PPCAL, kCphiNaCl)
+BRINE_PARAM_TP(P_BETA0_NAOH, PP2CAL, kBeta0NaOH)
+BRINE_PARAM_TP(P_BETA1_NAOH, PP2CAL, kBeta1NaOH)
+BRINE_PARAM_TP(P_C_NAOH, PP2CAL, kCphiNaOH)
+BRINE_PARAM_TP(H_BETA0_HCL, CALH, kBeta0HCl)
+BRINE_PARAM_TP(H_BETA1_HCL, CALH, kBeta1HCl)
+BRINE_PARAM_TP(H_C_HCL, CALH, kCphiHCl)
 
 // ---------------------------------------------------------------------------
 // Mixing and carbonate parameters.
@@ -174,41 +212,47 @@ static_assert(kBeta0Na2CO3.size() == kCaluTerms && kBeta1Na2CO3.size() == kCaluT
 
 }  // namespace
 
-double CTHETA_OH_CL(double T) {
-  return CALP(T, kThetaOHCl.data());
-}
-double CTHETA_H_NA(double T) {
-  return CALP(T, kThetaHNa.data());
-}
-double CPSI_OH_CL_NA(double T) {
-  return CALP(T, kPsiOHClNa.data());
-}
-double CPSI_H_NA_CL(double T) {
-  return CALP(T, kPsiHNaCl.data());
-}
+BRINE_PARAM_T(CTHETA_OH_CL, CALP, kThetaOHCl)
+BRINE_PARAM_T(CTHETA_H_NA, CALP, kThetaHNa)
+BRINE_PARAM_T(CPSI_OH_CL_NA, CALP, kPsiOHClNa)
+BRINE_PARAM_T(CPSI_H_NA_CL, CALP, kPsiHNaCl)
 
 // The pressure corrections are added to the form's value: the linear term in
 // (P - 1) first, then the quadratic one, its coefficient times the finished
 // square.
-double D7_BETA0_NA2CO3(double T, double P) {
+namespace {
+
+template <class S>
+S beta0_na2co3(const S& T, const S& P) {
   return CALU(T, kBeta0Na2CO3.data()) + 8.75e-05f * (P - 1) - 2.66e-08f * ((P - 1) * (P - 1)) / 2;
 }
-double D7_BETA1_NA2CO3(double T) {
-  return CALU(T, kBeta1Na2CO3.data());
-}
-double D7_C_NA2CO3(double T, double P) {
+template <class S>
+S c_na2co3(const S& T, const S& P) {
   return CALU(T, kCphiNa2CO3.data()) - 2.89e-05f * (P - 1);
 }
-double D7_BETA0_NAHCO3(double T) {
-  return CALU(T, kBeta0NaHCO3.data());
-}
-double D7_BETA1_NAHCO3(double T, double P) {
+template <class S>
+S beta1_nahco3(const S& T, const S& P) {
   return CALU(T, kBeta1NaHCO3.data()) + 0.0001634f * (P - 1) - 1.39e-07f * ((P - 1) * (P - 1)) / 2;
 }
-
-double CLAMDA_CO2_NAHCO3(double T, double P) {
+template <class S>
+S lamda_co2_nahco3(const S& T, const S& P) {
   return 0.35284f - 27.85446f / (T - 210) + 19.56109f / (P + 100);
 }
+
+// A named parameter with a body of its own.
+#define BRINE_PARAM_BODY(name, body)                                   \
+  double name(double T, double P) { return body(T, P); } \
+  TPDual name(const TPDual& T, const TPDual& P) { return body(T, P); }
+
+}  // namespace
+
+BRINE_PARAM_BODY(D7_BETA0_NA2CO3, beta0_na2co3)
+BRINE_PARAM_T(D7_BETA1_NA2CO3, CALU, kBeta1Na2CO3)
+BRINE_PARAM_BODY(D7_C_NA2CO3, c_na2co3)
+BRINE_PARAM_T(D7_BETA0_NAHCO3, CALU, kBeta0NaHCO3)
+BRINE_PARAM_BODY(D7_BETA1_NAHCO3, beta1_nahco3)
+
+BRINE_PARAM_BODY(CLAMDA_CO2_NAHCO3, lamda_co2_nahco3)
 
 // ---------------------------------------------------------------------------
 // CO2 parameters.
@@ -233,14 +277,12 @@ static_assert(kLambdaCO2CO2.size() == kCal11Terms && kLambdaCO2NaCl.size() == kC
 
 }  // namespace
 
-double CLAMDA_CO2_CO2(double T, double P) {
-  return CAL11(T, P, kLambdaCO2CO2.data());
-}
-double CLAMDA_CO2_NACL(double T, double P) {
-  return CAL11(T, P, kLambdaCO2NaCl.data());
-}
-double ZETA_CO2_NACL(double T, double P) {
-  return CAL11(T, P, kZetaCO2NaCl.data());
-}
+BRINE_PARAM_TP(CLAMDA_CO2_CO2, CAL11, kLambdaCO2CO2)
+BRINE_PARAM_TP(CLAMDA_CO2_NACL, CAL11, kLambdaCO2NaCl)
+BRINE_PARAM_TP(ZETA_CO2_NACL, CAL11, kZetaCO2NaCl)
+
+#undef BRINE_PARAM_BODY
+#undef BRINE_PARAM_TP
+#undef BRINE_PARAM_T
 
 }  // namespace brine

@@ -51,29 +51,28 @@ void record(Table table, int position, double value) {
   if (memo.count < kNumSetupEntries) memo.entries[memo.count++] = {table, position, value, nullptr};
 }
 
-// Records a like-sign entry and its mirror.
-void set_theta(IonSlot i, IonSlot j, double value) {
-  record(Table::kTheta, theta_index(i, j), value);
-  record(Table::kTheta, theta_index(j, i), value);
-}
-
-// Records a triple entry for both orders of its first two slots.
-void set_psi(IonSlot i, IonSlot j, IonSlot k, double value) {
-  record(Table::kPsi, psi_index(i, j, k), value);
-  record(Table::kPsi, psi_index(j, i, k), value);
-}
-
-void set_capar(PairSlot k, IonSlot c, IonSlot a, double value) {
-  record(Table::kCapar, capar_index(k, c, a), value);
-}
-
-void set_lamda_ion(IonSlot i, NeutralSlot n, double value) {
-  record(Table::kLamdaIon, lamda_ion_index(i, n), value);
-}
-
-void set_lamda_nn(NeutralSlot n, NeutralSlot n2, double value) {
-  record(Table::kLamdaNn, lamda_nn_index(n, n2), value);
-}
+// Where the set-up puts its entries: the memo, or (for derivatives) a
+// ModelParameters record. Each like-sign entry goes with its mirror, each
+// triple entry with both orders of its first two slots.
+struct MemoSink {
+  void capar(PairSlot k, IonSlot c, IonSlot a, double value) {
+    record(Table::kCapar, capar_index(k, c, a), value);
+  }
+  void theta(IonSlot i, IonSlot j, double value) {
+    record(Table::kTheta, theta_index(i, j), value);
+    record(Table::kTheta, theta_index(j, i), value);
+  }
+  void psi(IonSlot i, IonSlot j, IonSlot k, double value) {
+    record(Table::kPsi, psi_index(i, j, k), value);
+    record(Table::kPsi, psi_index(j, i, k), value);
+  }
+  void lamda_ion(IonSlot i, NeutralSlot n, double value) {
+    record(Table::kLamdaIon, lamda_ion_index(i, n), value);
+  }
+  void lamda_nn(NeutralSlot n, NeutralSlot n2, double value) {
+    record(Table::kLamdaNn, lamda_nn_index(n, n2), value);
+  }
+};
 
 double* table_data(Table table) {
   switch (table) {
@@ -91,74 +90,113 @@ double* table_data(Table table) {
   return PZDATA.CAPAR.data();
 }
 
-// Evaluates every parameter of the model at T (K), P (bar) into the memo.
-void evaluate_setup(double T, double P) {
-  setup_memo.count = 0;
-  set_capar(kParBeta0, kIonH, kIonCl, H_BETA0_HCL(T, P));
-  set_capar(kParBeta1, kIonH, kIonCl, H_BETA1_HCL(T, P));
-  set_capar(kParCphi, kIonH, kIonCl, H_C_HCL(T, P));
-  set_capar(kParBeta0, kIonNa, kIonOH, P_BETA0_NAOH(T, P));
-  set_capar(kParBeta1, kIonNa, kIonOH, P_BETA1_NAOH(T, P));
-  set_capar(kParCphi, kIonNa, kIonOH, P_C_NAOH(T, P));
-  set_capar(kParBeta0, kIonNa, kIonCl, P_BETA0_NACL(T, P));
-  set_capar(kParBeta1, kIonNa, kIonCl, P_BETA1_NACL(T, P));
-  set_capar(kParCphi, kIonNa, kIonCl, P_C_NACL(T, P));
-  set_capar(kParBeta0, kIonNa, kIonHCO3, D7_BETA0_NAHCO3(T));
-  set_capar(kParBeta1, kIonNa, kIonHCO3, D7_BETA1_NAHCO3(T, P));
-  set_capar(kParBeta0, kIonNa, kIonCO3, D7_BETA0_NA2CO3(T, P));
-  set_capar(kParBeta1, kIonNa, kIonCO3, D7_BETA1_NA2CO3(T));
-  set_capar(kParCphi, kIonNa, kIonCO3, D7_C_NA2CO3(T, P));
+// Lane of a model ion (0..3 among the cations or among the anions).
+int lane(IonSlot i) {
+  return i.number < kFirstAnionSlot ? i.index() : i.number - kFirstAnionSlot;
+}
+
+struct ParametersSink {
+  pitzer_detail::ModelParameters& p;
+  void capar(PairSlot k, IonSlot c, IonSlot a, const TPDual& value) {
+    p.capar[k.index()][lane(c)][lane(a)] = value;
+  }
+  void theta(IonSlot i, IonSlot j, const TPDual& value) {
+    auto& t = i.number < kFirstAnionSlot ? p.theta_c : p.theta_a;
+    t[lane(i)][lane(j)] = t[lane(j)][lane(i)] = value;
+  }
+  void psi(IonSlot i, IonSlot j, IonSlot k, const TPDual& value) {
+    auto& t = i.number < kFirstAnionSlot ? p.psi_c : p.psi_a;
+    t[lane(i)][lane(j)][lane(k)] = t[lane(j)][lane(i)][lane(k)] = value;
+  }
+  void lamda_ion(IonSlot i, NeutralSlot n, const TPDual& value) {
+    auto& t = i.number < kFirstAnionSlot ? p.lamda_c : p.lamda_a;
+    t[lane(i)][n.index()] = value;
+  }
+  void lamda_nn(NeutralSlot n, NeutralSlot n2, const TPDual& value) {
+    p.lamda_nn[n.index()][n2.index()] = value;
+  }
+};
+
+// Every parameter of the model at T (K), P (bar) into the sink, in the
+// set-up's order.
+template <class S, class Sink>
+void setup_entries(const S& T, const S& P, Sink&& set) {
+  set.capar(kParBeta0, kIonH, kIonCl, H_BETA0_HCL(T, P));
+  set.capar(kParBeta1, kIonH, kIonCl, H_BETA1_HCL(T, P));
+  set.capar(kParCphi, kIonH, kIonCl, H_C_HCL(T, P));
+  set.capar(kParBeta0, kIonNa, kIonOH, P_BETA0_NAOH(T, P));
+  set.capar(kParBeta1, kIonNa, kIonOH, P_BETA1_NAOH(T, P));
+  set.capar(kParCphi, kIonNa, kIonOH, P_C_NAOH(T, P));
+  set.capar(kParBeta0, kIonNa, kIonCl, P_BETA0_NACL(T, P));
+  set.capar(kParBeta1, kIonNa, kIonCl, P_BETA1_NACL(T, P));
+  set.capar(kParCphi, kIonNa, kIonCl, P_C_NACL(T, P));
+  set.capar(kParBeta0, kIonNa, kIonHCO3, D7_BETA0_NAHCO3(T));
+  set.capar(kParBeta1, kIonNa, kIonHCO3, D7_BETA1_NAHCO3(T, P));
+  set.capar(kParBeta0, kIonNa, kIonCO3, D7_BETA0_NA2CO3(T, P));
+  set.capar(kParBeta1, kIonNa, kIonCO3, D7_BETA1_NA2CO3(T));
+  set.capar(kParCphi, kIonNa, kIonCO3, D7_C_NA2CO3(T, P));
 
   // Constant mixing parameters are single-precision literals: keep their f.
-  set_theta(kIonH, kIonNa, CTHETA_H_NA(T));
-  set_theta(kIonOH, kIonCl, CTHETA_OH_CL(T));
-  set_theta(kIonOH, kIonCO3, 0.1f);
-  set_theta(kIonCl, kIonHCO3, 0.0359f);
-  set_theta(kIonCl, kIonCO3, -0.053f);
-  set_theta(kIonHCO3, kIonCO3, -0.04f);
-  set_psi(kIonH, kIonNa, kIonCl, CPSI_H_NA_CL(T));
-  set_psi(kIonOH, kIonCl, kIonNa, CPSI_OH_CL_NA(T));
-  set_psi(kIonOH, kIonCO3, kIonNa, -0.017f);
-  set_psi(kIonCl, kIonHCO3, kIonNa, -0.0143f);
-  set_psi(kIonCl, kIonCO3, kIonNa, 0.016f);
-  set_psi(kIonHCO3, kIonCO3, kIonNa, 0.002f);
+  set.theta(kIonH, kIonNa, CTHETA_H_NA(T));
+  set.theta(kIonOH, kIonCl, CTHETA_OH_CL(T));
+  set.theta(kIonOH, kIonCO3, 0.1f);
+  set.theta(kIonCl, kIonHCO3, 0.0359f);
+  set.theta(kIonCl, kIonCO3, -0.053f);
+  set.theta(kIonHCO3, kIonCO3, -0.04f);
+  set.psi(kIonH, kIonNa, kIonCl, CPSI_H_NA_CL(T));
+  set.psi(kIonOH, kIonCl, kIonNa, CPSI_OH_CL_NA(T));
+  set.psi(kIonOH, kIonCO3, kIonNa, -0.017f);
+  set.psi(kIonCl, kIonHCO3, kIonNa, -0.0143f);
+  set.psi(kIonCl, kIonCO3, kIonNa, 0.016f);
+  set.psi(kIonHCO3, kIonCO3, kIonNa, 0.002f);
 
-  set_lamda_nn(kNeutCO2, kNeutCO2, CLAMDA_CO2_CO2(T, P));
-  set_lamda_ion(kIonNa, kNeutCO2, CLAMDA_CO2_NACL(T, P));
+  set.lamda_nn(kNeutCO2, kNeutCO2, CLAMDA_CO2_CO2(T, P));
+  set.lamda_ion(kIonNa, kNeutCO2, CLAMDA_CO2_NACL(T, P));
   // The CO2-NaHCO3 parameter is held in single precision before the CO2-Na+
   // part is taken off.
-  const float lamda_co2_nahco3 = static_cast<float>(CLAMDA_CO2_NAHCO3(T, P));
-  const double lamda_co2_hco3 = lamda_co2_nahco3 - CLAMDA_CO2_NACL(T, P);
-  set_lamda_ion(kIonHCO3, kNeutCO2, lamda_co2_hco3);
-  set_lamda_ion(kIonCO3, kNeutCO2, 2.0 * lamda_co2_hco3);
+  const S lamda_co2_nahco3 = math::single(CLAMDA_CO2_NAHCO3(T, P));
+  const S lamda_co2_hco3 = lamda_co2_nahco3 - CLAMDA_CO2_NACL(T, P);
+  set.lamda_ion(kIonHCO3, kNeutCO2, lamda_co2_hco3);
+  set.lamda_ion(kIonCO3, kNeutCO2, 2.0 * lamda_co2_hco3);
 
   // Calcium parameters; literals with f are single precision, the others
   // double.
-  const double T2 = T * T;
-  const double ln_t = elem::log(T);
-  const double ln_p = elem::log(P);
-  set_capar(kParBeta0, kIonCa, kIonOH, 415.172956 / T + 0.000264073944 * T - 1.58105653);
-  set_capar(kParBeta1, kIonCa, kIonOH, -0.2303);
-  set_theta(kIonH, kIonCa, 0.0968627332);
-  set_capar(kParBeta0, kIonCa, kIonCl,
+  const S T2 = T * T;
+  const S ln_t = math::log(T);
+  const S ln_p = math::log(P);
+  set.capar(kParBeta0, kIonCa, kIonOH, 415.172956 / T + 0.000264073944 * T - 1.58105653);
+  set.capar(kParBeta1, kIonCa, kIonOH, -0.2303);
+  set.theta(kIonH, kIonCa, 0.0968627332);
+  set.capar(kParBeta0, kIonCa, kIonCl,
             -94.1895832 - 0.0404750026 * T + 1.51488122e-05 * T2 + 2345.50368 / T +
                 17.09123 * ln_t - 0.922885841 / (T - 263.0) - 1.39082 / (680.0 - T));
-  set_capar(kParBeta1, kIonCa, kIonCl, 3.4787 - 0.015417 * T + 3.1791e-05 * T2);
-  set_capar(kParCphi, kIonCa, kIonCl,
+  set.capar(kParBeta1, kIonCa, kIonCl, 3.4787 - 0.015417 * T + 3.1791e-05 * T2);
+  set.capar(kParCphi, kIonCa, kIonCl,
             32.6893481 + 0.0162582998 * T - 7.54729427e-06 * T2 - 743.005497 / T -
                 6.0394576 * ln_t + 0.167495317 / (T - 263.0) + 13.0474876 / (680.0 - T));
-  set_psi(kIonH, kIonCa, kIonCl,
+  set.psi(kIonH, kIonCa, kIonCl,
           19.8167378 / T + 0.00010808488 * T - 0.208407649 + 0.017166292 * ln_t);
-  set_psi(kIonOH, kIonCl, kIonCa, 98.1979279 / T + 0.00151968273 * T - 0.820291449);
-  set_lamda_ion(kIonCa, kNeutCO2,
+  set.psi(kIonOH, kIonCl, kIonCa, 98.1979279 / T + 0.00151968273 * T - 0.820291449);
+  set.lamda_ion(kIonCa, kNeutCO2,
                 0.008479439 * T - 6.8137317f - 6.716511f / (T - 210.0) + 517.21408 / (P + 100.0) +
                     0.001169219 * T * ln_p + (P - 75.0) * 0.0010811 * 0.001744 * T * ln_p);
-  set_lamda_ion(kIonCaHCO3, kNeutCO2,
+  set.lamda_ion(kIonCaHCO3, kNeutCO2,
                 1.3230021f - 0.001169756 * T - 10.5650328 / (T - 210.0) - 103.85163 / (P + 100.0) -
                     9.67235e-05 * T * ln_p - (P - 75.0) * 0.0010811 * 2.15e-05 * T * ln_p);
 }
 
+// Evaluates every parameter of the model at T (K), P (bar) into the memo.
+void evaluate_setup(double T, double P) {
+  setup_memo.count = 0;
+  setup_entries(T, P, MemoSink{});
+}
+
 }  // namespace
+
+void pitzer_detail::model_parameters(const TPDual& T, const TPDual& P, ModelParameters& params) {
+  params = ModelParameters{};
+  setup_entries(T, P, ParametersSink{params});
+}
 
 void PHRQPITZ(const double* MION, const double* MNEUT, double* LNGION, double* LNGNEUT,
               double& AW) {

@@ -1,9 +1,12 @@
 #include "thermo/PITZER_C_water.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "thermo/VIRIAL_EOS.h"
+#include "thermo/bits.h"
 #include "thermo/bits_memo.h"
 #include "thermo/elementary.h"
 
@@ -55,13 +58,47 @@ double ROUW(double T, double P) {
 
 namespace {
 
-double dielectric(double T, double P) {
-  const double D1000 = U1 * elem::exp(U2 * T + U3 * (T * T));
-  const double Cd = U4 + U5 / (T + U6);
-  const double Bd = U7 + U8 / T + U9 * T;
-  const double ratio = (Bd + P) / (Bd + 1000);
+// The last TPDual density, by the bits of its arguments: the set-up asks for
+// it at one state several times.
+struct RouwMemo {
+  std::array<std::uint64_t, 6> key;
+  bool valid;
+  TPDual value;
+};
+constinit thread_local RouwMemo rouw_memo{};
+
+}  // namespace
+
+TPDual ROUW(const TPDual& T, const TPDual& P) {
+  const std::array<std::uint64_t, 6> key = {bits_of(T.v),    bits_of(T.d[0]), bits_of(T.d[1]),
+                                            bits_of(P.v),    bits_of(P.d[0]), bits_of(P.d[1])};
+  RouwMemo& memo = rouw_memo;
+  if (memo.valid && memo.key == key) return memo.value;
+  const TPDual P_Pa = P * kPaPerBar;
+  memo.value = kMolarMassWater / virial_root_tp(kWaterEos, T, P_Pa, VM(T.v, P_Pa.v));
+  memo.key = key;
+  memo.valid = true;
+  return memo.value;
+}
+
+namespace {
+
+template <class S>
+S dielectric(const S& T, const S& P) {
+  const S D1000 = U1 * math::exp(U2 * T + U3 * (T * T));
+  const S Cd = U4 + U5 / (T + U6);
+  const S Bd = U7 + U8 / T + U9 * T;
+  const S ratio = (Bd + P) / (Bd + 1000);
   if (!(ratio > 0)) return std::numeric_limits<double>::quiet_NaN();
-  return D1000 + Cd * elem::log(ratio);
+  return D1000 + Cd * math::log(ratio);
+}
+
+template <class S>
+S aphi(const S& T, const S& P) {
+  const S s = math::sqrt(2 * kPi * kAvogadro * ROUW(T, P) / 1000);
+  const double e = kElementaryCharge;
+  const S q = e * e / (4 * kPi * kVacuumPermittivity * D(T, P) * kBoltzmann * T);
+  return s * math::pow(q, 1.5) / 3;
 }
 
 }  // namespace
@@ -70,11 +107,16 @@ double D(double T, double P) {
   return diel_memo.get({T, P}, [&] { return dielectric(T, P); });
 }
 
+TPDual D(const TPDual& T, const TPDual& P) {
+  return dielectric(T, P);
+}
+
 double APHI(double T, double P) {
-  const double s = std::sqrt(2 * kPi * kAvogadro * ROUW(T, P) / 1000);
-  const double e = kElementaryCharge;
-  const double q = e * e / (4 * kPi * kVacuumPermittivity * D(T, P) * kBoltzmann * T);
-  return s * elem::pow(q, 1.5) / 3;
+  return aphi(T, P);
+}
+
+TPDual APHI(const TPDual& T, const TPDual& P) {
+  return aphi(T, P);
 }
 
 }  // namespace brine

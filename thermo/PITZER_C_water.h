@@ -3,6 +3,8 @@
 // osmotic slope. All are pure functions of T and P.
 #pragma once
 
+#include "thermo/dual.h"
+
 namespace brine {
 
 // Residual Z(T, V) - P*V/(R*T) of the liquid-water equation of state,
@@ -16,13 +18,17 @@ double VM(double T, double P);
 // Density of liquid water in g/m^3 (about 1.0e6 at room conditions). T in K,
 // P in bar.
 double ROUW(double T, double P);
+// The same with derivatives in T and P (the volume root taken as exact).
+TPDual ROUW(const TPDual& T, const TPDual& P);
 
 // Relative static dielectric constant of water. T in K, P in bar. Quiet NaN
 // where the pressure term's logarithm is undefined (far above 600 K).
 double D(double T, double P);
+TPDual D(const TPDual& T, const TPDual& P);
 
 // Debye-Hueckel osmotic slope A_phi, (kg/mol)^(1/2), natural-logarithm
 // basis. T in K, P in bar.
 double APHI(double T, double P);
+TPDual APHI(const TPDual& T, const TPDual& P);
 
 }  // namespace brine

@@ -23,27 +23,23 @@ QuickphWater quickph_water(double T, double P) {
 }
 
 double quickph_salt_S(double T) {
-  const double tc = T - 273.16f;
-  return ((((tc * tc) * tc) * (-3.32e-07) + ((0.000624 * tc + 0.22988506f) + (tc * 3.5e-05) * tc)) +
-          ((tc * tc) * (tc * tc)) * 1.19e-09);
+  return quickph_salt_S<double>(T);
+}
+
+QuickphConstants quickph_constants(double T, double lrho) {
+  const QuickphLogConstants<double> L = quickph_log_constants(T, lrho);
+  QuickphConstants K{};
+  K.logKs = L.logKs;
+  K.Ks = elem::pow(elem::kTen, K.logKs);
+  K.logKw = L.logKw;
+  K.Kw = elem::pow(elem::kTen, K.logKw);
+  K.logKa = L.logKa;
+  K.Ka = elem::pow(elem::kTen, K.logKa);
+  return K;
 }
 
 QuickphConstants quickph_constants(double T, float Lrho) {
-  const double lrho = Lrho;
-  QuickphConstants K{};
-
-  const double A = (5406 / T - 51.19) + 9.323 * elem::log10(T);
-  const double k = 10.2f - 1 / quickph_salt_S(T);
-  K.logKs = (lrho + 1.7443712f) * k + A;
-  K.Ks = elem::pow(elem::kTen, K.logKs);
-
-  K.logKw = (-39840000 / T / T / T + ((-3245.2 / T - 4.098) + 223620 / T / T)) +
-            ((-1262.3 / T + 13.957) + 856410 / T / T) * lrho;
-  K.Kw = elem::pow(elem::kTen, K.logKw);
-
-  K.logKa = (3874.9f / T - 5.405f) + 14.93f * lrho;
-  K.Ka = elem::pow(elem::kTen, K.logKa);
-  return K;
+  return quickph_constants(T, static_cast<double>(Lrho));
 }
 
 double quickph_hydrogen_term(const QuickphConstants& K, double m) {

@@ -3,6 +3,8 @@
 // hydrogen-ion molality.
 #pragma once
 
+#include "thermo/dual.h"
+
 namespace brine {
 
 // Equilibrium constants of the empirical model (molality scale).
@@ -28,10 +30,38 @@ struct QuickphWater {
 QuickphWater quickph_water(double T, double P);
 
 // S, the density coefficient of the salt constant at T (K), before k = 10.2 - 1/S.
+template <class S>
+S quickph_salt_S(const S& T) {
+  const S tc = T - 273.16f;
+  return ((((tc * tc) * tc) * (-3.32e-07) + ((0.000624 * tc + 0.22988506f) + (tc * 3.5e-05) * tc)) +
+          ((tc * tc) * (tc * tc)) * 1.19e-09);
+}
 double quickph_salt_S(double T);
+
+// log10 of the three constants at T (K) and lrho, the log10 of the water
+// density in g/cm3, for doubles and duals (single-precision literals keep
+// their f: the model was fitted with them).
+template <class S>
+struct QuickphLogConstants {
+  S logKw, logKs, logKa;
+};
+template <class S>
+QuickphLogConstants<S> quickph_log_constants(const S& T, const S& lrho) {
+  QuickphLogConstants<S> L;
+  const S A = (5406 / T - 51.19) + 9.323 * math::log10(T);
+  const S k = 10.2f - 1 / quickph_salt_S(T);
+  L.logKs = (lrho + 1.7443712f) * k + A;
+  L.logKw = (-39840000 / T / T / T + ((-3245.2 / T - 4.098) + 223620 / T / T)) +
+            ((-1262.3 / T + 13.957) + 856410 / T / T) * lrho;
+  L.logKa = (3874.9f / T - 5.405f) + 14.93f * lrho;
+  return L;
+}
 
 // The constants at T (K) and Lrho (see quickph_water).
 QuickphConstants quickph_constants(double T, float Lrho);
+// The same at a log10 density lrho held in double precision: the model with
+// its rounding of Lrho taken as the identity.
+QuickphConstants quickph_constants(double T, double lrho);
 
 // Hydrogen-ion term H = Kw*Ka/(sqrt(m*Ks) + Ka) at NaCl molality m (mol/kg
 // H2O); the pH is -log10(H)/2.

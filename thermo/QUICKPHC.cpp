@@ -11,12 +11,11 @@ namespace brine {
 // Single-precision literals keep their f: the model was fitted with them.
 
 double carbonic_pK1(double T) {
-  return ((11656.46f / T - 402.56787f) + 72.173f * elem::log(T)) - 0.161325f * T +
-         (T * 7.5526e-05) * T;
+  return carbonic_pK1<double>(T);
 }
 
 double carbonic_pK2(double T) {
-  return ((5811.18f / T - 122.4994f) + 20.5263f * elem::log(T)) - 0.0120897f * T;
+  return carbonic_pK2<double>(T);
 }
 
 CarbonateBalance quickphc_balance(double T, float Lrho, double mCO2, double mNaCl) {

@@ -7,7 +7,16 @@
 
 namespace brine {
 
-// pK1 and pK2 of carbonic acid at T (K).
+// pK1 and pK2 of carbonic acid at T (K), for doubles and duals.
+template <class S>
+S carbonic_pK1(const S& T) {
+  return ((11656.46f / T - 402.56787f) + 72.173f * math::log(T)) - 0.161325f * T +
+         (T * 7.5526e-05) * T;
+}
+template <class S>
+S carbonic_pK2(const S& T) {
+  return ((5811.18f / T - 122.4994f) + 20.5263f * math::log(T)) - 0.0120897f * T;
+}
 double carbonic_pK1(double T);
 double carbonic_pK2(double T);
 

@@ -9,64 +9,97 @@ namespace brine {
 namespace {
 
 // Reduced state of one evaluation.
+template <class S>
 struct Reduced {
-  double Tr;
-  double Pr;
-  double Vr;
+  S Tr;
+  S Pr;
+  S Vr;
 };
 
-Reduced reduce(const VirialEos& eos, double T, double P, double V) {
-  const double Tr = T / eos.Tc;
-  const double Pr = P / eos.Pc;
+template <class S>
+Reduced<S> reduce(const VirialEos& eos, const S& T, const S& P, const S& V) {
+  const S Tr = T / eos.Tc;
+  const S Pr = P / eos.Pc;
   const double Vc = eos.R * eos.Tc / eos.Pc;
-  const double Vr = V / Vc;
+  const S Vr = V / Vc;
   return {Tr, Pr, Vr};
+}
+
+template <class S>
+S term_at(const VirialTerm& c, const S& Tr) {
+  const S Tr2 = Tr * Tr;
+  const S Tr3 = Tr * Tr * Tr;
+  return c.x1 + c.x2 / Tr2 + c.x3 / Tr3;
 }
 
 // The virial coefficients at Tr and the powers of Vr that both the
 // compressibility factor and ln phi use.
+template <class S>
 struct Terms {
-  double Bv, Cv, Dv, Ev, Fv;
-  double Vr2, Vr4, Vr5;
+  S Bv, Cv, Dv, Ev, Fv;
+  S Vr2, Vr4, Vr5;
 };
 
-Terms terms(const VirialEos& eos, double Tr, double Vr) {
-  Terms t{};
-  t.Bv = virial_term(eos.B, Tr);
-  t.Cv = virial_term(eos.C, Tr);
-  t.Dv = virial_term(eos.D, Tr);
-  t.Ev = virial_term(eos.E, Tr);
-  t.Fv = virial_term(eos.F, Tr);
+template <class S>
+Terms<S> terms(const VirialEos& eos, const S& Tr, const S& Vr) {
+  Terms<S> t{};
+  t.Bv = term_at(eos.B, Tr);
+  t.Cv = term_at(eos.C, Tr);
+  t.Dv = term_at(eos.D, Tr);
+  t.Ev = term_at(eos.E, Tr);
+  t.Fv = term_at(eos.F, Tr);
   t.Vr2 = Vr * Vr;
   t.Vr4 = t.Vr2 * t.Vr2;
   t.Vr5 = t.Vr4 * Vr;
   return t;
 }
 
-}  // namespace
-
-double virial_term(const VirialTerm& c, double Tr) {
-  const double Tr2 = Tr * Tr;
-  const double Tr3 = Tr * Tr * Tr;
-  return c.x1 + c.x2 / Tr2 + c.x3 / Tr3;
-}
-
-double virial_residual(const VirialEos& eos, double T, double P, double V) {
+template <class S>
+S residual_of(const VirialEos& eos, const S& T, const S& P, const S& V) {
   const auto [Tr, Pr, Vr] = reduce(eos, T, P, V);
   const auto [Bv, Cv, Dv, Ev, Fv, Vr2, Vr4, Vr5] = terms(eos, Tr, Vr);
-  const double Z = 1 + Bv / Vr + Cv / Vr2 + Dv / Vr4 + Ev / Vr5 +
-                   (Fv / Vr2) * (eos.beta + eos.gamma / Vr2) * elem::exp(-eos.gamma / Vr2);
+  const S Z = 1 + Bv / Vr + Cv / Vr2 + Dv / Vr4 + Ev / Vr5 +
+              (Fv / Vr2) * (eos.beta + eos.gamma / Vr2) * math::exp(-eos.gamma / Vr2);
   return Z - Pr * Vr / Tr;
 }
 
-double virial_ln_phi(const VirialEos& eos, double T, double P, double V) {
+template <class S>
+S ln_phi_of(const VirialEos& eos, const S& T, const S& P, const S& V) {
   const auto [Tr, Pr, Vr] = reduce(eos, T, P, V);
-  const double Z = Pr * Vr / Tr;
+  const S Z = Pr * Vr / Tr;
   const auto [Bv, Cv, Dv, Ev, Fv, Vr2, Vr4, Vr5] = terms(eos, Tr, Vr);
   const double beta = eos.beta;
   const double gamma = eos.gamma;
-  return Z - 1 - elem::log(Z) + Bv / Vr + Cv / (2 * Vr2) + Dv / (4 * Vr4) + Ev / (5 * Vr5) +
-         (Fv / (2 * gamma)) * (beta + 1 - (beta + 1 + gamma / Vr2) * elem::exp(-gamma / Vr2));
+  return Z - 1 - math::log(Z) + Bv / Vr + Cv / (2 * Vr2) + Dv / (4 * Vr4) + Ev / (5 * Vr5) +
+         (Fv / (2 * gamma)) * (beta + 1 - (beta + 1 + gamma / Vr2) * math::exp(-gamma / Vr2));
+}
+
+}  // namespace
+
+double virial_term(const VirialTerm& c, double Tr) {
+  return term_at(c, Tr);
+}
+
+double virial_residual(const VirialEos& eos, double T, double P, double V) {
+  return residual_of(eos, T, P, V);
+}
+
+double virial_ln_phi(const VirialEos& eos, double T, double P, double V) {
+  return ln_phi_of(eos, T, P, V);
+}
+
+TPDual virial_ln_phi(const VirialEos& eos, const TPDual& T, const TPDual& P, const TPDual& V) {
+  return ln_phi_of(eos, T, P, V);
+}
+
+TPDual virial_root_tp(const VirialEos& eos, const TPDual& T, const TPDual& P, double V0) {
+  using D3 = Dual<3>;
+  const D3 f = residual_of(eos, D3::variable(T.v, 0), D3::variable(P.v, 1), D3::variable(V0, 2));
+  const double dV_dT = -f.d[0] / f.d[2];
+  const double dV_dP = -f.d[1] / f.d[2];
+  TPDual V(V0);
+  for (int k = 0; k < 2; ++k) V.d[k] = dV_dT * T.d[k] + dV_dP * P.d[k];
+  return V;
 }
 
 VirialRoot virial_volume_root(VirialResidual residual, double T, double P,

@@ -18,6 +18,8 @@
 // P in Pa, V in m^3/mol.
 #pragma once
 
+#include "thermo/dual.h"
+
 namespace brine {
 
 // Coefficients of one temperature function x1 + x2/Tr^2 + x3/Tr^3.
@@ -74,6 +76,13 @@ double virial_residual(const VirialEos& eos, double T, double P, double V);
 //   ln phi = Z - 1 - ln Z + B/Vr + C/(2 Vr^2) + D/(4 Vr^4) + E/(5 Vr^5)
 //            + [F/(2 gamma)] * [beta + 1 - (beta + 1 + gamma/Vr^2) exp(-gamma/Vr^2)].
 double virial_ln_phi(const VirialEos& eos, double T, double P, double V);
+// The same with derivatives in T and P, V a root that depends on them.
+TPDual virial_ln_phi(const VirialEos& eos, const TPDual& T, const TPDual& P, const TPDual& V);
+
+// The root V0 (m^3/mol) of the residual at T and P with its derivatives in T
+// and P, by implicit differentiation of the residual at V0 (the root taken
+// as exact).
+TPDual virial_root_tp(const VirialEos& eos, const TPDual& T, const TPDual& P, double V0);
 
 // A named residual routine, residual(T [K], P [Pa], V [m^3/mol]).
 using VirialResidual = double (*)(double T, double P, double V);

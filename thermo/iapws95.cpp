@@ -558,6 +558,20 @@ void PVT_IAPWS95(double T, double P, double& RHO, double& V, double& KT) {
   KT = (1 / (RHO * 1000 * s.R * T)) / (1 + 2 * delta * s.PHIR_D + delta * delta * s.PHIR_DD) * 100;
 }
 
+void RHO_DERIVATIVES_IAPWS95(double T, double RHO, double& DRHO_DT, double& DRHO_DP) {
+  const double rho = RHO * 1000;  // kg/m3
+  const double delta = rho / kRhoc;
+  const double tau = kTc / T;
+  const ResidualDerivatives r = residual_derivatives<true>(delta, tau);
+  // p = rho R T (1 + delta phir_d) in kPa: its derivatives at constant T and
+  // at constant rho.
+  const double dp_drho = kR * T * (1 + 2 * delta * r.phir_d + delta * delta * r.phir_dd);
+  const double dp_dT = rho * kR * (1 + delta * r.phir_d - delta * tau * r.phir_dt);
+  constexpr double kKPaPerBar = 100;
+  DRHO_DT = -dp_dT / dp_drho / 1000;
+  DRHO_DP = kKPaPerBar / dp_drho / 1000;
+}
+
 void CP_IAPWS95(double T, double P, double& CP) {
   const double p = P / 10;
   solve_delta(T, p, cp_delta);

@@ -73,6 +73,12 @@ bool DNEWT(double T, double P, double& DELTA0, double& DELTA);
 // Reads TAU, RHOC and R of IAPWS95_STATE; writes its PHIR_D and PHIR_DD.
 void F_IAPWS95(double T, double P, double DELTA, double& F, double& DF);
 
+// Derivatives of the IAPWS-95 density RHO (g/cm3) at temperature T (K), a
+// density of the formulation's pressure equation at T: DRHO_DT
+// (g/(cm3 K)) at constant pressure and DRHO_DP (g/(cm3 bar)) at constant
+// temperature, from the residual Helmholtz energy at (delta, tau).
+void RHO_DERIVATIVES_IAPWS95(double T, double RHO, double& DRHO_DT, double& DRHO_DP);
+
 // Specific isobaric heat capacity CP (kJ/(kg K)) of water at temperature T (K)
 // and pressure P (bar), at the density of the same solve (and fallback) as
 // PVT_IAPWS95.

@@ -442,6 +442,7 @@ EqbrmBalance run_searches(System& sys, double T, double P, double mCO2, double m
   const EqbrmBalance balance = final_check(last);
 
   fill_result(sys, T, P, dissolved, counter, halite_iterations, co2_capped, result);
+  result.solver_gas_phase = solved_gas > kZero;
   return with_loads(balance, result, mCO2, mNaCl);
 }
 

@@ -101,6 +101,9 @@ struct SpeciationResult {
   // (in a result never more than was added) and the CO2 gas amount.
   double mCO2_dissolved;
   double mCO2_gas;
+  // The last solve held a CO2 gas phase of its own (the solver's reaction
+  // CO2 gas = CO2(aq) at its constant), inside the dissolved CO2.
+  bool solver_gas_phase;
   // Mole fraction of water in the gas phase (FRACTION_H2O at the final AW);
   // NaN where no gas phase exists.
   double y_H2O;

@@ -123,8 +123,8 @@ def test_fast_mode():
     assert fast["solver_calls"][0] < ref["solver_calls"][0]
     with pytest.raises(TypeError, match="fast must be True or False"):
         brineph.speciate(373.15, 100.0, 1.0, fast=1)
-    with pytest.raises(TypeError):
-        brineph.empirical(373.15, 100.0, 1.0, fast=True)
+    with pytest.raises(TypeError, match="fast must be True or False"):
+        brineph.empirical(373.15, 100.0, 1.0, fast=1)
 
 
 def test_work_limit():
@@ -145,8 +145,11 @@ def test_work_limit():
     ]:
         with pytest.raises(error, match=message):
             brineph.speciate(*args, work_limit=bad)
-    with pytest.raises(TypeError):
-        brineph.empirical(*args, work_limit=10)
+    # The empirical model's work limit is that of the speciation result a
+    # CO2-saturated state takes its CO2 from.
+    assert brineph.empirical(*args, work_limit=10)["status"] == "ok"
+    capped = brineph.empirical(373.15, 100.0, 1.0, "sat", work_limit=10)
+    assert capped["status"] == "out_of_range" and capped["status_detail"] == "no_solubility"
 
 
 @pytest.mark.parametrize(
@@ -154,7 +157,8 @@ def test_work_limit():
     [
         ({"T_K": "373.15"}, TypeError, "T_K must be a real number"),
         ({"P_bar": [100.0, "x"]}, TypeError, "P_bar must be a real number"),
-        ({"mNaCl": None}, TypeError, "mNaCl must be a real number"),
+        ({"mNaCl": None}, TypeError, "no NaCl given: mNaCl, NaCl_wt_pct"),
+        ({"mNaCl": "1.0"}, TypeError, "mNaCl must be a real number"),
         ({"mCO2": 1 + 2j}, TypeError, "mCO2 must be a real number"),
         ({"T_K": np.array([True])}, TypeError, "T_K must be a real number"),
         ({"T_K": [[373.15, 400.0], [373.15]]}, ValueError, "T_K is not a regular array"),

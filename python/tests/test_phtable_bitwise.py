@@ -94,7 +94,7 @@ def mismatches(rows, result):
     for i, row in enumerate(rows):
         for name in names:
             value, text = result[name][i], row[name]
-            if name in ("model", "status", "status_detail"):
+            if name in ("model", "status", "status_detail", "derivative_detail"):
                 ok = value == text
             elif name == "in_range":
                 ok = bool(value) == (text == "1")
@@ -149,3 +149,19 @@ def test_diagnose_equals_phtable(tables, threads):
     assert not found, "\n".join(found[:20])
     failed = result["status"] == "not_converged"
     assert failed.any() and np.isfinite(result["pH"][failed]).all()
+
+
+@pytest.mark.parametrize("model", ["empirical", "speciation"])
+def test_derivatives_equal_phtable(phtable, model):
+    """derivatives=True: the derivative columns and derivative_detail too."""
+    text = phtable("--model", model, "--derivatives", stdin=to_csv(STATES[model]))
+    rows = list(csv.DictReader(io.StringIO(text)))
+    result = FUNCTIONS[model](*STATES[model], derivatives=True)
+    assert list(result) == list(brineph.columns(model, derivatives=True))
+    found = mismatches(rows, result)
+    assert not found, "\n".join(found[:20])
+    ok = result["status"] == "ok"
+    assert np.isfinite(result["dpH_dT_K"][ok]).all()
+    assert set(result["derivative_detail"][~np.isin(result["status"], ["ok", "iteration_cap"])]) == {
+        "no_result"
+    }

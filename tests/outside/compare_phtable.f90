@@ -1,7 +1,7 @@
 ! The Fortran module against phtable: computes the states of a phtable table
 ! of one model with the module's array form and compares every column that
 ! phtable writes, by its name, bit for bit (a NaN with an empty cell or nan).
-!   compare_phtable MODEL TABLE [extrapolate] [fast] [diagnose]
+!   compare_phtable MODEL TABLE [extrapolate] [fast] [diagnose] [derivatives]
 program compare_phtable
   use, intrinsic :: iso_c_binding, only: c_double, c_int64_t
   use, intrinsic :: ieee_arithmetic, only: ieee_is_nan, ieee_quiet_nan, ieee_value
@@ -29,11 +29,14 @@ program compare_phtable
       options%fast = 1
     case ('diagnose')
       options%diagnose = 1
+    case ('derivatives')
+      options%derivatives = 1
     case default
       error stop 'compare_phtable: unknown option'
     end select
   end do
   if (model /= 'speciation' .and. model /= 'empirical') error stop 'compare_phtable: no model'
+  call check_conversions()
 
   open(newunit=unit, file=trim(table), status='old', action='read')
   read(unit, '(a)') line
@@ -93,6 +96,24 @@ program compare_phtable
 
 contains
 
+  ! The module's conversions, elemental, against values exact in binary and
+  ! the README's hand-worked 3 wt% NaCl.
+  subroutine check_conversions()
+    real(c_double) :: T_K(2), m
+    T_K = brineph_T_K_from_F([212d0, 32d0])
+    m = brineph_mNaCl_from_wt_pct(3d0)
+    if (.not. same_bits(T_K(1), brineph_T_K_from_C(100d0)) .or. &
+        .not. same_bits(T_K(2), 273.15d0) .or. &
+        .not. same_bits(brineph_P_bar_from_MPa(15d0), 150d0) .or. abs(m - 0.5291966d0) > 1d-7 .or. &
+        .not. same_bits(brineph_mNaCl_from_g_per_kg_water(58.443d0), 1d0) .or. &
+        .not. ieee_is_nan(brineph_mNaCl_from_ppm(1d6)) .or. &
+        abs(brineph_P_bar_from_psia(14.5d0) - 0.99973980750941d0) > 1d-13 .or. &
+        any(brineph_suspect_molality([20d0, 20.5d0, BRINEPH_CO2_SATURATED]) .neqv. &
+            [.false., .true., .false.])) then
+      error stop 'compare_phtable: the conversions'
+    end if
+  end subroutine check_conversions
+
   ! The cells of a CSV line without quoted fields.
   subroutine split(text, out, count)
     character(len=*), intent(in) :: text
@@ -128,11 +149,14 @@ contains
     error stop 'compare_phtable: a state column is missing'
   end function cell
 
-  ! A cell's number: NaN for an empty cell or nan, 17 digits read back exactly.
+  ! A cell's number: NaN for an empty cell or nan, sat for a CO2-saturated
+  ! brine, 17 digits read back exactly.
   real(c_double) function number(text)
     character(len=*), intent(in) :: text
     if (len_trim(text) == 0 .or. text == 'nan') then
       number = ieee_value(number, ieee_quiet_nan)
+    else if (text == 'sat') then
+      number = BRINEPH_CO2_SATURATED
     else
       read(text, *) number
     end if
@@ -157,7 +181,7 @@ contains
   subroutine compare(row, name, text)
     integer, intent(in) :: row
     character(len=*), intent(in) :: name, text
-    character(len=cell_max) :: got
+    character(len=cell_max) :: got, derivative_detail
     real(c_double) :: value
     logical :: known
     integer :: status, in_range
@@ -165,11 +189,13 @@ contains
       status = speciation(row)%status
       in_range = speciation(row)%in_range
       got = brineph_status_detail(speciation(row))
+      derivative_detail = brineph_derivative_detail(speciation(row))
       call speciation_value(speciation(row), name, value, known)
     else
       status = empirical(row)%status
       in_range = empirical(row)%in_range
       got = brineph_status_detail(empirical(row))
+      derivative_detail = brineph_derivative_detail(empirical(row))
       call empirical_value(empirical(row), name, value, known)
     end if
     select case (name)
@@ -186,6 +212,8 @@ contains
       if (text /= got) call differs(row, name, text, got)
     case ('status_detail')
       if (text /= got) call differs(row, name, text, got)
+    case ('derivative_detail')
+      if (text /= derivative_detail) call differs(row, name, text, derivative_detail)
     case default
       if (.not. known) then
         if (len_trim(text) /= 0) call differs(row, name, text, 'no such member')
@@ -216,6 +244,10 @@ contains
     case ('x1_mol_kg');        value = r%x1_mol_kg
     case ('x2_mol_kg');        value = r%x2_mol_kg
     case ('x3_mol_kg');        value = r%x3_mol_kg
+    case ('dpH_dT_K');         value = r%dpH_dT_K
+    case ('dpH_dP_bar');       value = r%dpH_dP_bar
+    case ('dpH_dmNaCl');       value = r%dpH_dmNaCl
+    case ('dpH_dmCO2');        value = r%dpH_dmCO2
     case default
       value = 0
       known = .false.
@@ -261,6 +293,22 @@ contains
     case ('solver_calls');          value = r%solver_calls
     case ('activity_passes');       value = r%activity_passes
     case ('newton_steps');          value = r%newton_steps
+    case ('dpH_dT_K');              value = r%dpH_dT_K
+    case ('dpH_dP_bar');            value = r%dpH_dP_bar
+    case ('dpH_dmNaCl');            value = r%dpH_dmNaCl
+    case ('dpH_dmCO2');             value = r%dpH_dmCO2
+    case ('dpH_activity_dT_K');     value = r%dpH_activity_dT_K
+    case ('dpH_activity_dP_bar');   value = r%dpH_activity_dP_bar
+    case ('dpH_activity_dmNaCl');   value = r%dpH_activity_dmNaCl
+    case ('dpH_activity_dmCO2');    value = r%dpH_activity_dmCO2
+    case ('dCO2_dissolved_mol_kg_dT_K');    value = r%dCO2_dissolved_mol_kg_dT_K
+    case ('dCO2_dissolved_mol_kg_dP_bar');  value = r%dCO2_dissolved_mol_kg_dP_bar
+    case ('dCO2_dissolved_mol_kg_dmNaCl');  value = r%dCO2_dissolved_mol_kg_dmNaCl
+    case ('dCO2_dissolved_mol_kg_dmCO2');   value = r%dCO2_dissolved_mol_kg_dmCO2
+    case ('dNaCl_dissolved_mol_kg_dT_K');   value = r%dNaCl_dissolved_mol_kg_dT_K
+    case ('dNaCl_dissolved_mol_kg_dP_bar'); value = r%dNaCl_dissolved_mol_kg_dP_bar
+    case ('dNaCl_dissolved_mol_kg_dmNaCl'); value = r%dNaCl_dissolved_mol_kg_dmNaCl
+    case ('dNaCl_dissolved_mol_kg_dmCO2');  value = r%dNaCl_dissolved_mol_kg_dmCO2
     case default
       value = 0
       known = .false.

@@ -157,7 +157,9 @@ foreach(T 273.15 298.15 373.15 448.15 523.15 548.15)
   endforeach()
 endforeach()
 string(APPEND speciation_states "373.15,100,-1,0\n373.15,100,1,-0.5\n600,535,0,5\n"
-                                "493.42,896.74,1.508,2.494\n373.15,3534,1,1\n")
+                                "493.42,896.74,1.508,2.494\n373.15,3534,1,1\n"
+                                "333.15,150,0.5,sat\n523.15,1000,0,sat\n553.15,1000,0,sat\n"
+                                "473.15,5,1,sat\n")
 set(empirical_states "T_K,P_bar,mNaCl,mCO2\n")
 foreach(T 298.15 373.15 573.15 650 700 873.15 973.15 1100 1300)
   foreach(P 0.5 5 100 1000 4000 4500)
@@ -168,9 +170,11 @@ foreach(T 298.15 373.15 573.15 650 700 873.15 973.15 1100 1300)
     endforeach()
   endforeach()
 endforeach()
-string(APPEND empirical_states "373.15,100,-1,0\n0,100,1,0\n")
+string(APPEND empirical_states "373.15,100,-1,0\n0,100,1,0\n373.15,100,1,sat\n"
+                               "298.15,100,1,sat\n573.15,200,1,sat\n")
 foreach(case speciation speciation,extrapolate speciation,extrapolate,fast
-             speciation,extrapolate,diagnose empirical empirical,extrapolate)
+             speciation,extrapolate,diagnose speciation,derivatives speciation,fast,derivatives
+             empirical empirical,extrapolate empirical,extrapolate,derivatives)
   string(REPLACE "," ";" options "${case}")
   list(POP_FRONT options model)
   file(WRITE ${WORK}/${model}_states.csv "${${model}_states}")

@@ -1,4 +1,5 @@
-// The page: reads the state, hands it to the worker, shows the pH, the status
+// The page: reads the state in the units chosen, hands it to the worker (the
+// library converts the units), shows the pH, the status
 // in words, the results the model returns for the state, and the curve of pH
 // against T.
 import { drawChart } from './chart.js';
@@ -30,8 +31,9 @@ const RESULTS = new Set(['ok', 'iteration_cap']);
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-  form: $('state-form'), T_K: $('T_K'), T_C: $('T_C'), P_bar: $('P_bar'), mNaCl: $('mNaCl'),
-  mCO2: $('mCO2'), model: $('model'), extrapolate: $('extrapolate'), compute: $('compute'),
+  form: $('state-form'), T: $('T'), P: $('P'), NaCl: $('NaCl'), CO2: $('CO2'),
+  saturated: $('CO2-saturated'), notes_NaCl: $('NaCl-note'), notes_CO2: $('CO2-note'),
+  model: $('model'), extrapolate: $('extrapolate'), compute: $('compute'),
   busy: $('busy'), pH: $('pH'), pHActivity: $('pH_activity'), pHActivityLine: $('pH-activity-line'),
   status: $('status'), notes: $('notes'), chart: $('chart'), caption: $('chart-caption'),
   details: $('details'), tables: $('tables'), version: $('version'), modelRange: $('model-range'),
@@ -42,34 +44,33 @@ let worker = null;
 let running = false;  // the worker is computing `current`; the Compute button cancels it
 let columns = null;  // the models' result columns, from the library
 let nextId = 1;
-// The computation being shown: {id, model, state, extrapolate, errors, result,
-// points, total, done, cancelled}.
+// The computation being shown: {id, model, input, state, extrapolate, errors,
+// result, points, total, done, cancelled}; state, in K, bar and mol/kg, is
+// the library's conversion of the input, known with the result.
 let current = null;
 
-// ---- The fields. Temperature in K and °C, kept in step; #T_K always holds kelvin.
+// ---- The fields: each number in the unit chosen beside it (the select's
+// value is the library's input name), the CO2 also CO2-saturated.
 
 const FIELDS = [
-  { key: 'T_K', label: 'Temperature' },
-  { key: 'P_bar', label: 'Pressure' },
-  { key: 'mNaCl', label: 'NaCl added' },
-  { key: 'mCO2', label: 'CO₂ added' },
+  { key: 'T', label: 'Temperature' },
+  { key: 'P', label: 'Pressure' },
+  { key: 'NaCl', label: 'NaCl added' },
+  { key: 'CO2', label: 'CO₂ added' },
 ];
+const UNIT_TEXT = {
+  T_K: 'K', T_C: '°C', T_F: '°F', P_bar: 'bar', P_MPa: 'MPa', P_psia: 'psia', mNaCl: 'mol/kg',
+  NaCl_wt_pct: 'wt%', NaCl_g_per_kg_water: 'g/kg H₂O', NaCl_ppm: 'ppm', mCO2: 'mol/kg',
+};
 
 function decimal(x) {
   return String(Number(x.toFixed(10)));
 }
-ui.T_K.addEventListener('input', () => {
-  const k = number(ui.T_K.value);
-  ui.T_C.value = Number.isFinite(k) ? decimal(k - 273.15) : '';
-});
-ui.T_C.addEventListener('input', () => {
-  const c = number(ui.T_C.value);
-  ui.T_K.value = Number.isFinite(c) ? decimal(c + 273.15) : '';
-});
-// A field being corrected is no longer marked (both temperature fields together).
-ui.form.addEventListener('input', (event) => {
-  const fields = [ui.T_K, ui.T_C].includes(event.target) ? [ui.T_K, ui.T_C] : [event.target];
-  for (const field of fields) unmark(field);
+// A field being corrected is no longer marked.
+ui.form.addEventListener('input', (event) => unmark(event.target));
+ui.saturated.addEventListener('change', () => {
+  ui.CO2.disabled = ui.saturated.checked;
+  unmark(ui.CO2);
 });
 
 // A field's number, or why it holds none. A decimal comma is read as the
@@ -93,20 +94,40 @@ function number(text) {
   return 'value' in r ? r.value : NaN;
 }
 
-// The state, and an error for each field that holds no number. A temperature
-// typed in °C that is no number leaves #T_K empty: the °C field is then the one
-// named and marked.
-function readState() {
-  const state = {};
+// The input, each value with its unit, and an error for each field that holds
+// no number.
+function readInput() {
+  const input = {};
   const errors = [];
   for (const { key, label } of FIELDS) {
+    if (key === 'CO2' && ui.saturated.checked) {
+      input.CO2 = { saturated: true };
+      continue;
+    }
+    const unit = key === 'CO2' ? 'mCO2' : $(`${key}-unit`).value;
     const r = reading(ui[key].value);
-    state[key] = 'value' in r ? r.value : NaN;
-    if ('value' in r) continue;
-    const field = key === 'T_K' && ui.T_K.value.trim() === '' && ui.T_C.value.trim() !== '' ? ui.T_C : ui[key];
-    errors.push({ field, message: `${label}: ${reading(field.value).error}` });
+    input[key] = { unit, value: 'value' in r ? r.value : NaN };
+    if (!('value' in r)) errors.push({ field: ui[key], message: `${label}: ${r.error}` });
   }
-  return { state, errors };
+  return { input, errors };
+}
+
+// The input in words: "60 °C, 15 MPa, 3 wt% NaCl, CO₂-saturated".
+function inputText(input) {
+  const part = (key) => `${input[key].value} ${UNIT_TEXT[input[key].unit]}`;
+  return `${part('T')}, ${part('P')}, ${part('NaCl')} NaCl, ` +
+    (input.CO2.saturated ? 'CO₂-saturated' : `${part('CO2')} CO₂`);
+}
+
+// A state of the library's units in words.
+function stateText(state) {
+  return `${formatValue(state.T_K)} K, ${formatValue(state.P_bar)} bar, ${formatValue(state.mNaCl)} mol/kg NaCl, ` +
+    (state.mCO2 === Infinity ? 'CO₂-saturated' : `${formatValue(state.mCO2)} mol/kg CO₂`);
+}
+
+// Whether an input is in the library's units already.
+function sameUnits(input) {
+  return input.T.unit === 'T_K' && input.P.unit === 'P_bar' && input.NaCl.unit === 'mNaCl';
 }
 
 function mark(field, message) {
@@ -209,12 +230,12 @@ function showPH(pH, pHActivity) {
 
 function compute() {
   const model = ui.model.value;
-  const { state, errors } = readState();
+  const { input, errors } = readInput();
   // A worker still busy with the last state or curve is stopped: its results
   // are no longer wanted.
   if (running) restartWorker();
-  current = { id: nextId++, model, state, extrapolate: ui.extrapolate.checked, errors, result: null,
-              points: [], total: 0, done: false, cancelled: false };
+  current = { id: nextId++, model, input, state: null, extrapolate: ui.extrapolate.checked, errors,
+              result: null, points: [], total: 0, done: false, cancelled: false };
   // A new computation: nothing of the last one is shown as its result.
   ui.pH.removeAttribute('data-value');
   ui.notes.replaceChildren();
@@ -222,7 +243,8 @@ function compute() {
   ui.tables.replaceChildren();
   ui.downloadCurve.hidden = true;
   ui.legendActivity.hidden = model !== 'speciation';
-  for (const field of [ui.T_C, ...FIELDS.map(({ key }) => ui[key])]) unmark(field);
+  for (const { key } of FIELDS) unmark(ui[key]);
+  for (const note of [ui.notes_NaCl, ui.notes_CO2]) note.hidden = true;
 
   if (errors.length) {
     for (const { field, message } of errors) mark(field, message);
@@ -237,12 +259,11 @@ function compute() {
   showPH('…', '…');
   setStatus('', 'Computing…', []);
   ui.chart.dataset.state = 'computing';
-  ui.resultState.textContent = `${capitalised(MODELS[model].name)} at ${state.T_K} K ` +
-    `(${decimal(state.T_K - 273.15)} °C), ${state.P_bar} bar, ${state.mNaCl} mol/kg NaCl, ${state.mCO2} mol/kg CO₂.`;
+  ui.resultState.textContent = `${capitalised(MODELS[model].name)} at ${inputText(input)}.`;
   const T = curveTemperatures(model);
   current.total = T.length;
   setRunning(true);
-  worker.postMessage({ type: 'compute', id: current.id, model, state, extrapolate: current.extrapolate, curve: { T } });
+  worker.postMessage({ type: 'compute', id: current.id, model, input, extrapolate: current.extrapolate, curve: { T } });
   redrawChart();
 }
 
@@ -385,6 +406,16 @@ function describe(result) {
                 'mean nothing; no extrapolation computes it. Raise the pressure for a dense fluid.' +
                 (Number.isFinite(rho) ? ' The density is shown below.' : '')];
       }
+      if (result.detail === 'no_solubility') {
+        return ['bad', 'No CO₂ solubility here: not computed.',
+                result.model === 'speciation'
+                  ? 'The speciation model’s search for the CO₂ solubility finds no gas phase at this state ' +
+                    '(even 10 mol/kg of CO₂ dissolves), so a CO₂-saturated brine has no composition here. ' +
+                    'Enter the CO₂ added instead.'
+                  : 'The empirical model has no gas phase: for a CO₂-saturated brine it takes the CO₂ that the ' +
+                    `speciation model dissolves at the same state, and that model gives no result here (it covers ` +
+                    `${other.range}, never extrapolated for this). Enter the CO₂ added instead.`];
+      }
       if (result.detail === 'outside_water_domain') {
         return ['bad', 'Outside the range of water\u2019s equation of state: not computed.',
                 'The models rest on IAPWS-95 for water, and even an extrapolation stays within 273.15–1273.15 K ' +
@@ -416,8 +447,8 @@ function describe(result) {
     case 'undefined':
     default:
       return ['bad', 'No result: check the inputs.',
-              'T, P and the NaCl and CO2 added must be zero or more: T in K, P in bar, NaCl and CO2 in mol per kg ' +
-              'of water. If they are, the model gave no finite result for this state.'];
+              'T, P and the NaCl and CO2 added must be zero or more, T above 0 K, and a salinity in wt% below 100 ' +
+              '(in ppm below 1,000,000). If they are, the model gave no finite result for this state.'];
   }
 }
 
@@ -428,6 +459,9 @@ function showStatus(result) {
 
 function showResult(result) {
   current.result = result;
+  current.state = result.state;
+  ui.resultState.textContent = `${capitalised(MODELS[result.model].name)} at ${inputText(result.input)}` +
+    (sameUnits(result.input) ? '.' : `: ${stateText(result.state)}.`);
   showPH(fixed(result.pH, 3), '–');
   ui.pH.title = Number.isFinite(result.pH) ? String(result.pH) : '';
   ui.pH.setAttribute('data-value', Number.isFinite(result.pH) ? String(result.pH) : '');
@@ -448,11 +482,26 @@ function showResult(result) {
                'the rest stays as solid halite.');
   }
   const gas = value(result, 'CO2_gas_mol_kg');
-  if (solved && Number.isFinite(gas) && gas > 0) {
+  if (solved && mCO2 === Infinity) {
+    notes.push(speciation
+      ? `CO₂-saturated: ${formatValue(value(result, 'CO2_dissolved_mol_kg'))} mol/kg CO₂ dissolves, the ` +
+        `solubility against a CO₂-rich gas whose water mole fraction is ${formatValue(value(result, 'yH2O_gas'))}.`
+      : 'CO₂-saturated: the empirical model takes the CO₂ that the speciation model dissolves at this state.');
+  } else if (solved && Number.isFinite(gas) && gas > 0) {
     notes.push(`CO₂ above its solubility: ${formatValue(value(result, 'CO2_dissolved_mol_kg'))} of the ` +
                `${mCO2} mol/kg CO₂ dissolves; ${formatValue(gas)} mol/kg forms a gas phase.`);
   }
   if (result.detail && result.status === 'ok') notes.push(`Detail: ${result.detail}.`);
+  // A load that looks like another unit, said beside its field.
+  const unitNotes = [
+    [ui.notes_NaCl, result.suspect.mNaCl, 'mNaCl', 'ppm or g/kg? Choose the unit beside the field.'],
+    [ui.notes_CO2, result.suspect.mCO2, 'mCO2', 'is it in another unit? The field takes mol/kg of water.'],
+  ];
+  for (const [note, suspect, name, advice] of unitNotes) {
+    note.hidden = !suspect;
+    note.textContent = suspect
+      ? `${formatValue(result.state[name])} mol/kg is above 20 mol/kg, more than brines hold: ${advice}` : '';
+  }
   ui.notes.replaceChildren(...notes.map((n) => para('li', n)));
 
   const shown = shownValues(result);
@@ -532,6 +581,11 @@ function csvNumber(x) {
   return String(x);
 }
 
+// A state's cells as phtable writes them: sat for a CO2-saturated brine.
+function stateCells(s) {
+  return [s.T_K, s.P_bar, s.mNaCl].map(csvNumber).concat(s.mCO2 === Infinity ? 'sat' : csvNumber(s.mCO2));
+}
+
 function offerCsv(link, lines) {
   if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
   link.href = URL.createObjectURL(new Blob([`${lines.join('\n')}\n`], { type: 'text/csv' }));
@@ -544,7 +598,7 @@ function offerResult(result, shown) {
   const s = result.state;
   const head = ['T_K', 'P_bar', 'mNaCl', 'mCO2', 'model', 'status', 'in_range', 'pH', 'status_detail',
                 ...cols.map((c) => c.name)];
-  const row = [s.T_K, s.P_bar, s.mNaCl, s.mCO2].map(csvNumber)
+  const row = stateCells(s)
     .concat([result.model, result.status, result.inRange ? '1' : '0', csvNumber(result.pH), result.detail])
     .concat(cols.map((c, i) => (kept.has(c.name) ? csvNumber(result.values[i]) : '')));
   offerCsv(ui.downloadResult, [head.join(','), row.join(',')]);
@@ -554,7 +608,7 @@ function offerCurve() {
   const { state, model, points } = current;
   const head = 'T_K,P_bar,mNaCl,mCO2,model,status,in_range,pH,status_detail' +
                (model === 'speciation' ? ',pH_activity' : '');
-  const rows = points.map((p) => [p.T_K, state.P_bar, state.mNaCl, state.mCO2].map(csvNumber)
+  const rows = points.map((p) => stateCells({ ...state, T_K: p.T_K })
     .concat([model, p.status, p.inRange ? '1' : '0', csvNumber(p.pH), p.detail])
     .concat(model === 'speciation' ? [csvNumber(p.pHActivity)] : []).join(','));
   offerCsv(ui.downloadCurve, [head, ...rows]);
@@ -565,7 +619,7 @@ function offerCurve() {
 function redrawChart() {
   if (!current) return;
   const m = MODELS[current.model];
-  const { state, result, points, total, done, cancelled, errors } = current;
+  const { input, state, result, points, total, done, cancelled, errors } = current;
   const across = `${capitalised(m.name)} across its range, ${m.T[0]}–${m.T[1]} K`;
   ui.legendGap.hidden = !points.some((p) => !Number.isFinite(p.pH));
   ui.legendCap.hidden = !points.some((p) => p.status === 'iteration_cap');
@@ -577,7 +631,7 @@ function redrawChart() {
   let message = '';
   if (cancelled && points.length === 0) {
     message = 'Cancelled: no curve.';
-  } else if (done && !points.some((p) => Number.isFinite(p.pH))) {
+  } else if (done && state && !points.some((p) => Number.isFinite(p.pH))) {
     message = state.P_bar > m.pMax || state.P_bar <= 0
       ? `No curve: ${state.P_bar} bar is outside the ${m.name}'s pressure range.`
       : 'No curve: no temperature in the model\u2019s range gives a pH at this P and composition.';
@@ -585,16 +639,20 @@ function redrawChart() {
   drawChart(ui.chart, {
     range: m.T,
     points,
-    marker: result ? { T_K: state.T_K, pH: result.pH } : null,
+    marker: result && state ? { T_K: state.T_K, pH: result.pH } : null,
     pending: !done,
     progress: done ? '' : cancelled ? `curve cancelled after ${points.length} of ${total} points`
                                     : `computing the curve… ${points.length} points`,
     message,
     showActivity: current.model === 'speciation',
   });
+  if (!state) {
+    ui.caption.textContent = `${across}, at ${inputText(input)}.`;
+    return;
+  }
   const inside = state.T_K >= m.T[0] && state.T_K <= m.T[1];
-  ui.caption.textContent = `${across}, at ${state.P_bar} bar with ${state.mNaCl} mol/kg NaCl, ` +
-    `${state.mCO2} mol/kg CO₂` +
+  const composition = stateText(state).replace(/^[^,]*, /, '');  // without T
+  ui.caption.textContent = `${across}, at ${composition}` +
     (!result ? '.'
       : !inside ? `; the entered T, ${state.T_K} K, lies outside it.`
       : Number.isFinite(result.pH) ? '; the dot is the entered state.' : '; the dashed line is the entered T.');

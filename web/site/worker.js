@@ -1,7 +1,10 @@
 // Runs the library's models off the page's main thread, so that the page
 // stays responsive while a state or a whole curve is computed.
 //
-// Messages in:  {type: 'compute', id, model, state, extrapolate, curve: {T: [...]}}
+// Messages in:  {type: 'compute', id, model, input, extrapolate, curve: {T: [...]}}
+//               input: {T, P, NaCl: {unit, value}, CO2: {unit: 'mCO2', value} or {saturated: true}},
+//               each unit one of the library's input names (T_K, T_C, P_MPa, NaCl_wt_pct, ...);
+//               the library converts them, and the result's state is in K, bar and mol/kg.
 // Messages out: {type: 'ready', version, columns}
 //               {type: 'result', id, result}
 //               {type: 'curve', id, points, done}   (points arrive in chunks)
@@ -42,6 +45,17 @@ const LAYOUT = {
   result: { status: 4, inRange: 8, pH: 16, detail: 24 },
 };
 const COMPUTE = { empirical: '_brineph_empirical', speciation: '_brineph_speciate' };
+// The library's conversions of inputs given in other units (brineph_c.h).
+const CONVERT = {
+  T_C: '_brineph_T_K_from_C',
+  T_F: '_brineph_T_K_from_F',
+  P_MPa: '_brineph_P_bar_from_MPa',
+  P_psia: '_brineph_P_bar_from_psia',
+  NaCl_wt_pct: '_brineph_mNaCl_from_wt_pct',
+  NaCl_g_per_kg_water: '_brineph_mNaCl_from_g_per_kg_water',
+  NaCl_ppm: '_brineph_mNaCl_from_ppm',
+};
+const OWN_UNITS = { T: 'T_K', P: 'P_bar', NaCl: 'mNaCl', CO2: 'mCO2' };
 
 // The module's C interface as JavaScript functions.
 function bind(m) {
@@ -52,6 +66,9 @@ function bind(m) {
   const sizes = {};
   for (const [model, id] of Object.entries(MODEL_IDS)) {
     const n = m._brineph_column_count(id);
+    // The page asks for no derivatives: their columns (d<quantity>_d<input>,
+    // after the others) are left out, and a result is taken as far as the
+    // last column before them, as the C interface takes a caller's size.
     const table = Array.from({ length: n }, (_, i) => {
       const c = m._brineph_column_at(id, i);
       return {
@@ -60,7 +77,7 @@ function bind(m) {
         meaning: text(u32(c + LAYOUT.column.meaning)),
         offset: u32(c + LAYOUT.column.offset),
       };
-    });
+    }).filter((c) => !/^d.+_d(T_K|P_bar|mNaCl|mCO2)$/.test(c.name));
     columns[model] = table.map(({ name, unit, meaning }) => ({ name, unit, meaning }));
     offsets[model] = table.map((c) => c.offset);
     sizes[model] = Math.max(...offsets[model]) + 8;
@@ -93,12 +110,32 @@ function bind(m) {
       values: offsets[model].map((offset) => m.HEAPF64[(result + offset) >> 3]),
     };
   }
-  return { version: text(m._brineph_version()), columns, compute };
+  // The state of an input in the library's units, and which loads look like
+  // another unit (above 20 mol/kg).
+  function stateOf(input) {
+    const value = (key) => {
+      const { unit, value: x } = input[key];
+      if (unit === OWN_UNITS[key]) return x;
+      if (!CONVERT[unit]) throw new Error(`no unit ${unit}`);
+      return m[CONVERT[unit]](x);
+    };
+    const s = {
+      T_K: value('T'),
+      P_bar: value('P'),
+      mNaCl: value('NaCl'),
+      mCO2: input.CO2.saturated ? Infinity : value('CO2'),
+    };
+    const suspect = { mNaCl: m._brineph_suspect_molality(s.mNaCl) === 1,
+                      mCO2: m._brineph_suspect_molality(s.mCO2) === 1 };
+    return { state: s, suspect };
+  }
+  return { version: text(m._brineph_version()), columns, compute, stateOf };
 }
 
 function run(job) {
   if (job.type !== 'compute') return;
-  const result = lib.compute(job.model, job.state, job.extrapolate);
+  const { state, suspect } = lib.stateOf(job.input);
+  const result = { ...lib.compute(job.model, state, job.extrapolate), input: job.input, suspect };
   postMessage({ type: 'result', id: job.id, result });
 
   // The curve: the entered P and composition across the model's range of T.
@@ -106,7 +143,7 @@ function run(job) {
   let points = [];
   let last = Date.now();
   job.curve.T.forEach((T_K, i) => {
-    const r = lib.compute(job.model, { ...job.state, T_K }, false);
+    const r = lib.compute(job.model, { ...state, T_K }, false);
     const pHActivity = activity >= 0 && HAS_PH.has(r.status) ? r.values[activity] : NaN;
     points.push({ T_K, status: r.status, inRange: r.inRange, detail: r.detail, pH: r.pH, pHActivity });
     const done = i === job.curve.T.length - 1;

@@ -22,9 +22,14 @@ for (const required of ['site', 'modules', 'phtable']) {
 const { chromium } = createRequire(path.join(path.resolve(args.modules), 'index.js'))('playwright-core');
 
 
-// One row per state. `expect` lists the statuses the row is there to reach
-// ("status" or "status/detail"), so that the table keeps covering what it
-// claims to; `says` is a text the status must show, `never` one it must not.
+// One row per state, each input under one of the library's input names
+// (T_K or T_C or T_F, P_bar or P_MPa or P_psia, mNaCl or NaCl_wt_pct or
+// NaCl_g_per_kg_water or NaCl_ppm, mCO2 a number or 'sat'): the page enters
+// it in that unit, phtable reads it under that name. `expect` lists the
+// statuses the row is there to reach ("status" or "status/detail"), so that
+// the table keeps covering what it claims to; `says` is a text the status must
+// show, `never` one it must not; `note` a field whose note (a load that looks
+// like another unit) must show that text.
 const STATES = [
   { what: 'in range, no CO2', model: 'speciation', T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 0, expect: ['ok'] },
   { what: 'in range, CO2', model: 'speciation', T_K: 423.15, P_bar: 200, mNaCl: 2, mCO2: 0.5, expect: ['ok'] },
@@ -57,7 +62,34 @@ const STATES = [
     expect: ['out_of_range/vapour_density'] },
   { what: 'vapour-like, CO2', model: 'empirical', T_K: 700, P_bar: 200, mNaCl: 1, mCO2: 0.5, extrapolate: true,
     expect: ['out_of_range/vapour_density'] },
+  // In the users' terms: other units, CO2-saturated brines, a unit mix-up.
+  { what: 'the README question, CO2-saturated', model: 'speciation', T_C: 60, P_MPa: 15, NaCl_wt_pct: 3,
+    mCO2: 'sat', expect: ['ok'], shows: ['333.15 K, 150 bar, 0.529197 mol/kg NaCl', 'CO₂-saturated: 1.0411'] },
+  { what: 'degrees F, psia, ppm', model: 'speciation', T_F: 212, P_psia: 1450.4, NaCl_ppm: 35000, mCO2: 0.5,
+    expect: ['ok'], shows: ['373.15 K'] },
+  { what: 'g/kg of water', model: 'speciation', T_K: 323.15, P_bar: 50, NaCl_g_per_kg_water: 58.443, mCO2: 0,
+    expect: ['ok'], shows: ['1 mol/kg NaCl'] },
+  { what: 'CO2-saturated, no solubility', model: 'speciation', T_K: 553.15, P_bar: 1000, mNaCl: 0, mCO2: 'sat',
+    extrapolate: true, expect: ['out_of_range/no_solubility'], says: 'finds no gas phase' },
+  { what: 'CO2-saturated', model: 'empirical', T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 'sat', expect: ['ok'],
+    shows: ['the speciation model dissolves'] },
+  { what: 'CO2-saturated, no speciation result', model: 'empirical', T_K: 573.15, P_bar: 200, mNaCl: 1, mCO2: 'sat',
+    expect: ['out_of_range/no_solubility'], says: 'gives no result here' },
+  { what: 'g/kg entered as mol/kg', model: 'empirical', T_K: 573.15, P_bar: 200, mNaCl: 35, mCO2: 0, expect: ['ok'],
+    note: ['NaCl', 'ppm or g/kg?'] },
+  { what: 'CO2 in another unit', model: 'empirical', T_K: 573.15, P_bar: 200, mNaCl: 1, mCO2: 44, expect: ['ok'],
+    note: ['CO2', 'another unit?'] },
 ];
+
+// The page's field, unit select and input names of each quantity.
+const QUANTITIES = [
+  { field: 'T', unit: 'T-unit', names: ['T_K', 'T_C', 'T_F'] },
+  { field: 'P', unit: 'P-unit', names: ['P_bar', 'P_MPa', 'P_psia'] },
+  { field: 'NaCl', unit: 'NaCl-unit', names: ['mNaCl', 'NaCl_wt_pct', 'NaCl_g_per_kg_water', 'NaCl_ppm'] },
+  { field: 'CO2', unit: null, names: ['mCO2'] },
+];
+// The input names a state gives its quantities under, in order.
+const namesOf = (s) => QUANTITIES.map((q) => q.names.find((n) => n in s));
 
 // What the status says for a status (and detail) whatever the state.
 const STATUS_SAYS = {
@@ -71,12 +103,23 @@ const RESULTS = ['ok', 'iteration_cap'];
 const densityOnly = (row) => row.status === 'pressure_below_saturation' ||
                              (row.status === 'out_of_range' && row.status_detail === 'vapour_density');
 
-// phtable's rows (every column by name) for the states of one model, in their order.
+// phtable's rows (every column by name) for the states of one model, in their
+// order: one table for each header the states' input names make.
 function phtableRows(model, states, extrapolate) {
-  const csv = ['T_K,P_bar,mNaCl,mCO2', ...states.map((s) => `${s.T_K},${s.P_bar},${s.mNaCl},${s.mCO2}`)].join('\n');
-  const out = execFileSync(args.phtable, ['--model', model, '--threads', '1', ...(extrapolate ? ['--extrapolate'] : [])],
-                           { input: `${csv}\n` }).toString();
-  return csvRows(out);
+  const rows = new Array(states.length);
+  const headers = new Map();
+  states.forEach((s, i) => {
+    const header = namesOf(s).join(',');
+    if (!headers.has(header)) headers.set(header, []);
+    headers.get(header).push(i);
+  });
+  for (const [header, indexes] of headers) {
+    const csv = [header, ...indexes.map((i) => namesOf(states[i]).map((n) => states[i][n]).join(','))].join('\n');
+    const out = execFileSync(args.phtable, ['--model', model, '--threads', '1', ...(extrapolate ? ['--extrapolate'] : [])],
+                             { input: `${csv}\n` }).toString();
+    csvRows(out).forEach((row, k) => { rows[indexes[k]] = row; });
+  }
+  return rows;
 }
 
 // A CSV text without comment lines as objects keyed by the header's names.
@@ -124,17 +167,28 @@ function findChromium() {
 // elementary functions, so their results agree bit for bit.
 const sameNumber = (a, b) => (Number.isNaN(a) && Number.isNaN(b)) || a === b;
 
-// Fills the form's fields ([id, value] pairs) and presses Enter in the last
-// (which computes in place of anything still running), then waits until
-// `done` matches; with a model, selects it first.
-async function compute(page, model, fields, done, timeout = 240000) {
+// Enters a state (its values in their units, the CO2 perhaps saturated) and
+// presses Enter in the temperature field (which computes in place of anything
+// still running), then waits until `done` matches; with a model, selects it
+// first.
+async function compute(page, model, s, done, timeout = 240000) {
   if (model) await page.selectOption('#model', model);
-  for (const [id, v] of fields) await page.fill(`#${id}`, String(v));
-  await page.press(`#${fields[fields.length - 1][0]}`, 'Enter');
+  await page.setChecked('#CO2-saturated', s.mCO2 === 'sat');
+  for (const [q, name] of QUANTITIES.map((q, i) => [q, namesOf(s)[i]])) {
+    if (q.unit) await page.selectOption(`#${q.unit}`, name);
+    if (s[name] !== 'sat') await page.fill(`#${q.field}`, String(s[name]));
+  }
+  await page.press('#T', 'Enter');
   await page.waitForSelector(done, { timeout });
 }
 
-const stateFields = (s) => ['T_K', 'P_bar', 'mNaCl', 'mCO2'].map((id) => [id, s[id]]);
+// Fills fields ([id, text] pairs) with the units as they are, presses Enter in
+// the last and waits until `done` matches.
+async function type(page, fields, done) {
+  for (const [id, v] of fields) await page.fill(`#${id}`, String(v));
+  await page.press(`#${fields[fields.length - 1][0]}`, 'Enter');
+  await page.waitForSelector(done);
+}
 
 // What the page shows of its result: status, pH, texts, the CSV it offers,
 // and how many numbers its tables show.
@@ -147,6 +201,9 @@ async function shown(page) {
       text: $('status').textContent,
       pH: $('pH').dataset.value,
       caption: $('chart-caption').textContent,
+      state: $('result-state').textContent,
+      notes: $('notes').textContent,
+      fieldNotes: Object.fromEntries(['NaCl', 'CO2'].map((f) => [f, $(`${f}-note`).hidden ? '' : $(`${f}-note`).textContent])),
       csv: link.hidden || !link.href.startsWith('blob:') ? '' : await (await fetch(link.href)).text(),
       numbers: $('details').hidden ? 0 : [...document.querySelectorAll('#tables td.num')].filter((c) => c.title).length,
       button: $('compute').textContent,
@@ -171,8 +228,23 @@ function compare(s, got, want, failures) {
     if (!got.text.includes(text)) fail(`the status does not say "${text}": "${got.text}"`);
   }
   if (s.never && got.text.includes(s.never)) fail(`the status says "${s.never}": "${got.text}"`);
+  for (const text of s.shows || []) {
+    if (!`${got.state} ${got.notes}`.includes(text)) fail(`the page does not show "${text}": "${got.state} ${got.notes}"`);
+  }
+  for (const field of ['NaCl', 'CO2']) {
+    const want = s.note && s.note[0] === field ? s.note[1] : '';
+    if (want ? !got.fieldNotes[field].includes(want) : got.fieldNotes[field]) {
+      fail(`the ${field} field's note is "${got.fieldNotes[field]}", not "${want}"`);
+    }
+  }
   const [row] = csvRows(got.csv);
   if (!row) return fail('no result to download');
+  // The state as the library converted it, the same on the page as in phtable.
+  for (const name of ['T_K', 'P_bar', 'mNaCl', 'mCO2']) {
+    if (row[name] !== want[name] && Number(row[name]) !== Number(want[name])) {
+      fail(`${name} ${row[name]}, phtable ${want[name]}`);
+    }
+  }
   if (row.status_detail !== want.status_detail) fail(`detail "${row.status_detail}", phtable "${want.status_detail}"`);
   if (row.in_range !== want.in_range) fail(`in_range ${row.in_range}, phtable ${want.in_range}`);
   const values = Object.keys(row).slice(Object.keys(row).indexOf('status_detail') + 1);
@@ -200,20 +272,21 @@ function watch(page, problems, requests = true) {
   }));
 }
 
-// Typos: each names its field and text, marks the field, and computes nothing.
+// Typos: each names its field and text, marks the field, and computes nothing;
+// the CO2 field of a CO2-saturated brine is not read.
 async function checkTypos(page, failures) {
-  const good = [['T_K', '373.15'], ['P_bar', '100'], ['mNaCl', '1'], ['mCO2', '0']];
+  const good = [['T', '373.15'], ['P', '100'], ['NaCl', '1'], ['CO2', '0']];
   const cases = [
-    { typed: [['T_K', '6O']], says: ["Temperature: '6O' is not a number"], marked: ['T_K'] },
-    { typed: [['T_C', '1OO']], says: ["Temperature: '1OO' is not a number"], marked: ['T_C'] },
-    { typed: [['P_bar', '1,000']], says: ["Pressure: '1,000' may mean 1000 or 1.000"], marked: ['P_bar'] },
-    { typed: [['mNaCl', ' '], ['mCO2', '1e999']],
-      says: ['NaCl added: no number entered', "CO₂ added: '1e999' is too large a number"], marked: ['mNaCl', 'mCO2'] },
+    { typed: [['T', '6O']], says: ["Temperature: '6O' is not a number"], marked: ['T'] },
+    { typed: [['P', '1,000']], says: ["Pressure: '1,000' may mean 1000 or 1.000"], marked: ['P'] },
+    { typed: [['NaCl', ' '], ['CO2', '1e999']],
+      says: ['NaCl added: no number entered', "CO₂ added: '1e999' is too large a number"], marked: ['CO2', 'NaCl'] },
   ];
   await page.selectOption('#model', 'speciation');
+  await compute(page, null, { T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 0 }, '#status[data-value="ok"]');
   for (const c of cases) {
     const fields = new Map([...good, ...c.typed]);
-    await compute(page, null, [...fields], '#status[data-value="invalid_input"]');
+    await type(page, [...fields], '#status[data-value="invalid_input"]');
     const got = await page.evaluate(() => ({
       text: document.getElementById('status').textContent,
       marked: [...document.querySelectorAll('[aria-invalid="true"]')].map((f) => f.id).sort(),
@@ -228,17 +301,26 @@ async function checkTypos(page, failures) {
     }
   }
   // A corrected field is no longer marked, and a decimal comma is read as the point.
-  await page.fill('#mNaCl', '1');
-  if (await page.getAttribute('#mNaCl', 'aria-invalid')) failures.push('corrected NaCl still marked');
-  await compute(page, null, [...good.slice(0, 1), ['P_bar', '100,5'], ...good.slice(2)], '#status[data-value="ok"]');
+  await page.fill('#NaCl', '1');
+  if (await page.getAttribute('#NaCl', 'aria-invalid')) failures.push('corrected NaCl still marked');
+  await type(page, [...good.slice(0, 1), ['P', '100,5'], ...good.slice(2)], '#status[data-value="ok"]');
   const state = await page.textContent('#result-state');
   if (!state.includes('100.5 bar')) failures.push(`P '100,5': "${state}"`);
+  await page.fill('#CO2', 'abc');
+  await page.check('#CO2-saturated');
+  const disabled = await page.isDisabled('#CO2');
+  await type(page, good.slice(0, 1), '#status[data-value="ok"]');
+  if (!disabled || !(await page.textContent('#result-state')).includes('CO₂-saturated')) {
+    failures.push('CO2-saturated: the CO2 field is read or not disabled');
+  }
+  await page.uncheck('#CO2-saturated');
+  await page.fill('#CO2', '0');
 }
 
 // The page's curve (its CSV download) against phtable over the same
 // temperatures, and a labelled band for each long run of one reason for no pH.
 async function checkCurve(page, model, s, failures) {
-  await compute(page, model, stateFields(s), '#chart[data-state="done"]');
+  await compute(page, model, s, '#chart[data-state="done"]');
   const got = await page.evaluate(async () => ({
     csv: await (await fetch(document.getElementById('download-curve').href)).text(),
     labels: [...document.querySelectorAll('#chart .gap-label')].map((t) => t.textContent),
@@ -327,11 +409,6 @@ async function main() {
     await page.goto(base);
     await page.waitForSelector('#status[data-value]');
 
-    // Kelvin and Celsius stay in step; #T_K holds kelvin.
-    await page.fill('#T_C', '100');
-    const kelvin = await page.inputValue('#T_K');
-    if (kelvin !== '373.15') failures.push(`°C 100 gave #T_K ${kelvin}, not 373.15`);
-
     await checkTypos(page, failures);
 
     const expected = new Map();
@@ -342,15 +419,16 @@ async function main() {
       }
     }
 
-    console.log('model       T_K      P_bar   mNaCl  mCO2  ext status (page / phtable)              pH page - phtable');
+    console.log('model       T        P       NaCl   CO2   ext status (page / phtable)              pH page - phtable');
     for (const s of STATES) {
       await page.setChecked('#extrapolate', Boolean(s.extrapolate));
-      await compute(page, s.model, stateFields(s), '#chart[data-state="done"]');
+      await compute(page, s.model, s, '#chart[data-state="done"]');
       const got = await shown(page);
       const want = expected.get(s);
       const pH = got.pH === '' ? NaN : Number(got.pH);
-      console.log(`${s.model.padEnd(11)} ${String(s.T_K).padEnd(8)} ${String(s.P_bar).padEnd(7)} ` +
-                  `${String(s.mNaCl).padEnd(6)} ${String(s.mCO2).padEnd(5)} ${s.extrapolate ? 'yes' : 'no '} ` +
+      const [T, P, NaCl, CO2] = namesOf(s).map((n) => String(s[n]));
+      console.log(`${s.model.padEnd(11)} ${T.padEnd(8)} ${P.padEnd(7)} ` +
+                  `${NaCl.padEnd(6)} ${CO2.padEnd(5)} ${s.extrapolate ? 'yes' : 'no '} ` +
                   `${`${got.status} / ${want.status}`.padEnd(36)} ` +
                   `${Number.isNaN(pH) ? '(none)' : (pH - csvNumber(want.pH)).toExponential(2)}`);
       compare(s, got, want, failures);
@@ -373,8 +451,9 @@ async function main() {
 
     await checkCancel(browser, base, problems, failures);
 
-    // The screenshot: a CO2-bearing brine, its curve complete.
-    await compute(page, 'speciation', stateFields({ T_K: 373.15, P_bar: 100, mNaCl: 1, mCO2: 1.5 }),
+    // The screenshot: the README's question, CO2-saturated brine of 3 wt%
+    // NaCl at 60 degrees C and 15 MPa, its curve complete.
+    await compute(page, 'speciation', { T_C: 60, P_MPa: 15, NaCl_wt_pct: 3, mCO2: 'sat' },
                   '#chart[data-state="done"]');
     const drawn = await page.evaluate(() => ({
       curves: document.querySelectorAll('#chart polyline.curve').length,
@@ -382,7 +461,8 @@ async function main() {
       rows: document.querySelectorAll('#tables tbody tr').length,
     }));
     if (drawn.curves < 2 || drawn.marker !== 1) failures.push(`chart: ${JSON.stringify(drawn)}`);
-    if (drawn.rows < 20) failures.push(`speciation table has ${drawn.rows} rows`);
+    // Every value but the gas amounts, which a CO2-saturated brine has none of.
+    if (drawn.rows < 19) failures.push(`speciation table has ${drawn.rows} rows`);
     if (args.screenshot) {
       await page.screenshot({ path: args.screenshot, fullPage: true });
       console.log(`screenshot: ${args.screenshot}`);
