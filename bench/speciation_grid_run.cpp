@@ -4,7 +4,7 @@
 //   brine_grid_run co2|salt|a|b|c|d|d-sat [repeats] [fast]
 // co2 and salt are the benchmark grids, a to d-sat the workloads of
 // bench/speciation_workloads.h. With "fast", the speciation model's fast mode
-// (and the share of states it hands to the driver).
+// (and the share of states it hands to the driver, by reason).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +30,14 @@ int main(int argc, char** argv) {
   }
   const int repeats = argc > 2 ? std::atoi(argv[2]) : 1;
   const bool fast = argc > 3 && std::strcmp(argv[3], "fast") == 0;
+  // FastFallback's enumerators, in their order.
+  const char* const reasons[] = {
+      "none",          "input",      "zero_solubility", "dilute",     "halite_undecided",
+      "co2_undecided", "search_cap", "solve_cap",       "solver_gas", "prediction_failed",
+      "check_failed",  "above_load", "work_limit"};
+  constexpr int kReasons = static_cast<int>(sizeof reasons / sizeof reasons[0]);
+  static_assert(static_cast<int>(brine::FastFallback::kWorkLimit) == 12);
+  long by_reason[kReasons] = {};
   long calls = 0, passes = 0, steps = 0, fell_back = 0;
   double check = 0;
   for (int r = 0; r < repeats; ++r) {
@@ -39,6 +47,7 @@ int main(int argc, char** argv) {
           fast ? brine::solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &report)
                : brine::solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
       if (report.fallback != brine::FastFallback::kNone) ++fell_back;
+      ++by_reason[static_cast<int>(report.fallback)];
       check += res.pH;
       calls += res.eqbrma_calls;
       passes += res.activity_passes;
@@ -48,6 +57,11 @@ int main(int argc, char** argv) {
   const double n = static_cast<double>(repeats) * static_cast<double>(grid.size());
   std::printf("states %.0f  calls/state %.2f  passes/state %.2f  steps/state %.2f  sum pH %.17g\n",
               n, calls / n, passes / n, steps / n, check);
-  if (fast) std::printf("handed to the driver: %.4f of the states\n", fell_back / n);
+  if (fast) {
+    std::printf("handed to the driver: %.4f of the states", fell_back / n);
+    for (int k = 1; k < kReasons; ++k)
+      if (by_reason[k] > 0) std::printf(", %s %.4f", reasons[k], by_reason[k] / n);
+    std::printf("\n");
+  }
   return 0;
 }
