@@ -253,8 +253,19 @@ class Solubility {
 
   bool positive() const { return num_ > 0; }
 
-  // S at Na+ molality in [na_lo, na_hi] and calcium in [0, kFastCalciumMax].
+  // S at Na+ molality in [na_lo, na_hi] and calcium in [0, kFastCalciumMax];
+  // the last range is kept (the search asks for one range several times).
   Interval range(double na_lo, double na_hi) const {
+    if (last_known_ && na_lo == last_lo_ && na_hi == last_hi_) return last_;
+    last_ = compute_range(na_lo, na_hi);
+    last_known_ = true;
+    last_lo_ = na_lo;
+    last_hi_ = na_hi;
+    return last_;
+  }
+
+ private:
+  Interval compute_range(double na_lo, double na_hi) const {
     const auto g1 = [&](double M) { return M * M * zeta_ + 2 * M * lambda_; };
     double g_min = std::min(g1(na_lo), g1(na_hi));
     double g_max = std::max(g1(na_lo), g1(na_hi));
@@ -276,10 +287,12 @@ class Solubility {
             num_ / elem::exp(e_min) * (1 + kRoundingBand)};
   }
 
- private:
   double T_, P_;
   double U_, lnphi_, slack_, num_;
   double g1_at_1_ = 0, lambda_ = 0, zeta_ = 0, g2_max_ = 0;
+  mutable bool last_known_ = false;
+  mutable double last_lo_ = 0, last_hi_ = 0;
+  mutable Interval last_{};
 };
 
 // What a trial of the CO2 search decides.
