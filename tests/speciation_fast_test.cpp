@@ -22,8 +22,11 @@
 #include "tests/parallel_for.h"
 #include "tests/result_balance.h"
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/PITZER_C_water.h"
+#include "thermo/VIRIAL_EOS.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation.h"
+#include "thermo/speciation_fast_setup.h"
 
 namespace brine {
 namespace {
@@ -382,6 +385,37 @@ TEST(SpeciationFast, ContractOnCO2SaturatedBrines) {
     // solves as well.
     EXPECT_LT(b.solver_calls, a.solver_calls);
   }
+}
+
+TEST(SpeciationFast, SetUpFindsTheReferencesWaterVolumeBitForBit) {
+  // VM's bisection replayed from the root: its result bit for bit wherever
+  // the replay applies (NaN elsewhere, where VM itself serves), over the
+  // range, beyond it to 255-655 K and 4000 bar, and at the saturation
+  // pressure. In the range it does not apply only near 273 K at high
+  // pressure, where the equation's pressure at 30 cm^3/mol, beyond its
+  // liquid spinodal, exceeds P and the bracket holds a second root.
+  std::mt19937_64 g(20270104);
+  std::uniform_real_distribution<double> u(0, 1);
+  int in_range = 0, in_range_replayed = 0;
+  for (int i = 0; i < 100000 / kSampleEvery; ++i) {
+    const bool wide = i % 2 == 1;
+    const double T = wide ? 255 + 400 * u(g) : 273.15 + 250 * u(g);
+    const double Psat = std::max(CPSAT(T), 1.0);
+    const double P = i % 7 == 0 ? Psat : Psat + ((wide ? 4000 : 1000) - Psat) * u(g);
+    const double P_Pa = P * kPaPerBar;
+    const double reference = VM(T, P_Pa);  // first at this state: the bisection's
+    const double fast = fast_water_volume(T, P_Pa);
+    in_range += !wide;
+    if (std::isnan(fast)) {
+      if (!wide) {
+        EXPECT_LT(T, 290) << P << " bar";
+      }
+      continue;
+    }
+    in_range_replayed += !wide;
+    ASSERT_EQ(std::memcmp(&fast, &reference, sizeof fast), 0) << T << " K, " << P << " bar";
+  }
+  EXPECT_GT(in_range_replayed, 0.99 * in_range);
 }
 
 TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) {

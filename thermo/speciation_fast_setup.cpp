@@ -8,6 +8,7 @@
 #include "thermo/EQCONST.h"
 #include "thermo/HKF_diss_carbonte_new.h"
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/PITZER_C_water.h"
 #include "thermo/VIRIAL_EOS.h"
 #include "thermo/YH2O_GAS.h"
 #include "thermo/bits.h"
@@ -77,10 +78,10 @@ constexpr int kNewtonCap = 100;
 // The volume root (m^3/mol) of the residual between the volumes a and b,
 // where it is positive at a, negative at b and changes sign once: Newton's
 // method in ln V, a step that leaves the bracket replaced by the bracket's
-// midpoint, until a step is below 1e-15 in ln V. dfdV: the derivative of the
-// residual in V at the root.
+// midpoint, until a step is below 1e-15 in ln V or the residual is within
+// f_stop of 0. dfdV: the derivative of the residual in V at the root.
 double newton_volume(const VirialAtT& v, double P, double Pc, double a, double b, double V0,
-                     double& dfdV) {
+                     double& dfdV, double f_stop = 0) {
   const double pr_tr = P / Pc / v.Tr;
   double x_lo = elem::log(a / v.Vc);
   double x_hi = elem::log(b / v.Vc);
@@ -89,7 +90,7 @@ double newton_volume(const VirialAtT& v, double P, double Pc, double a, double b
   double dfdx = 0;
   for (int it = 0; it < kNewtonCap; ++it) {
     const double f = residual_in_x(v, pr_tr, x, dfdx);
-    if (f == 0) break;
+    if (std::abs(f) <= f_stop) break;
     if (f > 0) {
       x_lo = x;
     } else {
@@ -163,6 +164,18 @@ double ln_phi_water_sat(double T) {
   return virial_ln_phi(kWaterGasEos, T, P, V);
 }
 
+// Temperatures between which the pressure of the liquid-water equation of
+// state falls with the volume over VM's bracket, 10-30 cm^3/mol, or falls to
+// a liquid spinodal (20-30 cm^3/mol) and rises after it (seen on 200,001
+// volumes at every K of 250-700 K): where the residual is positive at the
+// bracket's small end and negative at its large end, the bracket holds one
+// root, and the residual's sign at a midpoint is that of the root's distance.
+constexpr double kWaterVolumeTMin = 260;
+constexpr double kWaterVolumeTMax = 650;
+// Bound on the rounding of EOSW in the bracket (its terms stay below some
+// 100 in size).
+constexpr double kEoswRounding = 1e-12;
+
 // The CO2 parts of c.
 void add_co2(FastConstants& c) {
   const double T = c.T;
@@ -212,6 +225,44 @@ double fast_ln_phi_water_sat(double T) {
   return r.lnphi_water_sat;
 }
 
+double fast_water_volume(double T, double P) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (!(T >= kWaterVolumeTMin && T <= kWaterVolumeTMax)) return kNaN;
+  const VirialBracket& br = kWaterLiquidBracket;
+  // VM's bisection: the residual at a is positive (its single-precision
+  // value only enters the sign test).
+  if (!(EOSW(T, P, br.a) > kEoswRounding && EOSW(T, P, br.b) < -kEoswRounding)) return kNaN;
+  constexpr double kLiquidStart = 1.8e-5;  // m^3/mol
+  // The root within the residual's rounding: off the exact one by at most
+  // kEoswRounding / |dfdV|.
+  double dfdV;
+  const double root = newton_volume(virial_at(kWaterEos, T), P, kWaterEos.Pc, br.a, br.b,
+                                    kLiquidStart, dfdV, kEoswRounding);
+  // Beyond `near` of it the residual exceeds its rounding ninefold.
+  const double near = 10 * kEoswRounding / std::abs(dfdV) + 1e-18;
+  double a = br.a;
+  double b = br.b;
+  for (;;) {
+    const double m = (a + b) / 2;
+    bool positive = m < root;
+    if (std::abs(m - root) <= near) {
+      const double fm = EOSW(T, P, m);
+      if (std::abs(fm) < br.residual_tol) return m;
+      positive = !(fm < 0);
+    }
+    if (positive) {
+      a = m;
+    } else {
+      b = m;
+    }
+    if (b - a <= br.width_tol) break;
+  }
+  // The one root lies in the final bracket only where every sign taken from
+  // the root was the residual's.
+  if (!(EOSW(T, P, a) > 0 && EOSW(T, P, b) < 0)) return kNaN;
+  return (a + b) / 2;
+}
+
 double fast_fraction_h2o(double T, double P, double AW) {
   const double Psat = CPSAT(T);
   const double lnphi_sat = fast_ln_phi_water_sat(T);
@@ -257,6 +308,11 @@ void fast_constants(double T, double P, bool with_co2, FastConstants& c) {
   c = FastConstants{};
   c.T = T;
   c.P = P;
+  // The liquid-water volume of T and P, which CLOGKW and the activity
+  // model's set-up take from VM.
+  const double P_Pa = P * kPaPerBar;
+  const double V = fast_water_volume(T, P_Pa);
+  if (V == V) keep_VM(T, P_Pa, V);
   at(c.logk, kReacHCO3) = CLOGK1(T, P);
   at(c.logk, kReacCO3) = CLOGK2(T, P);
   at(c.logk, kReacWater) = CLOGKW(T, P);

@@ -3,7 +3,9 @@
 // and P alone, taken where the fast mode needs them, with the volume roots of
 // the CO2 and gas-phase water equations of state found by a safeguarded
 // Newton iteration to full precision instead of the reference's bisection to
-// 1e-12 m^3/mol. Quantities of T alone are kept per thread for the last T.
+// 1e-12 m^3/mol, and the liquid-water volume of VM found bit for bit by
+// replaying its bisection from the root. Quantities of T alone are kept per
+// thread for the last T.
 //
 // The reference algorithm keeps its own set-up (speciation.cpp, set_up()):
 // the constants here are its own to the last bits, except those that rest on
@@ -58,6 +60,15 @@ double fast_ln_phi_co2(double T, double P, double& slack);
 // one (282-615 K; elsewhere FUGACITY_H2O itself). Kept per thread for the
 // last T.
 double fast_ln_phi_water_sat(double T);
+
+// The molar volume of liquid water VM(T, P) finds (m^3/mol; T in K, P in Pa),
+// bit for bit, with far fewer evaluations of EOSW: its bisection replayed
+// from the root found by Newton's method, the residual evaluated only at
+// midpoints within its rounding of the root and at the bracket's ends. NaN
+// where that does not apply: outside 260-650 K, where the bracket holds no
+// single root or the replay's final bracket does not hold the root.
+// fast_constants keeps it as VM's own.
+double fast_water_volume(double T, double P);
 
 // Mole fraction of water in a CO2 gas over a brine of water activity AW at T
 // (K), P (bar): FRACTION_H2O with fast_ln_phi_water_sat.
