@@ -153,10 +153,10 @@ struct Options {
   bool extrapolate = false;
   // Speciation model only: reach the same equilibrium with far fewer solves
   // (many times faster where CO2 forms a gas phase). Against the default:
-  // the same dissolved NaCl and CO2 and the pH within 2e-6 (5e-5 where the
-  // default's search passes a trial point that is no solution); README,
-  // "Fast mode". Every fast result is checked, and a state the fast path
-  // cannot settle is computed the default way. (The empirical model uses it,
+  // the dissolved NaCl and CO2 within 1e-10 relative and the pH within 2e-6
+  // (5e-5 where the default's search passes a trial point that is no
+  // solution); README, "Fast mode". Every fast result is checked, and a state
+  // the fast path cannot settle is computed the default way. (The empirical model uses it,
   // with work_limit and stop, for the solubility of a CO2-saturated state.)
   bool fast = false;
   // Speciation model only: a not_converged state keeps the values of the

@@ -20,15 +20,20 @@ struct Case {
   long long work_limit;  // 0: the state's own iterations less 3
   Status status;
   const char* detail;
+  // The fast mode settles the state well within the limit: ok.
+  bool fast_settles = false;
 };
 
 TEST(BrinephWorkLimit, StatesEndedByTheirLimitSaySo) {
   const Case cases[] = {
       // Far outside the range: 523-573 K at 4000 bar with CO2 took 73-84 s,
-      // 273.15 K, 1000 bar, 10 NaCl and 100 mol/kg CO2 2.6 s.
+      // 273.15 K, 1000 bar, 10 NaCl and 100 mol/kg CO2 2.6 s. The fast mode
+      // settles the last in 387 iterations (pH 2.75407, 1.515 mol/kg CO2
+      // dissolved): it never solves the CO2 search's first trial, all
+      // 100 mol/kg in solution.
       {{523.15, 4000, 1, 1}, true, 20'000, Status::not_converged, "work_limit"},
       {{573.15, 4000, 1, 1}, true, 20'000, Status::not_converged, "work_limit"},
-      {{273.15, 1000, 10, 100}, true, 20'000, Status::not_converged, "work_limit"},
+      {{273.15, 1000, 10, 100}, true, 20'000, Status::not_converged, "work_limit", true},
       // In range: cut off early, and late in a halite search pinned at
       // 10 mol/kg, where the point reached balances.
       {{373.15, 100, 1, 1}, false, 10, Status::not_converged, "work_limit"},
@@ -50,8 +55,9 @@ TEST(BrinephWorkLimit, StatesEndedByTheirLimitSaySo) {
                                ? c.work_limit
                                : static_cast<long long>(iterations(speciate(c.state, options))) - 3;
       const Speciation r = speciate(c.state, options);
-      EXPECT_STREQ(to_string(r.status), to_string(c.status));
-      EXPECT_STREQ(r.status_detail, c.detail);
+      const bool settled = fast && c.fast_settles;
+      EXPECT_STREQ(to_string(r.status), to_string(settled ? Status::ok : c.status));
+      EXPECT_STREQ(r.status_detail, settled ? "" : c.detail);
       EXPECT_LE(iterations(r), static_cast<double>(options.work_limit));
     }
   }

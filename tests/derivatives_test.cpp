@@ -14,6 +14,7 @@
 // taken as the identity, as the derivatives take them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -745,7 +746,18 @@ TEST(Derivatives, FastModeGivesTheSameDerivatives) {
     const auto b = rows_of(speciation_derivatives(x[kInT], x[kInP], x[kInCO2], x[kInNaCl], f));
     for (int q = 0; q < 4; ++q) {
       for (int p = 0; p < 4; ++p) {
-        EXPECT_NEAR(a[q][p], b[q][p], 1e-5 * std::abs(a[q][p]) + kSpeciationFloor[q][p])
+        // pH_activity is pH less log10(gammaH): its derivative is the
+        // difference of two that can be far larger and nearly cancel (in
+        // pure water per mol/kg NaCl some -300 each, their difference 0.01).
+        // The two final points agree within the solver's tolerance (there
+        // the reference's H+ and OH- differ by up to 7e-7, the fast ones
+        // not), which moves each term by some 3e-7 of itself: that row is
+        // compared relative to the larger of its terms.
+        const double dlog_gamma_H = a[0][p] - a[1][p];
+        const double scale = q == 1 ? std::max({std::abs(a[1][p]), std::abs(a[0][p]),
+                                                 std::abs(dlog_gamma_H)})
+                                    : std::abs(a[q][p]);
+        EXPECT_NEAR(a[q][p], b[q][p], 1e-5 * scale + kSpeciationFloor[q][p])
             << describe(x) << " d" << kQuantityNames[q] << "/d" << kInputNames[p];
       }
     }

@@ -14,14 +14,19 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "bench/speciation_workloads.h"
 #include "brineph/brineph.h"
 #include "tests/parallel_for.h"
 #include "tests/result_balance.h"
 #include "thermo/PHEQ_CO2_Cg.h"
+#include "thermo/PITZER_C_water.h"
+#include "thermo/VIRIAL_EOS.h"
 #include "thermo/chemical_system.h"
 #include "thermo/speciation.h"
+#include "thermo/speciation_fast_setup.h"
 
 namespace brine {
 namespace {
@@ -85,7 +90,35 @@ struct Tally {
   int states = 0, fast = 0, fell_back = 0, clean = 0, ref_unsolved = 0;
   int reasons[16] = {};
   double max_clean = 0, max_all = 0, max_tight = 0;
+  double max_dissolved = 0;  // largest relative gap of the dissolved CO2 or NaCl, clean states
 };
+
+// Relative gap of a dissolved amount from the reference's.
+double relative_gap(double fast, double ref) {
+  return fast == ref ? 0 : std::abs(fast - ref) / std::max(std::abs(ref), 1e-300);
+}
+
+// The fast mode's dissolved CO2 and NaCl are the reference's within 1e-10
+// relative: its own T,P set-up gives the CO2 solubility the reference's
+// searches decide on within rounding, not bit for bit. Returns the larger
+// gap.
+double expect_same_dissolved(const SpeciationResult& fast, const SpeciationResult& ref) {
+  const double co2 = relative_gap(fast.mCO2_dissolved, ref.mCO2_dissolved);
+  const double nacl = relative_gap(fast.mNaCl_dissolved, ref.mNaCl_dissolved);
+  EXPECT_LE(co2, 1e-10) << fast.mCO2_dissolved << " against " << ref.mCO2_dissolved;
+  EXPECT_LE(nacl, 1e-10) << fast.mNaCl_dissolved << " against " << ref.mNaCl_dissolved;
+  return std::max(co2, nacl);
+}
+
+// Without carbon the reference solver's floor molalities (calcium and
+// carbonate species held near 1e-14 mol/kg) leave a net charge of up to
+// 1.3e-12 mol/kg, which shifts its H+, converged tightly or not, by that
+// charge over H+ + OH-; the fast result, without them, stands where that
+// shift is within 1.5e-6 in pH. The shift at a result (0 with carbon).
+double floor_shift(const SpeciationResult& r, double mCO2) {
+  if (mCO2 > 0) return 0;
+  return std::log10(1 + 1.3e-12 / (at(r.conc, kSlotH) + at(r.conc, kSlotOH)));
+}
 
 Tally check_contract(const std::vector<Record>& records) {
   Tally t;
@@ -125,15 +158,13 @@ Tally check_contract(const std::vector<Record>& records) {
       ++t.clean;
       t.max_clean = std::max(t.max_clean, d);
       EXPECT_LE(d, 2e-6);
-      EXPECT_EQ(r.fast.mCO2_dissolved, r.ref.mCO2_dissolved);
-      EXPECT_EQ(r.fast.mNaCl_dissolved, r.ref.mNaCl_dissolved);
+      t.max_dissolved = std::max(t.max_dissolved, expect_same_dissolved(r.fast, r.ref));
     }
     if (r.tight_non_solutions == 0 && r.tight.status == SpeciationStatus::kOk) {
-      EXPECT_EQ(r.fast.mCO2_dissolved, r.tight.mCO2_dissolved);
-      EXPECT_EQ(r.fast.mNaCl_dissolved, r.tight.mNaCl_dissolved);
+      expect_same_dissolved(r.fast, r.tight);
       const double dt = std::abs(r.fast.pH - r.tight.pH);
       t.max_tight = std::max(t.max_tight, dt);
-      EXPECT_LE(dt, 2e-7);
+      EXPECT_LE(dt, 2e-7 + floor_shift(r.fast, r.in.mCO2));
     }
   }
   return t;
@@ -142,11 +173,12 @@ Tally check_contract(const std::vector<Record>& records) {
 void print(const char* name, const Tally& t) {
   std::printf(
       "%s: %d states, %d by the fast path, %d by the driver; clean %d, driver ok but unsolved %d; "
-      "max |dpH| %.3g clean, %.3g all, %.3g against the tightly converged run\n",
+      "max |dpH| %.3g clean, %.3g all, %.3g against the tightly converged run; dissolved "
+      "amounts within %.3g\n",
       name, t.states, t.fast, t.fell_back, t.clean, t.ref_unsolved, t.max_clean, t.max_all,
-      t.max_tight);
+      t.max_tight, t.max_dissolved);
   std::printf("  by the driver, by reason (FastFallback order):");
-  for (int k = 1; k <= static_cast<int>(FastFallback::kCheckFailed); ++k)
+  for (int k = 1; k <= static_cast<int>(FastFallback::kWorkLimit); ++k)
     std::printf(" %d", t.reasons[k]);
   std::printf("\n");
 }
@@ -233,6 +265,159 @@ TEST(SpeciationFast, ContractOnDenseSweepsWhereTheHaliteStageDecides) {
   print("halite sweeps", t);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kSampleEvery = 10;  // of the larger sets, under the sanitizers
+#else
+constexpr int kSampleEvery = 1;
+#endif
+
+template <class T>
+std::vector<T> sample(const std::vector<T>& states) {
+  std::vector<T> out;
+  for (std::size_t i = 0; i < states.size(); i += kSampleEvery) out.push_back(states[i]);
+  return out;
+}
+
+std::vector<Input> inputs_of(const std::vector<bench::WorkloadState>& w) {
+  std::vector<Input> out;
+  for (const bench::WorkloadState& s : w) out.push_back({s.T, s.P, s.mCO2, s.mNaCl});
+  return out;
+}
+
+TEST(SpeciationFast, ContractOnTheDenseBrinesOfTheWorkloads) {
+  // NaCl 5.5-7 mol/kg with 2 mol/kg CO2 (bench/speciation_workloads.h): about
+  // a quarter halite-saturated, which the fast path settles itself.
+  const Tally t = check_contract(run(sample(inputs_of(bench::workload("d")))));
+  print("workload d", t);
+  EXPECT_LE(t.fell_back, 0.02 * t.states);
+}
+
+TEST(SpeciationFast, ContractAcrossHaliteSaturationWithAndWithoutCO2) {
+  // At each T, P and CO2 load the NaCl the reference dissolves from 10 mol/kg,
+  // and loads around it: densest within the searches' tolerance (1e-4) of it.
+  const double offsets[] = {-4e-2, -2e-2, -1e-2, -5e-3, -2e-3, -1e-3, -3e-4, -1e-4, -3e-5,
+                            -1e-5, 0,     1e-5,  3e-5,  1e-4,  3e-4,  1e-3,  2e-3,  5e-3,
+                            1e-2,  2e-2,  4e-2};
+  for (const double mCO2 : {0.0, 1.0, 2.0}) {
+    std::vector<std::pair<Input, double>> sweep;  // a state and its offset
+    for (const double T : {298.15, 348.15, 398.15, 448.15, 498.15}) {
+      for (const double P : {50.0, 300.0, 700.0}) {
+        const double m_sat = solve_speciation(T, P, mCO2, 10).mNaCl_dissolved;
+        for (const double r : offsets) sweep.push_back({{T, P, mCO2, m_sat * (1 + r)}, r});
+      }
+    }
+    sweep = sample(sweep);
+    std::vector<Input> states;
+    for (const auto& [in, r] : sweep) states.push_back(in);
+    SCOPED_TRACE(mCO2);
+    const std::vector<Record> records = run(states);
+    const Tally t = check_contract(records);
+    char name[64];
+    std::snprintf(name, sizeof name, "halite sweep, CO2 %g", mCO2);
+    print(name, t);
+    // With CO2 the fast path hands on only the states whose halite decision
+    // lies within the reference solver's error of its limit, all within
+    // 1e-3 of the saturating load; without, only the near-neutral ones.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(describe(records[i].in));
+      const FastFallback why = records[i].report.fallback;
+      if (mCO2 == 0) {
+        EXPECT_TRUE(why == FastFallback::kNone || why == FastFallback::kDilute);
+      } else if (std::abs(sweep[i].second) >= 1e-3) {
+        EXPECT_EQ(why, FastFallback::kNone);
+      } else {
+        EXPECT_TRUE(why == FastFallback::kNone || why == FastFallback::kHaliteUndecided);
+      }
+    }
+  }
+}
+
+TEST(SpeciationFast, ContractWithoutCO2) {
+  // Workload (c) (NaCl 0-6 mol/kg) and the advertised range up to 8 mol/kg
+  // NaCl. The fast path settles the halite stage and solves once; it hands on
+  // the near-neutral brines whose pH the reference solver's floor molalities
+  // shift.
+  std::vector<Input> states = sample(inputs_of(bench::workload("c")));
+  std::mt19937_64 g(20270102);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 500 / kSampleEvery; ++i) {
+    const double T = 273.15 + 250 * u(g);
+    states.push_back({T, uniform_pressure(g, T), 0, 8 * u(g)});
+  }
+  const Tally t = check_contract(run(states));
+  print("no CO2", t);
+  EXPECT_GT(t.fast, 0.7 * t.states);
+  EXPECT_EQ(t.fell_back, t.reasons[static_cast<int>(FastFallback::kDilute)]);
+}
+
+TEST(SpeciationFast, ContractOnCO2SaturatedBrines) {
+  // The library computes a CO2-saturated input as the load
+  // kCO2SaturatingLoad: the contract at that load, and the fast mode serving
+  // the input itself.
+  std::mt19937_64 g(20270103);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<Input> states;
+  for (int i = 0; i < 400 / kSampleEvery; ++i) {
+    const double T = 273.15 + 250 * u(g);
+    states.push_back({T, uniform_pressure(g, T), brineph::kCO2SaturatingLoad, 7 * u(g)});
+  }
+  const Tally t = check_contract(run(states));
+  print("CO2-saturated", t);
+  EXPECT_GT(t.fast, 0.95 * t.states);
+
+  brineph::Options fast;
+  fast.fast = true;
+  for (const brineph::State s : {brineph::State{298.15, 10, 0, brineph::kCO2Saturated},
+                                 brineph::State{373.15, 100, 1, brineph::kCO2Saturated},
+                                 brineph::State{423.15, 300, 6.5, brineph::kCO2Saturated},
+                                 brineph::State{473.15, 700, 3, brineph::kCO2Saturated}}) {
+    SCOPED_TRACE(describe({s.T_K, s.P_bar, s.mCO2, s.mNaCl}));
+    const brineph::Speciation a = brineph::speciate(s);
+    const brineph::Speciation b = brineph::speciate(s, fast);
+    ASSERT_EQ(a.status, brineph::Status::ok);
+    EXPECT_EQ(b.status, brineph::Status::ok);
+    EXPECT_NEAR(a.pH, b.pH, 2e-6);
+    EXPECT_LE(relative_gap(b.CO2_dissolved_mol_kg, a.CO2_dissolved_mol_kg), 1e-10);
+    EXPECT_LE(relative_gap(b.NaCl_dissolved_mol_kg, a.NaCl_dissolved_mol_kg), 1e-10);
+    EXPECT_TRUE(std::isnan(b.CO2_gas_mol_kg));
+    EXPECT_NEAR(a.yH2O_gas, b.yH2O_gas, 1e-6 * a.yH2O_gas);
+    // Settled by the fast path: a state it hands on counts the reference's
+    // solves as well.
+    EXPECT_LT(b.solver_calls, a.solver_calls);
+  }
+}
+
+TEST(SpeciationFast, SetUpFindsTheReferencesWaterVolumeBitForBit) {
+  // VM's bisection replayed from the root: its result bit for bit wherever
+  // the replay applies (NaN elsewhere, where VM itself serves), over the
+  // range, beyond it to 255-655 K and 4000 bar, and at the saturation
+  // pressure. In the range it does not apply only near 273 K at high
+  // pressure, where the equation's pressure at 30 cm^3/mol, beyond its
+  // liquid spinodal, exceeds P and the bracket holds a second root.
+  std::mt19937_64 g(20270104);
+  std::uniform_real_distribution<double> u(0, 1);
+  int in_range = 0, in_range_replayed = 0;
+  for (int i = 0; i < 100000 / kSampleEvery; ++i) {
+    const bool wide = i % 2 == 1;
+    const double T = wide ? 255 + 400 * u(g) : 273.15 + 250 * u(g);
+    const double Psat = std::max(CPSAT(T), 1.0);
+    const double P = i % 7 == 0 ? Psat : Psat + ((wide ? 4000 : 1000) - Psat) * u(g);
+    const double P_Pa = P * kPaPerBar;
+    const double reference = VM(T, P_Pa);  // first at this state: the bisection's
+    const double fast = fast_water_volume(T, P_Pa);
+    in_range += !wide;
+    if (std::isnan(fast)) {
+      if (!wide) {
+        EXPECT_LT(T, 290) << P << " bar";
+      }
+      continue;
+    }
+    in_range_replayed += !wide;
+    ASSERT_EQ(std::memcmp(&fast, &reference, sizeof fast), 0) << T << " K, " << P << " bar";
+  }
+  EXPECT_GT(in_range_replayed, 0.99 * in_range);
+}
+
 TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) {
   struct Case {
     Input in;
@@ -240,7 +425,7 @@ TEST(SpeciationFast, FallsBackToTheDriverWhereItHasNothingToGainOrCannotDecide) 
   };
   const double T = 373.15;
   const Case cases[] = {
-      {{T, 100, 0, 1}, FastFallback::kNoSearch},             // no CO2
+      {{298.15, 10, 0, 0.1}, FastFallback::kDilute},         // no CO2, pH near 7
       {{T, CPSAT(T) * 0.99, 1, 1}, FastFallback::kInput},    // below the saturation pressure
       {{T, -1, 1, 1}, FastFallback::kInput},                 // undefined
       {{T, CPSAT(T), 1, 1}, FastFallback::kZeroSolubility},  // no CO2 can dissolve

@@ -52,6 +52,10 @@ double VM(double T, double P) {
   return vm_memo.get({T, P}, [&] { return virial_volume_root(EOSW, T, P, kWaterLiquidBracket).V; });
 }
 
+void keep_VM(double T, double P, double V) {
+  vm_memo.get({T, P}, [&] { return V; });
+}
+
 double ROUW(double T, double P) {
   return kMolarMassWater / VM(T, P * kPaPerBar);
 }

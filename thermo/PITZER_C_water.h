@@ -15,6 +15,11 @@ double EOSW(double T, double P, double V);
 // [1.0e-5, 3.0e-5] m^3/mol (at most 38 steps). T in K, P in Pa.
 double VM(double T, double P);
 
+// Keeps V as VM(T, P) of this thread, for a caller that found VM's own result
+// bit for bit another way (the fast mode's set-up); a value kept already
+// stands.
+void keep_VM(double T, double P, double V);
+
 // Density of liquid water in g/m^3 (about 1.0e6 at room conditions). T in K,
 // P in bar.
 double ROUW(double T, double P);

@@ -88,7 +88,8 @@ bool defined_inputs(double T, double P, double mCO2, double mNaCl) {
 }
 
 void fill_result(System& sys, double T, double P, double dissolved, int co2_iterations,
-                 int halite_iterations, bool co2_capped, SpeciationResult& result) {
+                 int halite_iterations, bool co2_capped, SpeciationResult& result,
+                 bool gas_water) {
   for (int s = 0; s < kNumSpeciesSlots; ++s) {
     if (sys.conc[s] < kZero) sys.conc[s] = 0;
   }
@@ -104,7 +105,7 @@ void fill_result(System& sys, double T, double P, double dissolved, int co2_iter
   result.mCO2_dissolved = dissolved;
   result.mCO2_gas = at(sys.conc, kSlotCO2gas);
   result.y_H2O = kNaN;
-  if (result.mCO2_gas > 0) FRACTION_H2O(T, P, sys.AW, result.y_H2O);
+  if (result.mCO2_gas > 0 && gas_water) FRACTION_H2O(T, P, sys.AW, result.y_H2O);
   result.eqbrma_calls = sys.eqbrma_calls;
   result.activity_passes = sys.activity_passes;
   result.newton_steps = sys.newton_steps;

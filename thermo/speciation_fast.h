@@ -34,9 +34,8 @@ namespace brine {
 enum class FastFallback {
   kNone,              // the fast result stands
   kInput,             // a non-finite or negative input, or P below CPSAT(T)
-  kNoSearch,          // no CO2: the driver makes no CO2 search
   kZeroSolubility,    // no CO2 can dissolve (P at the saturation pressure)
-  kDilute,            // pH above 5.5: the driver's floor molalities weigh in
+  kDilute,            // H+ so scarce that the driver's floor molalities weigh in its pH
   kHaliteUndecided,   // a halite decision lies within the solvers' error of its limit
   kCO2Undecided,      // a CO2 decision lies within the calcium bound of its limit
   kSearchCap,         // a search would reach its iteration limit

@@ -64,9 +64,12 @@ bool defined_inputs(double T, double P, double mCO2, double mNaCl);
 
 // Sets the molalities of sys below the reported zero to 0 and fills the
 // result from it, status, failed_balance and resolved_after_check aside. Where the budget
-// ended the request, caps is kCapWorkLimit or kCapCancelled alone.
+// ended the request, caps is kCapWorkLimit or kCapCancelled alone. y_H2O is
+// FRACTION_H2O's where a gas phase exists, unless gas_water is false (NaN:
+// the caller takes it).
 void fill_result(System& sys, double T, double P, double dissolved, int co2_iterations,
-                 int halite_iterations, bool co2_capped, SpeciationResult& result);
+                 int halite_iterations, bool co2_capped, SpeciationResult& result,
+                 bool gas_water = true);
 
 // The check of a final point: EQBRMA_CHECK, and activity coefficients and
 // water activity that are those of its molalities.

@@ -549,9 +549,9 @@ speciate.__doc__ = (
     ``pressure_below_saturation`` and nothing is computed.
 
     ``fast=True`` selects the fast mode (default False): on most states the
-    same dissolved NaCl and CO2 and a pH within 2e-6 of the default, within
-    5e-5 everywhere, many times faster where CO2 forms a gas phase (README,
-    "Fast mode", for where and why they differ).
+    dissolved NaCl and CO2 within 1e-10 relative and a pH within 2e-6 of the
+    default, within 5e-5 everywhere, many times faster where CO2 forms a gas
+    phase (README, "Fast mode", for where and why they differ).
 
     ``diagnose=True`` (default False) keeps the values of the point that
     fails a balance in a ``not_converged`` state, whose numbers are otherwise
