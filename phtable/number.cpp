@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace brine::phtable {
 namespace {
 
@@ -167,12 +169,27 @@ void write_pair(char* out, std::uint32_t v) {
   std::memcpy(out, kDigitPairs + 2 * v, 2);
 }
 
-void write_8_digits(char* out, std::uint32_t v) {
-  const std::uint32_t high = v / 10000, low = v % 10000;
-  write_pair(out, high / 100);
-  write_pair(out + 2, high % 100);
-  write_pair(out + 4, low / 100);
-  write_pair(out + 6, low % 100);
+// The 8 decimal digits of v < 10^8 as eight 16-bit lanes, most significant
+// first: abcd and efgh = v divmod 10^4 (by the reciprocal 2^45 / 10^4,
+// rounded up), each then divided by 10^3, 10^2, 10 and 1 at once by
+// fixed-point reciprocals (8389 / 2^23, 5243 / 2^19, 13108 / 2^17, exact
+// for every quotient of a 4-digit number), and each quotient less ten times
+// the one before it.
+__m128i eight_digits(std::uint32_t v) {
+  const __m128i abcdefgh = _mm_cvtsi32_si128(static_cast<int>(v));
+  const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(abcdefgh, _mm_set1_epi32(-776530087)), 45);
+  const __m128i efgh = _mm_sub_epi32(abcdefgh, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
+  // [abcd * 4, efgh * 4] in the low 16-bit lanes, then each four times.
+  const __m128i both = _mm_slli_epi64(_mm_unpacklo_epi16(abcd, efgh), 2);
+  const __m128i pairs = _mm_unpacklo_epi16(both, both);
+  const __m128i spread = _mm_unpacklo_epi32(pairs, pairs);
+  // [a, ab, abc, abcd, e, ef, efg, efgh]
+  const __m128i scaled = _mm_mulhi_epu16(spread, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389,
+                                                                 5243, 13108, -32768));
+  const __m128i heads = _mm_mulhi_epu16(
+      scaled, _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
+  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(heads, _mm_set1_epi16(10)), 16);
+  return _mm_sub_epi16(heads, tens);
 }
 
 char* copy(char* out, const char* from, int n) {
@@ -251,10 +268,14 @@ char* write_number(char* out, double x) {
   std::memset(d + 16, '0', 32);
   d[0] = static_cast<char>('0' + digits / kPow10_16);
   const std::uint64_t rest = digits % kPow10_16;
-  write_8_digits(d + 1, static_cast<std::uint32_t>(rest / 100000000));
-  write_8_digits(d + 9, static_cast<std::uint32_t>(rest % 100000000));
-  int n = 17;
-  while (d[n - 1] == '0') --n;
+  const __m128i text = _mm_add_epi8(
+      _mm_packus_epi16(eight_digits(static_cast<std::uint32_t>(rest / 100000000)),
+                       eight_digits(static_cast<std::uint32_t>(rest % 100000000))),
+      _mm_set1_epi8('0'));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 1), text);
+  // The digits but the trailing zeros (the first is never 0).
+  const auto zeros = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
+  const int n = 17 - std::countl_one(zeros);
 
   if (k >= 0 && k < 17) {
     std::memcpy(out, d, 17);
