@@ -115,7 +115,8 @@ Uint128 bits_from(const Big& b, int low) {
 struct PowerTable {
   std::array<Power, kMaxQ - kMinQ + 1> power;
 
-  PowerTable() {
+  // Out of line: its big integers would weigh on the frame of every call.
+  [[gnu::noinline]] PowerTable() {
     Big p(1);
     for (int q = 0; q <= kMaxQ; ++q) {
       const int length = p.bit_length();
@@ -159,6 +160,60 @@ bool exact_round_up(std::uint64_t m, int e2, int q, std::uint64_t F) {
 
 constexpr std::uint64_t kPow10_16 = 10000000000000000;
 constexpr std::uint64_t kPow10_17 = 100000000000000000;
+// The fraction's first 64 bits: one half, and the error they allow for.
+constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+constexpr std::uint64_t kSlack = 1024;
+
+// v = m 2^e2 10^q, in [1e16, 1e18), as the 192-bit m * 10^q over 2^s, at
+// most 2^64 too small (10^q's mantissa is less than one unit low): its
+// integer part and the first 64 bits of its fraction, less than 2 units low.
+struct Scaled {
+  std::uint64_t integer;
+  std::uint64_t fraction_bits;
+};
+
+inline Scaled scaled(std::uint64_t m, int e2, int q) {
+  const Power& p = power_of_ten(q);
+  const Uint128 low = Uint128{m} * static_cast<std::uint64_t>(p.mantissa);
+  const Uint128 high = Uint128{m} * static_cast<std::uint64_t>(p.mantissa >> 64);
+  const Uint128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
+  const auto p1 = static_cast<std::uint64_t>(middle);
+  const auto p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
+  const int w = -(e2 + p.exp2) - 128;  // 2..11: the fraction bits in p2
+  return {p2 >> w, (p2 << (64 - w)) | (p1 >> w)};
+}
+
+// The 17 digits of m 2^e2 (m in [2^63, 2^64)) from the decimal exponent k
+// or the one above it, to which k is set: the whole search, for the values
+// the common case in write_number leaves (an 18-digit product whose
+// fraction is near a whole number, or a fraction near 1/2).
+[[gnu::noinline]] std::uint64_t digits_rare(std::uint64_t m, int e2, int& k) {
+  std::uint64_t digits = 0;
+  for (;;) {
+    const int q = 16 - k;
+    const auto [integer, fraction_bits] = scaled(m, e2, q);
+    if (integer >= kPow10_17) {
+      // 18 digits: the 17 of v / 10, rounded on the last digit and the
+      // fraction, unless the fraction is that close to 0 or 1 where the last
+      // digit is 5 or 4: then from 10^(q - 1).
+      const std::uint64_t last = integer % 10;
+      const bool near_whole = fraction_bits < kSlack || fraction_bits > ~kSlack;
+      if (!(near_whole && (last == 4 || last == 5))) {
+        digits = integer / 10 + (last > 5 || (last == 5 && fraction_bits >= kSlack) ? 1 : 0);
+        ++k;
+        break;
+      }
+      ++k;
+      continue;
+    }
+    // Only a fraction within the error of 1/2 needs the exact comparison.
+    bool up = fraction_bits > kHalf;
+    if (fraction_bits - (kHalf - kSlack) <= 2 * kSlack) up = exact_round_up(m, e2, q, integer);
+    digits = integer + (up ? 1 : 0);
+    break;
+  }
+  return digits;
+}
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -220,42 +275,25 @@ char* write_number(char* out, double x) {
   e2 -= shift;
   // The decimal exponent k is floor((e2 + 63) log10 2) or one more.
   int k = ((e2 + 63) * 78913) >> 18;
-  std::uint64_t digits = 0;
-  for (;;) {
-    // v = x 10^(16 - k), in [1e16, 1e18), as the 192-bit m * 10^q over 2^s,
-    // at most 2^64 too small (10^q's mantissa is less than one unit low).
-    const int q = 16 - k;
-    const Power& p = power_of_ten(q);
-    const Uint128 low = Uint128{m} * static_cast<std::uint64_t>(p.mantissa);
-    const Uint128 high = Uint128{m} * static_cast<std::uint64_t>(p.mantissa >> 64);
-    const Uint128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
-    const auto p1 = static_cast<std::uint64_t>(middle);
-    const auto p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
-    const int w = -(e2 + p.exp2) - 128;  // 2..11: the fraction bits in p2
-    const std::uint64_t integer = p2 >> w;
-    // The first 64 bits of the fraction, less than 2 units low.
-    const std::uint64_t fraction_bits = (p2 << (64 - w)) | (p1 >> w);
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    constexpr std::uint64_t kSlack = 1024;
+  std::uint64_t digits;
+  {
+    // The search of digits_rare, its first pass, where it decides at once.
+    const auto [integer, fraction_bits] = scaled(m, e2, 16 - k);
     if (integer >= kPow10_17) {
-      // 18 digits: the 17 of v / 10, rounded on the last digit and the
-      // fraction, unless the fraction is that close to 0 or 1 where the last
-      // digit is 5 or 4: then from 10^(q - 1).
-      const std::uint64_t last = integer % 10;
+      const std::uint64_t tenth = integer / 10;
+      const std::uint64_t last = integer - 10 * tenth;
       const bool near_whole = fraction_bits < kSlack || fraction_bits > ~kSlack;
-      if (!(near_whole && (last == 4 || last == 5))) {
-        digits = integer / 10 + (last > 5 || (last == 5 && fraction_bits >= kSlack) ? 1 : 0);
+      if (near_whole && (last == 4 || last == 5)) {
+        digits = digits_rare(m, e2, k);
+      } else {
+        digits = tenth + (last > 5 || (last == 5 && fraction_bits >= kSlack) ? 1 : 0);
         ++k;
-        break;
       }
-      ++k;
-      continue;
+    } else if (fraction_bits - (kHalf - kSlack) <= 2 * kSlack) {
+      digits = digits_rare(m, e2, k);
+    } else {
+      digits = integer + (fraction_bits > kHalf ? 1 : 0);
     }
-    // Only a fraction within the error of 1/2 needs the exact comparison.
-    bool up = fraction_bits > kHalf;
-    if (fraction_bits - (kHalf - kSlack) <= 2 * kSlack) up = exact_round_up(m, e2, q, integer);
-    digits = integer + (up ? 1 : 0);
-    break;
   }
   if (digits == kPow10_17) {
     digits = kPow10_16;
