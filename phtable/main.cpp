@@ -1,6 +1,8 @@
 // phtable: pH of H2O-NaCl(-CO2) brines for many states at once, as CSV.
-#include <malloc.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+// SSE2 makes the 16 digits after the first in a few lanes; elsewhere, or
+// with BRINE_PHTABLE_PORTABLE (the sanitizer build, which so tests it), they
+// come one by one. The text is the same.
+#if defined(__SSE2__) && !defined(BRINE_PHTABLE_PORTABLE)
+#define BRINE_PHTABLE_SSE2 1
 #include <emmintrin.h>
+#else
+#define BRINE_PHTABLE_SSE2 0
+#endif
 
 namespace brine::phtable {
 namespace {
@@ -224,6 +232,7 @@ void write_pair(char* out, std::uint32_t v) {
   std::memcpy(out, kDigitPairs + 2 * v, 2);
 }
 
+#if BRINE_PHTABLE_SSE2
 // The 8 decimal digits of v < 10^8 as eight 16-bit lanes, most significant
 // first: abcd and efgh = v divmod 10^4 (by the reciprocal 2^45 / 10^4,
 // rounded up), each then divided by 10^3, 10^2, 10 and 1 at once by
@@ -246,6 +255,30 @@ __m128i eight_digits(std::uint32_t v) {
   const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(heads, _mm_set1_epi16(10)), 16);
   return _mm_sub_epi16(heads, tens);
 }
+
+// The 16 digits of v < 10^16 at d, most significant first; returns how many
+// of them end the text as zeros.
+int sixteen_digits(std::uint64_t v, char* d) {
+  const __m128i text = _mm_add_epi8(
+      _mm_packus_epi16(eight_digits(static_cast<std::uint32_t>(v / 100000000)),
+                       eight_digits(static_cast<std::uint32_t>(v % 100000000))),
+      _mm_set1_epi8('0'));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), text);
+  const auto zeros =
+      static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
+  return std::countl_one(zeros);
+}
+#else
+int sixteen_digits(std::uint64_t v, char* d) {
+  for (int i = 15; i >= 0; --i) {
+    d[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  int zeros = 0;
+  while (zeros < 16 && d[15 - zeros] == '0') ++zeros;
+  return zeros;
+}
+#endif
 
 char* copy(char* out, const char* from, int n) {
   std::memcpy(out, from, static_cast<std::size_t>(n));
@@ -306,14 +339,8 @@ char* write_number(char* out, double x) {
   std::memset(d + 16, '0', 32);
   d[0] = static_cast<char>('0' + digits / kPow10_16);
   const std::uint64_t rest = digits % kPow10_16;
-  const __m128i text = _mm_add_epi8(
-      _mm_packus_epi16(eight_digits(static_cast<std::uint32_t>(rest / 100000000)),
-                       eight_digits(static_cast<std::uint32_t>(rest % 100000000))),
-      _mm_set1_epi8('0'));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 1), text);
   // The digits but the trailing zeros (the first is never 0).
-  const auto zeros = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
-  const int n = 17 - std::countl_one(zeros);
+  const int n = 17 - sixteen_digits(rest, d + 1);
 
   if (k >= 0 && k < 17) {
     std::memcpy(out, d, 17);

@@ -13,7 +13,14 @@
 #include <utility>
 #include <vector>
 
+// SSE2 finds a field's end 16 bytes at a time; elsewhere, or with
+// BRINE_PHTABLE_PORTABLE (the sanitizer build), byte by byte.
+#if defined(__SSE2__) && !defined(BRINE_PHTABLE_PORTABLE)
+#define BRINE_PHTABLE_SSE2 1
 #include <emmintrin.h>
+#else
+#define BRINE_PHTABLE_SSE2 0
+#endif
 
 #include "brineph/brineph.h"
 #include "runner/runner.h"
@@ -112,6 +119,7 @@ double convert(const InputName& n, double x) {
 // The offset of the first `stop`, line feed or carriage return in t from i
 // on (t.size() where none): 16 bytes at a time, the last few one by one.
 std::size_t field_end(std::string_view t, std::size_t i, char stop) {
+#if BRINE_PHTABLE_SSE2
   const __m128i stops = _mm_set1_epi8(stop);
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
@@ -123,6 +131,7 @@ std::size_t field_end(std::string_view t, std::size_t i, char stop) {
       return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
   }
+#endif
   while (i < t.size() && t[i] != stop && t[i] != '\n' && t[i] != '\r') ++i;
   return i;
 }
