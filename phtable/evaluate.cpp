@@ -59,21 +59,32 @@ double cubic(const brineph::Speciation&) {
   return 0;
 }
 
-// Each result column of the library: its table column and when it has a value.
+// Each result column of the library that the table has: where its value
+// goes and when it has one.
+template <class Result>
 struct Slot {
+  double Result::*value;
   std::size_t column;
   Need need;
 };
 
 template <class Result, std::size_t N>
-std::array<Slot, N> column_slots(const brineph::Column<Result> (&columns)[N]) {
-  std::array<Slot, N> slots{};
+struct Slots {
+  std::array<Slot<Result>, N> slot{};
+  std::size_t count = 0;
+};
+
+template <class Result, std::size_t N>
+Slots<Result, N> column_slots(const brineph::Column<Result> (&columns)[N]) {
+  Slots<Result, N> slots;
   for (std::size_t i = 0; i < N; ++i) {
     const auto* it = std::find(kColNames.begin(), kColNames.end(), columns[i].name);
-    slots[i].column = static_cast<std::size_t>(it - kColNames.begin());
-    slots[i].need = is_derivative(columns[i].name)
-                        ? Need::derivative
-                        : need_of(static_cast<const Result*>(nullptr), columns[i].name);
+    const auto column = static_cast<std::size_t>(it - kColNames.begin());
+    if (column >= kColCount) continue;
+    const Need need = is_derivative(columns[i].name)
+                          ? Need::derivative
+                          : need_of(static_cast<const Result*>(nullptr), columns[i].name);
+    slots.slot[slots.count++] = {columns[i].value, column, need};
   }
   return slots;
 }
@@ -81,7 +92,7 @@ std::array<Slot, N> column_slots(const brineph::Column<Result> (&columns)[N]) {
 template <class Result, std::size_t N>
 Row make_row(const State& s, Model model, const Result& r,
              const brineph::Column<Result> (&columns)[N], bool derivatives) {
-  static const std::array<Slot, N> slots = column_slots(columns);
+  static const Slots<Result, N> slots = column_slots(columns);
   Row row;
   row.state = s;
   row.model = model;
@@ -92,29 +103,19 @@ Row make_row(const State& s, Model model, const Result& r,
   row.pH = r.pH;
   const bool any = solved(r);
   const bool result = is_result(r.status);
-  const bool cubic_form = result && !std::isnan(cubic(r));
-  for (std::size_t i = 0; i < N; ++i) {
-    if (slots[i].column >= kColCount) continue;
-    const double x = r.*columns[i].value;
-    bool value = false;
-    switch (slots[i].need) {
-      case Need::solved:
-        value = any;
-        break;
-      case Need::result:
-        value = any && result;
-        break;
-      case Need::cubic:
-        value = any && cubic_form;
-        break;
-      case Need::own_value:
-        value = any && !std::isnan(x);
-        break;
-      case Need::derivative:
-        value = derivatives && result;
-        break;
+  // Whether each kind of column has its value (own_value: where a number).
+  bool has[5] = {};
+  has[static_cast<int>(Need::solved)] = any;
+  has[static_cast<int>(Need::result)] = any && result;
+  has[static_cast<int>(Need::cubic)] = any && result && !std::isnan(cubic(r));
+  has[static_cast<int>(Need::own_value)] = any;
+  has[static_cast<int>(Need::derivative)] = derivatives && result;
+  for (std::size_t i = 0; i < slots.count; ++i) {
+    const Slot<Result>& slot = slots.slot[i];
+    const double x = r.*slot.value;
+    if (has[static_cast<int>(slot.need)] && (slot.need != Need::own_value || !std::isnan(x))) {
+      row.values[slot.column] = x;
     }
-    if (value) row.values[slots[i].column] = x;
   }
   return row;
 }

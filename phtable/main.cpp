@@ -1,5 +1,8 @@
 // phtable: pH of H2O-NaCl(-CO2) brines for many states at once, as CSV.
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -581,6 +584,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Each thread's heap grows by 4 MiB at a time rather than by the page:
+  // the rows' texts made on 15 threads otherwise cost some 4000 mprotect
+  // calls, each taking the process's memory-map lock.
+  mallopt(M_TOP_PAD, 4 << 20);
+#endif
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
+// SSE2 makes the 16 digits after the first in a few lanes; elsewhere, or
+// with BRINE_PHTABLE_PORTABLE (the sanitizer build, which so tests it), they
+// come one by one. The text is the same.
+#if defined(__SSE2__) && !defined(BRINE_PHTABLE_PORTABLE)
+#define BRINE_PHTABLE_SSE2 1
+#include <emmintrin.h>
+#else
+#define BRINE_PHTABLE_SSE2 0
+#endif
+
 namespace brine::phtable {
 namespace {
 
@@ -113,7 +123,8 @@ Uint128 bits_from(const Big& b, int low) {
 struct PowerTable {
   std::array<Power, kMaxQ - kMinQ + 1> power;
 
-  PowerTable() {
+  // Out of line: its big integers would weigh on the frame of every call.
+  [[gnu::noinline]] PowerTable() {
     Big p(1);
     for (int q = 0; q <= kMaxQ; ++q) {
       const int length = p.bit_length();
@@ -157,6 +168,60 @@ bool exact_round_up(std::uint64_t m, int e2, int q, std::uint64_t F) {
 
 constexpr std::uint64_t kPow10_16 = 10000000000000000;
 constexpr std::uint64_t kPow10_17 = 100000000000000000;
+// The fraction's first 64 bits: one half, and the error they allow for.
+constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+constexpr std::uint64_t kSlack = 1024;
+
+// v = m 2^e2 10^q, in [1e16, 1e18), as the 192-bit m * 10^q over 2^s, at
+// most 2^64 too small (10^q's mantissa is less than one unit low): its
+// integer part and the first 64 bits of its fraction, less than 2 units low.
+struct Scaled {
+  std::uint64_t integer;
+  std::uint64_t fraction_bits;
+};
+
+inline Scaled scaled(std::uint64_t m, int e2, int q) {
+  const Power& p = power_of_ten(q);
+  const Uint128 low = Uint128{m} * static_cast<std::uint64_t>(p.mantissa);
+  const Uint128 high = Uint128{m} * static_cast<std::uint64_t>(p.mantissa >> 64);
+  const Uint128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
+  const auto p1 = static_cast<std::uint64_t>(middle);
+  const auto p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
+  const int w = -(e2 + p.exp2) - 128;  // 2..11: the fraction bits in p2
+  return {p2 >> w, (p2 << (64 - w)) | (p1 >> w)};
+}
+
+// The 17 digits of m 2^e2 (m in [2^63, 2^64)) from the decimal exponent k
+// or the one above it, to which k is set: the whole search, for the values
+// the common case in write_number leaves (an 18-digit product whose
+// fraction is near a whole number, or a fraction near 1/2).
+[[gnu::noinline]] std::uint64_t digits_rare(std::uint64_t m, int e2, int& k) {
+  std::uint64_t digits = 0;
+  for (;;) {
+    const int q = 16 - k;
+    const auto [integer, fraction_bits] = scaled(m, e2, q);
+    if (integer >= kPow10_17) {
+      // 18 digits: the 17 of v / 10, rounded on the last digit and the
+      // fraction, unless the fraction is that close to 0 or 1 where the last
+      // digit is 5 or 4: then from 10^(q - 1).
+      const std::uint64_t last = integer % 10;
+      const bool near_whole = fraction_bits < kSlack || fraction_bits > ~kSlack;
+      if (!(near_whole && (last == 4 || last == 5))) {
+        digits = integer / 10 + (last > 5 || (last == 5 && fraction_bits >= kSlack) ? 1 : 0);
+        ++k;
+        break;
+      }
+      ++k;
+      continue;
+    }
+    // Only a fraction within the error of 1/2 needs the exact comparison.
+    bool up = fraction_bits > kHalf;
+    if (fraction_bits - (kHalf - kSlack) <= 2 * kSlack) up = exact_round_up(m, e2, q, integer);
+    digits = integer + (up ? 1 : 0);
+    break;
+  }
+  return digits;
+}
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -167,13 +232,53 @@ void write_pair(char* out, std::uint32_t v) {
   std::memcpy(out, kDigitPairs + 2 * v, 2);
 }
 
-void write_8_digits(char* out, std::uint32_t v) {
-  const std::uint32_t high = v / 10000, low = v % 10000;
-  write_pair(out, high / 100);
-  write_pair(out + 2, high % 100);
-  write_pair(out + 4, low / 100);
-  write_pair(out + 6, low % 100);
+#if BRINE_PHTABLE_SSE2
+// The 8 decimal digits of v < 10^8 as eight 16-bit lanes, most significant
+// first: abcd and efgh = v divmod 10^4 (by the reciprocal 2^45 / 10^4,
+// rounded up), each then divided by 10^3, 10^2, 10 and 1 at once by
+// fixed-point reciprocals (8389 / 2^23, 5243 / 2^19, 13108 / 2^17, exact
+// for every quotient of a 4-digit number), and each quotient less ten times
+// the one before it.
+__m128i eight_digits(std::uint32_t v) {
+  const __m128i abcdefgh = _mm_cvtsi32_si128(static_cast<int>(v));
+  const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(abcdefgh, _mm_set1_epi32(-776530087)), 45);
+  const __m128i efgh = _mm_sub_epi32(abcdefgh, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
+  // [abcd * 4, efgh * 4] in the low 16-bit lanes, then each four times.
+  const __m128i both = _mm_slli_epi64(_mm_unpacklo_epi16(abcd, efgh), 2);
+  const __m128i pairs = _mm_unpacklo_epi16(both, both);
+  const __m128i spread = _mm_unpacklo_epi32(pairs, pairs);
+  // [a, ab, abc, abcd, e, ef, efg, efgh]
+  const __m128i scaled = _mm_mulhi_epu16(spread, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389,
+                                                                 5243, 13108, -32768));
+  const __m128i heads = _mm_mulhi_epu16(
+      scaled, _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
+  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(heads, _mm_set1_epi16(10)), 16);
+  return _mm_sub_epi16(heads, tens);
 }
+
+// The 16 digits of v < 10^16 at d, most significant first; returns how many
+// of them end the text as zeros.
+int sixteen_digits(std::uint64_t v, char* d) {
+  const __m128i text = _mm_add_epi8(
+      _mm_packus_epi16(eight_digits(static_cast<std::uint32_t>(v / 100000000)),
+                       eight_digits(static_cast<std::uint32_t>(v % 100000000))),
+      _mm_set1_epi8('0'));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), text);
+  const auto zeros =
+      static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
+  return std::countl_one(zeros);
+}
+#else
+int sixteen_digits(std::uint64_t v, char* d) {
+  for (int i = 15; i >= 0; --i) {
+    d[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  int zeros = 0;
+  while (zeros < 16 && d[15 - zeros] == '0') ++zeros;
+  return zeros;
+}
+#endif
 
 char* copy(char* out, const char* from, int n) {
   std::memcpy(out, from, static_cast<std::size_t>(n));
@@ -203,42 +308,25 @@ char* write_number(char* out, double x) {
   e2 -= shift;
   // The decimal exponent k is floor((e2 + 63) log10 2) or one more.
   int k = ((e2 + 63) * 78913) >> 18;
-  std::uint64_t digits = 0;
-  for (;;) {
-    // v = x 10^(16 - k), in [1e16, 1e18), as the 192-bit m * 10^q over 2^s,
-    // at most 2^64 too small (10^q's mantissa is less than one unit low).
-    const int q = 16 - k;
-    const Power& p = power_of_ten(q);
-    const Uint128 low = Uint128{m} * static_cast<std::uint64_t>(p.mantissa);
-    const Uint128 high = Uint128{m} * static_cast<std::uint64_t>(p.mantissa >> 64);
-    const Uint128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
-    const auto p1 = static_cast<std::uint64_t>(middle);
-    const auto p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
-    const int w = -(e2 + p.exp2) - 128;  // 2..11: the fraction bits in p2
-    const std::uint64_t integer = p2 >> w;
-    // The first 64 bits of the fraction, less than 2 units low.
-    const std::uint64_t fraction_bits = (p2 << (64 - w)) | (p1 >> w);
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    constexpr std::uint64_t kSlack = 1024;
+  std::uint64_t digits;
+  {
+    // The search of digits_rare, its first pass, where it decides at once.
+    const auto [integer, fraction_bits] = scaled(m, e2, 16 - k);
     if (integer >= kPow10_17) {
-      // 18 digits: the 17 of v / 10, rounded on the last digit and the
-      // fraction, unless the fraction is that close to 0 or 1 where the last
-      // digit is 5 or 4: then from 10^(q - 1).
-      const std::uint64_t last = integer % 10;
+      const std::uint64_t tenth = integer / 10;
+      const std::uint64_t last = integer - 10 * tenth;
       const bool near_whole = fraction_bits < kSlack || fraction_bits > ~kSlack;
-      if (!(near_whole && (last == 4 || last == 5))) {
-        digits = integer / 10 + (last > 5 || (last == 5 && fraction_bits >= kSlack) ? 1 : 0);
+      if (near_whole && (last == 4 || last == 5)) {
+        digits = digits_rare(m, e2, k);
+      } else {
+        digits = tenth + (last > 5 || (last == 5 && fraction_bits >= kSlack) ? 1 : 0);
         ++k;
-        break;
       }
-      ++k;
-      continue;
+    } else if (fraction_bits - (kHalf - kSlack) <= 2 * kSlack) {
+      digits = digits_rare(m, e2, k);
+    } else {
+      digits = integer + (fraction_bits > kHalf ? 1 : 0);
     }
-    // Only a fraction within the error of 1/2 needs the exact comparison.
-    bool up = fraction_bits > kHalf;
-    if (fraction_bits - (kHalf - kSlack) <= 2 * kSlack) up = exact_round_up(m, e2, q, integer);
-    digits = integer + (up ? 1 : 0);
-    break;
   }
   if (digits == kPow10_17) {
     digits = kPow10_16;
@@ -251,10 +339,8 @@ char* write_number(char* out, double x) {
   std::memset(d + 16, '0', 32);
   d[0] = static_cast<char>('0' + digits / kPow10_16);
   const std::uint64_t rest = digits % kPow10_16;
-  write_8_digits(d + 1, static_cast<std::uint32_t>(rest / 100000000));
-  write_8_digits(d + 9, static_cast<std::uint32_t>(rest % 100000000));
-  int n = 17;
-  while (d[n - 1] == '0') --n;
+  // The digits but the trailing zeros (the first is never 0).
+  const int n = 17 - sixteen_digits(rest, d + 1);
 
   if (k >= 0 && k < 17) {
     std::memcpy(out, d, 17);

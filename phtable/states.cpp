@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,15 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// SSE2 finds a field's end 16 bytes at a time; elsewhere, or with
+// BRINE_PHTABLE_PORTABLE (the sanitizer build), byte by byte.
+#if defined(__SSE2__) && !defined(BRINE_PHTABLE_PORTABLE)
+#define BRINE_PHTABLE_SSE2 1
+#include <emmintrin.h>
+#else
+#define BRINE_PHTABLE_SSE2 0
+#endif
 
 #include "brineph/brineph.h"
 #include "runner/runner.h"
@@ -104,6 +114,26 @@ void set(State& s, Input v, double x) {
 // A value given in an input's unit, in the state's.
 double convert(const InputName& n, double x) {
   return n.convert != nullptr ? n.convert(x) : x;
+}
+
+// The offset of the first `stop`, line feed or carriage return in t from i
+// on (t.size() where none): 16 bytes at a time, the last few one by one.
+std::size_t field_end(std::string_view t, std::size_t i, char stop) {
+#if BRINE_PHTABLE_SSE2
+  const __m128i stops = _mm_set1_epi8(stop);
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= t.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(b, stops),
+                                     _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (i < t.size() && t[i] != stop && t[i] != '\n' && t[i] != '\r') ++i;
+  return i;
 }
 
 bool blank(char c) {
@@ -382,8 +412,12 @@ std::string CsvStateReader::where(std::size_t column) const {
   return at;
 }
 
-CsvStateReader::Field& CsvStateReader::current() {
-  if (field_count_ == fields_.size()) fields_.emplace_back();
+void CsvStateReader::add_field() {
+  fields_.emplace_back();
+}
+
+inline CsvStateReader::Field& CsvStateReader::current() {
+  if (field_count_ == fields_.size()) [[unlikely]] add_field();
   return fields_[field_count_];
 }
 
@@ -435,8 +469,7 @@ bool CsvStateReader::feed(std::string_view chunk) {
     if (scan_ == Scan::unquoted || scan_ == Scan::quoted) {
       // The bytes up to the next one that ends or closes the field, at once.
       const char stop = scan_ == Scan::quoted ? '"' : ',';
-      std::size_t j = i;
-      while (j < chunk.size() && chunk[j] != stop && chunk[j] != '\n' && chunk[j] != '\r') ++j;
+      const std::size_t j = field_end(chunk, i, stop);
       if (j > i) {
         if (record_bytes_ + (j - i) > kMaxRowBytes) {
           fail_row_too_long();

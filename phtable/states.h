@@ -126,6 +126,7 @@ class CsvStateReader {
   };
 
   Field& current();  // the field being read
+  [[gnu::noinline]] void add_field();  // current()'s rare step, out of line
   void end_field();
   void end_record();
   void report(std::string message);  // a fault; reading goes on

@@ -317,6 +317,11 @@ void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
   text(row.status);
   for (const std::size_t k : columns) {
     *p++ = ',';
+    // Most columns are the results' numbers.
+    if (k - kLeadingCount < kColCount) {
+      if (const std::optional<double>& v = row.values[k - kLeadingCount]) p = write_number(p, *v);
+      continue;
+    }
     switch (k) {
       case 0:
         *p++ = row.in_range ? '1' : '0';
@@ -327,13 +332,8 @@ void append_csv_row(std::string& out, const Row& row, const Columns& columns) {
       case 2:
         text(row.detail);
         break;
-      case kDerivativeDetailColumn:
+      default:  // kDerivativeDetailColumn
         text(row.derivative_detail);
-        break;
-      default:
-        if (const std::optional<double>& v = row.values[k - kLeadingCount]) {
-          p = write_number(p, *v);
-        }
     }
   }
   *p++ = '\n';
