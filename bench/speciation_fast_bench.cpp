@@ -10,29 +10,19 @@
 #include <random>
 #include <vector>
 
-#include "bench/speciation_grid.h"
+#include "bench/speciation_run.h"
+#include "bench/speciation_workloads.h"
 #include "thermo/PHEQ_CO2_Cg.h"
-#include "thermo/speciation.h"
-#include "thermo/speciation_fast.h"
 
 namespace brine {
 namespace {
 
-struct Input {
-  double T, P, mCO2, mNaCl;
-};
+using bench::WorkloadState;
 
-std::vector<Input> co2_grid() {
-  std::vector<Input> v;
-  for (const bench::GridState& s : bench::speciation_grid(2.0))
-    v.push_back({s.T, s.P, s.mCO2, s.mNaCl});
-  return v;
-}
-
-std::vector<Input> random_states() {
+std::vector<WorkloadState> random_states() {
   std::mt19937_64 g(1234);
   std::uniform_real_distribution<double> u(0, 1);
-  std::vector<Input> v;
+  std::vector<WorkloadState> v;
   for (int n = 0; n < 1000; ++n) {
     const double T = 273.15 + 250 * u(g);
     const double Psat = CPSAT(T);
@@ -43,40 +33,16 @@ std::vector<Input> random_states() {
   return v;
 }
 
-void run(benchmark::State& bench, const std::vector<Input>& states, bool fast) {
-  double calls = 0, passes = 0, fell_back = 0;
-  for (auto _ : bench) {
-    calls = passes = fell_back = 0;
-    for (const Input& s : states) {
-      FastReport report{};
-      const SpeciationResult r = fast ? solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &report)
-                                      : solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
-      benchmark::DoNotOptimize(r.pH);
-      calls += static_cast<double>(r.eqbrma_calls);
-      passes += static_cast<double>(r.activity_passes);
-      if (report.fallback != FastFallback::kNone) ++fell_back;
-    }
-  }
-  const double n = static_cast<double>(states.size());
-  bench.counters["us_per_state"] = benchmark::Counter(
-      static_cast<double>(bench.iterations()) * n,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-  bench.counters["solver_calls"] = calls / n;
-  bench.counters["activity_passes"] = passes / n;
-  // States the fast path hands to the driver.
-  if (fast) bench.counters["fallback_share"] = fell_back / n;
-}
-
 void BM_speciation_co2_grid(benchmark::State& bench, bool fast) {
-  static const std::vector<Input> grid = co2_grid();
-  run(bench, grid, fast);
+  static const std::vector<WorkloadState> grid = bench::workload_grid();
+  bench::run_speciation(bench, grid, fast);
 }
 BENCHMARK_CAPTURE(BM_speciation_co2_grid, reference, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_speciation_co2_grid, fast, true)->Unit(benchmark::kMillisecond);
 
 void BM_speciation_random(benchmark::State& bench, bool fast) {
-  static const std::vector<Input> states = random_states();
-  run(bench, states, fast);
+  static const std::vector<WorkloadState> states = random_states();
+  bench::run_speciation(bench, states, fast);
 }
 BENCHMARK_CAPTURE(BM_speciation_random, reference, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_speciation_random, fast, true)->Unit(benchmark::kMillisecond);

@@ -9,38 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/speciation_run.h"
 #include "bench/speciation_workloads.h"
-#include "thermo/speciation.h"
-#include "thermo/speciation_fast.h"
 
 namespace brine {
 namespace {
 
 using bench::WorkloadState;
-
-void run(benchmark::State& bench, const std::vector<WorkloadState>& states, bool fast) {
-  double calls = 0, passes = 0, fell_back = 0;
-  for (auto _ : bench) {
-    calls = passes = fell_back = 0;
-    for (const WorkloadState& s : states) {
-      FastReport report{};
-      const SpeciationResult r = fast ? solve_speciation_fast(s.T, s.P, s.mCO2, s.mNaCl, &report)
-                                      : solve_speciation(s.T, s.P, s.mCO2, s.mNaCl);
-      benchmark::DoNotOptimize(r.pH);
-      calls += static_cast<double>(r.eqbrma_calls);
-      passes += static_cast<double>(r.activity_passes);
-      if (report.fallback != FastFallback::kNone) ++fell_back;
-    }
-  }
-  const double n = static_cast<double>(states.size());
-  bench.counters["states"] = n;
-  bench.counters["us_per_state"] = benchmark::Counter(
-      static_cast<double>(bench.iterations()) * n,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-  bench.counters["solver_calls"] = calls / n;
-  bench.counters["activity_passes"] = passes / n;
-  if (fast) bench.counters["fallback_share"] = fell_back / n;
-}
 
 // Each workload is built once, on first use.
 const std::vector<WorkloadState>& workload(const std::string& name) {
@@ -51,7 +26,7 @@ const std::vector<WorkloadState>& workload(const std::string& name) {
 }
 
 void BM_workload(benchmark::State& bench, const char* name, bool fast) {
-  run(bench, workload(name), fast);
+  bench::run_speciation(bench, workload(name), fast);
 }
 
 // clang-format off
