@@ -5,15 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-// SSE2 makes the 16 digits after the first in a few lanes; elsewhere, or
-// with BRINE_PHTABLE_PORTABLE (the sanitizer build, which so tests it), they
-// come one by one. The text is the same.
-#if defined(__SSE2__) && !defined(BRINE_PHTABLE_PORTABLE)
-#define BRINE_PHTABLE_SSE2 1
-#include <emmintrin.h>
-#else
-#define BRINE_PHTABLE_SSE2 0
-#endif
+#include "sse2.h"
 
 namespace brine::phtable {
 namespace {

@@ -13,17 +13,9 @@
 #include <utility>
 #include <vector>
 
-// SSE2 finds a field's end 16 bytes at a time; elsewhere, or with
-// BRINE_PHTABLE_PORTABLE (the sanitizer build), byte by byte.
-#if defined(__SSE2__) && !defined(BRINE_PHTABLE_PORTABLE)
-#define BRINE_PHTABLE_SSE2 1
-#include <emmintrin.h>
-#else
-#define BRINE_PHTABLE_SSE2 0
-#endif
-
 #include "brineph/brineph.h"
 #include "runner/runner.h"
+#include "sse2.h"
 #include "table.h"
 
 namespace brine::phtable {
